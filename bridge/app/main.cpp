@@ -1,0 +1,57 @@
+// The bridge program: builds the window from its form file, binds it to the
+// view model, hands every datagram to it and runs the event loop.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QTimer>
+#include <QUrl>
+#include <iostream>
+
+#include "bridge_form.h"
+#include "form_binder.h"
+#include "ui_bridge_window.h"
+#include "udp_endpoints.h"
+
+namespace {
+
+// The platform of the window program: the system's, with folders opened by
+// the desktop's file manager.
+class DesktopPlatform : public contest::SystemPlatform {
+public:
+    void OpenFolder(const std::filesystem::path& folder) override {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool headless = contest::shell::PrepareDisplay(argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tarvex");
+
+    DesktopPlatform platform;
+    tarvex::TForm1* formPtr = nullptr;
+    tarvex::shell::UdpEndpoints udp([&formPtr](const QByteArray& bytes) {
+        tarvex::TForm1& form = *formPtr;
+        form.guard([&] { form.IdUDPServer1UDPRead(std::string_view(bytes.constData(), bytes.size())); });
+    });
+    tarvex::TForm1 form(platform, udp);
+    formPtr = &form;
+    if (headless)
+        form.Trace = [](const std::string& line) { std::cout << line << std::endl; };
+
+    QWidget window;
+    Ui::Form1 ui;
+    ui.setupUi(&window);
+    contest::shell::FormBinder binder(form, &window, "Tarvex", headless);
+
+    form.guard([&] { udp.OpenSecondEndpoint(2334); });
+    std::vector<std::string> parameters;
+    for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+    form.guard([&] { form.FormCreate(parameters); });
+
+    contest::shell::OnQuitSignal(&window, [&window] { window.close(); });
+    window.show();
+    QTimer::singleShot(0, &window, [&] { form.guard([&] { form.FormActivate(); }); });
+    return app.exec();
+}

@@ -1,0 +1,165 @@
+// The bridge's window as a view model: every control under its window name,
+// the run state, and the handlers from a received datagram to the logs.
+// Works with: the parser, the band plan and the logs of this library, the
+// platform seam and the UDP ports that the shell (bridge/app) provides.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform.h"
+#include "qso_record.h"
+#include "udp_ports.h"
+#include "view_model.h"
+
+namespace tarvex {
+
+using contest::Box;
+using contest::Button;
+using contest::CheckBox;
+using contest::Control;
+using contest::Label;
+using contest::Light;
+using contest::Memo;
+using contest::RadioGroup;
+using contest::Timer;
+
+extern const char* const kSampleRecord;  // the record box's design-time text
+
+class TForm1 : public contest::FormModel {
+public:
+    TForm1(contest::Platform& platform, UdpPorts& udp);
+
+    // Window events.
+    void FormCreate(const std::vector<std::string>& parameters);
+    void FormActivate();
+
+    // Intake of one datagram, as the listener hands it over.
+    void IdUDPServer1UDPRead(std::string_view bytes);
+    void BindListener();
+
+    // The pipeline, run by every change of the record box.
+    void Edit7Change();
+    void ShowContact();
+
+    void Edit3Change();
+    void Edit10Change();
+    void Edit35Change();
+    void CheckBox4Click();
+    void RadioGroup1Click();
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+
+    // Where "udp_log.txt" and "calc_log.txt" go: the folder of the database
+    // setting, or the current folder when it names none.
+    std::filesystem::path ContestFile(std::string_view name) const;
+
+    bool WriteEnabled() const { return CheckBox5.checked(); }
+    void SetWriteEnabled(bool on) { CheckBox5.setChecked(on); }
+    bool EchoEnabled() const { return CheckBox4.checked(); }
+    bool HasSwitch(std::string_view name) const;
+
+    // What the headless bridge prints: each calculation-log line and what
+    // it does. Empty by default.
+    std::function<void(const std::string&)> Trace;
+
+    // ---- Run state ----
+    TQsoRecord Qso;
+    TStationState Station;
+    TScoringBasis ScoringBasis = TScoringBasis::sbNone;
+    long long PointsTotal = 0;
+    bool ContestOpen = false;
+    int IdleTicks = 0;
+    bool DbSlotOpen = true;
+    std::string WorkDir, DbPath, DbFile, ContestName, CompanionFolder;
+    std::vector<std::string> Parameters;  // the command line, without the program
+
+    // ---- Controls ----
+    Light Shape1{*this, "Shape1"};  // contact light
+    Light Shape2{*this, "Shape2"};  // data light
+    Light Shape3{*this, "Shape3"};  // database light
+
+    Box Edit1{*this, "Edit1"};    // station callsign
+    Box Edit2{*this, "Edit2"};    // database folder or contest name
+    Box Edit3{*this, "Edit3", "2333"};  // listening port
+    Box Edit4{*this, "Edit4"};    // accumulated points
+    Box Edit5{*this, "Edit5", "", false};
+    Box Edit6{*this, "Edit6", "1643149302", false};
+    Box Edit7{*this, "Edit7", kSampleRecord};  // record box
+    Box Edit8{*this, "Edit8", "", false};
+    Box Edit9{*this, "Edit9"};    // band
+    Box Edit10{*this, "Edit10"};  // frequency, kHz
+    Box Edit11{*this, "Edit11"};  // sequence marker
+    Box Edit12{*this, "Edit12"};  // contact time
+    Box Edit13{*this, "Edit13"};  // callsign
+    Box Edit15{*this, "Edit15"};  // worked locator
+    Box Edit16{*this, "Edit16"};  // mode
+    Box Edit17{*this, "Edit17"};  // report sent
+    Box Edit18{*this, "Edit18"};  // report received
+    Box Edit19{*this, "Edit19"};  // serial sent
+    Box Edit20{*this, "Edit20"};  // serial received
+    Box Edit23{*this, "Edit23", "", false};
+    Box Edit24{*this, "Edit24", "", false};  // band number
+    Box Edit25{*this, "Edit25", "", false};
+    Box Edit26{*this, "Edit26"};  // multiplier
+    Box Edit27{*this, "Edit27"};  // points
+    Box Edit29{*this, "Edit29"};  // own locator
+    Box Edit30{*this, "Edit30", "", false};
+    Box Edit34{*this, "Edit34"};  // distance/bearing
+    Box Edit35{*this, "Edit35"};  // entries in log
+    Box Edit37{*this, "Edit37", "", false};
+    Box Edit38{*this, "Edit38"};  // UTC clock
+
+    Label Label2{*this, "Label2", "Folder"};
+    Label Label3{*this, "Label3", "Echos UDP on port 2334", false};
+    Label Label4{*this, "Label4", "Listens UDP port 2333"};
+    Label Label39{*this, "Label39", "..."};
+    Label Label43{*this, "Label43", "to callsign", false};
+
+    Memo Memo1{*this, "Memo1", false};
+    Memo Memo2{*this, "Memo2"};  // history box
+
+    CheckBox CheckBox2{*this, "CheckBox2", false};
+    CheckBox CheckBox4{*this, "CheckBox4", false};  // UDP Echo
+    CheckBox CheckBox5{*this, "CheckBox5", false};  // WritetoSQL
+
+    RadioGroup RadioGroup1{*this, "RadioGroup1", {"RD", "VHF", "JM", "Anzac Day", "None"}, 0};
+
+    Button Button1{*this, "Button1"};          // Finalise data to ZIP
+    Button Button2{*this, "Button2", false};   // Create Contests table (no handler)
+    Button Button3{*this, "Button3"};          // Exit
+    Button Button4{*this, "Button4", false};   // Zero Pts
+    Button Button5{*this, "Button5"};          // Open Folder
+    Button Button8{*this, "Button8", false};   // Dec sqlSEQ
+    Button Button10{*this, "Button10", false};  // Adj Time
+    Button Button18{*this, "Button18", false};  // Extract Matches
+
+    // Present in the window, hidden, without a role.
+    Control ComboBox1{*this, "ComboBox1", Control::Kind::Plain, false};
+    Control DBGrid1{*this, "DBGrid1", Control::Kind::Plain, false};
+    Control DBGrid2{*this, "DBGrid2", Control::Kind::Plain, false};
+    Control Label9{*this, "Label9", Control::Kind::Plain, false};
+    Control Label10{*this, "Label10", Control::Kind::Plain, false};
+    Control Label12{*this, "Label12", Control::Kind::Plain, false};
+    Control Label21{*this, "Label21", Control::Kind::Plain, false};
+    Control Label24{*this, "Label24", Control::Kind::Plain, false};
+    Control Label25{*this, "Label25", Control::Kind::Plain, false};
+
+    Timer Timer1{*this, "Timer1", 250, true};
+    Timer Timer2{*this, "Timer2", 100, false};
+    Timer Timer3{*this, "Timer3", 100, false};
+
+private:
+    void trace(const std::string& text) const {
+        if (Trace) Trace(text);
+    }
+
+    contest::Platform& platform_;
+    UdpPorts& udp_;
+};
+
+}  // namespace tarvex

@@ -1,0 +1,38 @@
+// The bridge's current contact and the scoring bases it may be judged by.
+// One TQsoRecord lives for the whole run and is reused for every datagram.
+#pragma once
+
+#include <string>
+
+#include "date_time.h"
+
+namespace tarvex {
+
+// In the order of the window's scoring radio items (indexes 0 to 4).
+enum class TScoringBasis { sbRD, sbVHF, sbJM, sbAnzacDay, sbNone };
+
+struct TQsoRecord {
+    // One field per contLog column the bridge fills, named as the column.
+    contest::TDateTime zDTime = 0;
+    std::string Mode, Band, iBand, Freq, callSign, homeSign;
+    std::string rptSent, nmbSent, rptRcvd, nmbRcvd;
+    std::string Country, Contnt, Multpl, Points;
+    std::string WLctr, nPref, nCtry, Name, ALctr, ALctr4, nALctr, WLctr4, nWLctr;
+    std::string Heading, Seq;
+
+    // Working fields.
+    bool WriteAllowed = true;
+    std::string RejectNote;
+    int ContactPoints = 0;
+};
+
+// The station values the parser and the distance routine keep between
+// contacts.
+struct TStationState {
+    std::string MyCall, MyGrid, OtherGrid;
+};
+
+// Empties every text field and sets the time to now; the working fields stay.
+void ClearContact(TQsoRecord& qso, contest::TDateTime localNow);
+
+}  // namespace tarvex

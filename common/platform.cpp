@@ -1,0 +1,96 @@
+#include "platform.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <spawn.h>
+#include <sys/wait.h>
+extern char** environ;
+#endif
+
+namespace contest {
+
+namespace {
+
+TDateTime FromTm(const std::tm& tm, int ms) {
+    DateTimeParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                    tm.tm_min,         tm.tm_sec == 60 ? 59 : tm.tm_sec, ms};
+    return EncodeDateTime(p);
+}
+
+template <bool Utc>
+TDateTime Now() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+    const int ms = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000);
+    std::tm tm{};
+#ifdef _WIN32
+    if constexpr (Utc) gmtime_s(&tm, &secs); else localtime_s(&tm, &secs);
+#else
+    if constexpr (Utc) gmtime_r(&secs, &tm); else localtime_r(&secs, &tm);
+#endif
+    return FromTm(tm, ms < 0 ? 0 : ms);
+}
+
+#ifndef _WIN32
+// Starts a program with its arguments and does not wait for it; a reaper
+// thread collects its exit so that no zombie stays behind.
+void SpawnDetached(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) throw std::runtime_error("Cannot start " + args[0] + ": " + std::strerror(rc));
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+#endif
+
+std::filesystem::path ApplicationsFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data) return std::filesystem::path(data) / "applications";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : "") / ".local" / "share" / "applications";
+}
+
+}  // namespace
+
+TDateTime SystemPlatform::LocalNow() { return Now<false>(); }
+TDateTime SystemPlatform::UtcNow() { return Now<true>(); }
+
+void SystemPlatform::SleepOneMs() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+void SystemPlatform::OpenFolder(const std::filesystem::path& folder) {
+#ifndef _WIN32
+    SpawnDetached({"xdg-open", folder.string()});
+#else
+    (void)folder;
+#endif
+}
+
+void SystemPlatform::StartScript(const std::filesystem::path& script) {
+#ifndef _WIN32
+    SpawnDetached({"/bin/sh", script.string()});
+#else
+    (void)script;
+#endif
+}
+
+std::filesystem::path SystemPlatform::CompanionShortcut() {
+    return ApplicationsFolder() / "Pellix4.desktop";
+}
+
+std::filesystem::path SystemPlatform::BridgeShortcut() {
+    return ApplicationsFolder() / "Tarvex.desktop";
+}
+
+}  // namespace contest

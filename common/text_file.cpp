@@ -1,0 +1,37 @@
+#include "text_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace contest {
+
+namespace {
+
+void Write(const std::filesystem::path& file, const char* mode, std::string_view a,
+           std::string_view b) {
+    std::FILE* f = std::fopen(file.string().c_str(), mode);
+    if (!f)
+        throw std::runtime_error("Cannot open file \"" + file.string() +
+                                 "\". " + std::strerror(errno));
+    const bool ok = std::fwrite(a.data(), 1, a.size(), f) == a.size() &&
+                    std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    const int err = errno;
+    if (std::fclose(f) != 0 || !ok)
+        throw std::runtime_error("I/O error writing \"" + file.string() + "\". " +
+                                 std::strerror(ok ? errno : err));
+}
+
+}  // namespace
+
+void AppendLine(const std::filesystem::path& file, std::string_view text) {
+    Write(file, "ab", text, "\r\n");
+}
+
+void WriteTextFile(const std::filesystem::path& file, std::string_view text) {
+    Write(file, "wb", text, {});
+}
+
+}  // namespace contest

@@ -1,0 +1,215 @@
+// The bridge's window logic driven as the shell drives it: datagrams handed
+// to the intake, timers fired, boxes set.
+#include "bridge_form.h"
+
+#include <gtest/gtest.h>
+
+#include "band_plan.h"
+#include "fake_platform.h"
+#include "fake_udp.h"
+#include "temp_dir.h"
+#include "text.h"
+#include "version.h"
+
+namespace tarvex {
+namespace {
+
+using contest::Colour;
+using testing_support::ReadFile;
+
+const std::string kRecord =
+    "<call:5>VK3AB <gridsquare:6>QF22LC <mode:3>FT8 <rst_sent:3>-10 <rst_rcvd:3>-12 "
+    "<qso_date:8>20240427 <time_on:6>010203 <qso_date_off:8>20240427 <time_off:6>010245 "
+    "<band:3>20m <freq:9>14.075234 <station_callsign:5>VK2XY <my_gridsquare:6>QF56OD <eor>";
+
+class BridgeForm : public ::testing::Test {
+protected:
+    BridgeForm() {
+        form.setErrorSink([this](const std::string& e) { errors.push_back(e); });
+        form.DbPath = dir.str() + "Pellix.db3";
+        form.FormCreate({});
+        form.FormActivate();
+        errors.clear();
+    }
+    std::string File(const char* name) const { return ReadFile(dir.path() / name); }
+
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    TForm1 form{platform, udp};
+    std::vector<std::string> errors;
+};
+
+TEST_F(BridgeForm, StartUpBindsTheListenerAndEmptiesTheRecordBox) {
+    EXPECT_EQ(udp.bound, (std::vector<std::uint16_t>{2333}));
+    EXPECT_EQ(form.Edit7.text(), "");
+    EXPECT_TRUE(form.Timer3.enabled());
+    EXPECT_TRUE(form.WriteEnabled());
+    EXPECT_EQ(form.Label39.caption(), "Tarvex Version : " + contest::GetVersionText());
+    EXPECT_FALSE(form.Button4.visible());  // debug controls hidden without the switch
+}
+
+TEST_F(BridgeForm, DatagramIsShownAndLogged) {
+    form.IdUDPServer1UDPRead(kRecord);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(form.Edit12.text(), "2024-04-27 01:02:45");  // the end of the contact
+    EXPECT_EQ(form.Edit13.text(), "VK3AB");
+    EXPECT_EQ(form.Edit10.text(), "14075");
+    EXPECT_EQ(form.Edit9.text(), "20 m");
+    EXPECT_EQ(form.Edit24.text(), "14");
+    EXPECT_EQ(form.Edit16.text(), "DIG");
+    EXPECT_EQ(form.Edit15.text(), "QF22LC");
+    EXPECT_EQ(form.Edit29.text(), "QF56OD");
+    EXPECT_FALSE(form.Edit34.text().empty());
+    EXPECT_EQ(form.Station.MyCall, "VK2XY");
+    EXPECT_EQ(form.Shape2.colour(), Colour::Green);
+    EXPECT_EQ(File("udp_log.txt"), kRecord + "\r\n");
+    EXPECT_EQ(File("calc_log.txt"), "27/04/2024 01:02:45,VK3AB,14075,20 m,DIG,QF22LC,-10 ,-12 ," +
+                                        form.Qso.Heading + "," +
+                                        form.Qso.Heading.substr(0, form.Qso.Heading.find('/')) + ",\r\n");
+    // The record box text goes to the pipeline untouched: still lower case.
+    EXPECT_EQ(form.Edit7.text(), kRecord);
+}
+
+TEST_F(BridgeForm, ShowContactWritesTheBoxesInItsOrder) {
+    std::vector<std::string> order;
+    for (const char* name : {"Edit12", "Edit16", "Edit9", "Edit24", "Edit10", "Edit13", "Edit17",
+                             "Edit19", "Edit18", "Edit20", "Edit15", "Edit29", "Edit34"})
+        form.find(name)->setObserver([&order, name] { order.push_back(name); });
+    form.IdUDPServer1UDPRead(kRecord);
+    // Edit24 is written by ShowContact and again by the frequency box's
+    // handler only if it differs; here it is written once, before Edit10.
+    EXPECT_EQ(order, (std::vector<std::string>{"Edit12", "Edit16", "Edit9", "Edit24", "Edit10",
+                                               "Edit13", "Edit17", "Edit18", "Edit15", "Edit29",
+                                               "Edit34"}));
+}
+
+TEST_F(BridgeForm, SameTextTwiceRunsThePipelineOnceButIsLoggedTwice) {
+    form.IdUDPServer1UDPRead(kRecord);
+    form.Timer1Timer();
+    EXPECT_EQ(form.Shape2.colour(), Colour::White);
+    form.IdUDPServer1UDPRead(kRecord);
+    EXPECT_EQ(form.Shape2.colour(), Colour::Green);
+    EXPECT_EQ(contest::SplitLines(File("udp_log.txt")).size(), 2u);
+    EXPECT_EQ(contest::SplitLines(File("calc_log.txt")).size(), 1u);
+}
+
+TEST_F(BridgeForm, HighBytesBecomeQuestionMarksAndNulEndsOnlyTheRecordBox) {
+    const std::string bytes = "ab\xe9" + std::string(1, '\0') + "cd";
+    form.CheckBox4.setChecked(true);
+    form.IdUDPServer1UDPRead(bytes);
+    EXPECT_EQ(form.Edit7.text(), "ab?");
+    const std::string full = "ab?" + std::string(1, '\0') + "cd";
+    EXPECT_EQ(File("udp_log.txt"), full + "\r\n");
+    ASSERT_EQ(udp.echoes.size(), 1u);
+    EXPECT_EQ(udp.echoes[0], std::make_pair(std::uint16_t{2334}, full));
+    EXPECT_EQ(errors.size(), 1u);  // "ab?" is no record: reported, not fatal
+}
+
+TEST_F(BridgeForm, RecordWithoutFrequencyStopsAfterTheFirstBoxes) {
+    const std::string noFreq = "<call:5>VK3AB <qso_date:8>20240427 <time_on:6>010203 <mode:3>SSB";
+    form.IdUDPServer1UDPRead(noFreq);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "'' is not a valid integer value");
+    EXPECT_EQ(form.Edit13.text(), "VK3AB");  // step 4 of ShowContact ran
+    EXPECT_EQ(form.Edit16.text(), "SSB");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "calc_log.txt"));
+    EXPECT_EQ(File("udp_log.txt"), noFreq + "\r\n");
+}
+
+TEST_F(BridgeForm, MalformedRecordsAreReportedAndTheNextOneWorks) {
+    struct Case {
+        std::string record, error;
+    } cases[] = {
+        {"<call:100>VK3AB <qso_date:8>20240427 <time_on:6>010203", "'' is not a valid integer value"},
+        {"<call:5>VK3AB <qso_date:8>20240427 <time_on:4>0102 <freq:6>14.074", "'::' is not a valid time"},
+        {"<call:5>VK3AB <time_on:6>010203 <freq:6>14.074", "'' is not a valid date"},
+        {"<call:5>VK3AB <qso_date:8>20240427 <time_on:6>010203 <freq:5>14,07", "'14,07' is not a valid floating point value"},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        form.IdUDPServer1UDPRead(c.record);
+        ASSERT_EQ(errors.size(), 1u) << c.record;
+        EXPECT_EQ(errors[0], c.error) << c.record;
+    }
+    errors.clear();
+    form.IdUDPServer1UDPRead(kRecord);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(contest::SplitLines(File("udp_log.txt")).size(), 5u);
+    EXPECT_EQ(contest::SplitLines(File("calc_log.txt")).size(), 1u);
+}
+
+TEST_F(BridgeForm, UnwritableReceptionLogSkipsTheEchoSilently) {
+    form.DbPath = (dir.path() / "missing" / "Pellix.db3").string();
+    form.CheckBox4.setChecked(true);
+    form.IdUDPServer1UDPRead(kRecord);
+    EXPECT_TRUE(udp.echoes.empty());
+    EXPECT_EQ(errors.size(), 1u);  // only the calculation log's failure is reported
+}
+
+TEST_F(BridgeForm, IdleTimerClosesWritingAfterFiveTicks) {
+    form.IdUDPServer1UDPRead(kRecord);
+    form.Shape1.setColour(Colour::Red);
+    EXPECT_TRUE(form.Timer2.enabled());
+    for (int i = 0; i < 4; ++i) form.Timer2Timer();
+    EXPECT_TRUE(form.WriteEnabled());
+    form.Timer2Timer();
+    EXPECT_FALSE(form.WriteEnabled());
+    EXPECT_FALSE(form.Timer2.enabled());
+    EXPECT_EQ(form.IdleTicks, 0);
+    EXPECT_EQ(form.Shape1.colour(), Colour::White);
+}
+
+TEST_F(BridgeForm, ClockAndSlotFollowThePlatformClock) {
+    platform.utc = contest::EncodeDate(2024, 4, 27) + contest::EncodeTime(3, 4, 5);
+    form.Timer1Timer();
+    EXPECT_EQ(form.Edit38.text(), "2024-04-27 03:04:05");
+    // Slot 1 of a block (0.864 s to 1.728 s into it) belongs to the bridge.
+    platform.local = 45000 + 1.0 / 86400;
+    form.Timer3Timer();
+    EXPECT_TRUE(form.DbSlotOpen);
+    platform.local = 45000 + 2.0 / 86400;
+    form.Timer3Timer();
+    EXPECT_FALSE(form.DbSlotOpen);
+}
+
+TEST_F(BridgeForm, PortBoxRebindsOrReportsAndKeepsTheListener) {
+    form.Edit3.set("3000");
+    EXPECT_EQ(udp.bound.back(), 3000);
+    EXPECT_EQ(form.Label4.caption(), "Listens UDP port 3000");
+    EXPECT_TRUE(udp.secondMoves.empty());  // echo is off
+    for (const char* bad : {"abc", "99999", "0"}) {
+        errors.clear();
+        form.Edit3.set(bad);
+        EXPECT_EQ(errors.size(), 1u) << bad;
+    }
+    EXPECT_EQ(udp.bound.back(), 3000);
+    EXPECT_EQ(form.Label4.caption(), "Listens UDP port 3000");
+}
+
+TEST_F(BridgeForm, EchoSwitchMovesTheSecondEndpoint) {
+    form.FormCreate({"/udp_echo"});
+    EXPECT_TRUE(form.Label3.visible());
+    form.Edit3.set("3000");
+    EXPECT_EQ(udp.secondMoves, (std::vector<std::uint16_t>{3001}));
+    EXPECT_EQ(form.Label3.caption(), "Echos UDP on port 3001");
+}
+
+TEST_F(BridgeForm, FrequencyBoxTypedByHandSetsTheBandNumber) {
+    form.Edit10.set("144174");
+    EXPECT_EQ(form.Edit24.text(), "144");
+    form.Edit10.set("14.0");
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(form.Edit24.text(), "144");  // keeps its text
+}
+
+TEST_F(BridgeForm, SwitchesMatchOnlyAtTheStartOfAParameter) {
+    form.FormCreate({"/DBFOLDER=/home/op/debug/", "--Udp_Echo"});
+    EXPECT_FALSE(form.HasSwitch("DEBUG"));
+    EXPECT_TRUE(form.HasSwitch("UDP_ECHO"));
+    EXPECT_TRUE(form.HasSwitch("DBFOLDER"));
+}
+
+}  // namespace
+}  // namespace tarvex

@@ -1,0 +1,106 @@
+// The bridge as WSJT-X and the operator meet it: the built program started
+// headless in a folder of its own, datagrams sent on loopback, the files it
+// writes read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "child_process.h"
+#include "locator.h"
+#include "temp_dir.h"
+#include "text.h"
+#include "udp_sender.h"
+
+namespace {
+
+using testing_support::ChildProcess;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::UdpSender;
+using testing_support::WaitFor;
+
+constexpr int kPort = 2333;
+
+std::string Record(const std::string& call, const std::string& time, const std::string& freq = "14.074512") {
+    auto field = [](const std::string& tag, const std::string& v) {
+        return "<" + tag + ":" + std::to_string(v.size()) + ">" + v + " ";
+    };
+    return field("call", call) + field("gridsquare", "QF22") + field("mode", "FT8") +
+           field("rst_sent", "-10") + field("rst_rcvd", "-12") + field("qso_date", "20240427") +
+           field("time_on", time) + field("qso_date_off", "20240427") + field("time_off", time) +
+           field("band", "20m") + field("freq", freq) + field("station_callsign", "VK2XY") +
+           field("my_gridsquare", "QF56OD") + field("tx_pwr", "50") + "<eor>";
+}
+
+std::size_t CountLines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class BridgeE2E : public ::testing::Test {
+protected:
+    void Start() {
+        bridge_ = std::make_unique<ChildProcess>(TARVEX_PROGRAM, std::vector<std::string>{"--headless"},
+                                                 dir_.path());
+        ASSERT_TRUE(WaitFor([&] { return contest::Contains(ReadFile(dir_.path() / "stdout.txt"), "Listening"); }))
+            << ReadFile(dir_.path() / "stderr.txt");
+    }
+    std::string File(const char* name) const { return ReadFile(dir_.path() / name); }
+
+    TempDir dir_;
+    std::unique_ptr<ChildProcess> bridge_;
+};
+
+TEST_F(BridgeE2E, ContactReachesBothLogsOverIPv4AndIPv6) {
+    Start();
+    UdpSender(kPort).Send(Record("VK3AB", "010203"));
+    UdpSender(kPort, true).Send(Record("ZL1XYZ", "020304", "7.0745"));
+    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 2; })) << File("stderr.txt");
+    EXPECT_EQ(File("udp_log.txt"), Record("VK3AB", "010203") + "\r\n" + Record("ZL1XYZ", "020304", "7.0745") + "\r\n");
+    tarvex::TStationState station;
+    const std::string heading = tarvex::ComputeHeading("QF56OD", "QF22", station);
+    const std::string distance = heading.substr(0, heading.find('/'));
+    EXPECT_EQ(File("calc_log.txt"),
+              "27/04/2024 01:02:03,VK3AB,14074,20 m,DIG,QF22,-10 ,-12 ," + heading + "," + distance + ",\r\n" +
+              "27/04/2024 02:03:04,ZL1XYZ,7074,40 m,DIG,QF22,-10 ,-12 ," + heading + "," + distance + ",\r\n");
+    EXPECT_EQ(bridge_->Stop(), 0);
+}
+
+TEST_F(BridgeE2E, BadDatagramsAreReportedLoggedAndSurvived) {
+    Start();
+    UdpSender sender(kPort);
+    const std::string binary("\x01\xff\x80<call:5>AB\0CD", 16);
+    sender.Send(binary);
+    sender.Send("<call:100>VK3AB <qso_date:8>20240427 <time_on:6>010203 <freq:6>14.074");
+    sender.Send(std::string(8192, 'x'));
+    sender.Send(Record("VK3AB", "010203"));
+    ASSERT_TRUE(WaitFor([&] { return CountLines(File("udp_log.txt")) == 4; })) << File("stderr.txt");
+    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 1; }));
+    const std::string udp = File("udp_log.txt");
+    // Bytes above 127 arrive as "?", and the NUL stays in the logged text.
+    EXPECT_EQ(udp.substr(0, 18), std::string("\x01??") + "<call:5>AB" + std::string(1, '\0') + "CD\r\n");
+    const std::string errors = File("stderr.txt");
+    EXPECT_TRUE(contest::Contains(errors, "'' is not a valid integer value")) << errors;
+    EXPECT_TRUE(bridge_->Running());
+}
+
+TEST_F(BridgeE2E, BurstOfTwoThousandRecordsLosesNone) {
+    Start();
+    UdpSender sender(kPort);
+    constexpr int kCount = 2000;
+    for (int i = 0; i < kCount; ++i) {
+        char time[8];
+        std::snprintf(time, sizeof time, "%02d%02d%02d", i / 3600 % 24, i / 60 % 60, i % 60);
+        sender.Send(Record("VK3A" + std::to_string(i), time));
+    }
+    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == kCount; }, std::chrono::seconds(60)))
+        << CountLines(File("calc_log.txt"));
+    EXPECT_EQ(CountLines(File("udp_log.txt")), static_cast<std::size_t>(kCount));
+    // Arrival order is kept.
+    const auto lines = contest::SplitLines(File("calc_log.txt"));
+    EXPECT_TRUE(contest::Contains(lines.front(), ",VK3A0,"));
+    EXPECT_TRUE(contest::Contains(lines.back(), ",VK3A1999,"));
+}
+
+}  // namespace

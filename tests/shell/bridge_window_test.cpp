@@ -1,0 +1,74 @@
+// The bridge's form file against its view model: every control has its
+// widget, and the binding carries changes both ways.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "bridge_form.h"
+#include "fake_platform.h"
+#include "fake_udp.h"
+#include "form_binder.h"
+#include "ui_bridge_window.h"
+
+namespace {
+
+class BridgeWindow : public ::testing::Test {
+protected:
+    BridgeWindow() { ui.setupUi(&window); }
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    tarvex::TForm1 form{platform, udp};
+    QWidget window;
+    Ui::Form1 ui;
+};
+
+TEST_F(BridgeWindow, EveryControlBindsAndTheWindowHasItsFixedSize) {
+    contest::shell::FormBinder binder(form, &window, "Tarvex", true);
+    EXPECT_EQ(window.minimumSize(), QSize(625, 400));
+    EXPECT_EQ(window.maximumSize(), QSize(625, 400));
+    EXPECT_EQ(window.windowTitle(), "Tarvex : WSJT-X -> Pellix / Morvel Software Interface :  Havrel");
+    EXPECT_EQ(ui.Edit3->text(), "2333");
+    EXPECT_TRUE(ui.RadioGroup1Item0->isChecked());
+    EXPECT_TRUE(ui.Button4->isHidden());
+    EXPECT_TRUE(ui.DBGrid1->isHidden());
+    EXPECT_FALSE(ui.CheckBox5->isEnabled());
+}
+
+TEST_F(BridgeWindow, ModelChangesReachTheWidgetsAndTypedTextReachesTheModel) {
+    contest::shell::FormBinder binder(form, &window, "Tarvex", true);
+    form.Edit13.set("VK3AB");
+    EXPECT_EQ(ui.Edit13->text(), "VK3AB");
+    form.Label2.setCaption("Contest");
+    EXPECT_EQ(ui.Label2->text(), "Contest");
+    form.Button4.setVisible(true);
+    EXPECT_FALSE(ui.Button4->isHidden());
+
+    // A typed frequency runs its handler at once.
+    QTest::keyClicks(ui.Edit10, "144174");
+    EXPECT_EQ(form.Edit10.text(), "144174");
+    EXPECT_EQ(ui.Edit24->text(), "144");
+
+    // A typed record runs the pipeline only when the edit is committed.
+    QTest::keyClicks(ui.Edit7, "x");
+    const std::string before = form.Edit7.text();
+    EXPECT_NE(ui.Edit7->text().toStdString(), before);
+    emit ui.Edit7->editingFinished();
+    EXPECT_EQ(form.Edit7.text(), ui.Edit7->text().toStdString());
+
+    ui.RadioGroup1Item2->click();
+    EXPECT_EQ(form.RadioGroup1.itemIndex(), 2);
+    EXPECT_EQ(form.ScoringBasis, tarvex::TScoringBasis::sbJM);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);  // no display needed
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
