@@ -1,0 +1,80 @@
+#include "rework.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "text.h"
+
+namespace tarvex {
+
+namespace {
+
+using contest::TDateTime;
+
+constexpr double kMsPerDay = 86'400'000.0;
+constexpr std::int64_t kMsPerHour = 3'600'000;
+constexpr int kPeriods = 8;
+constexpr const char* kNoRowLine = ",,,,,";
+
+// Date-time numbers carry binary fractions that differ from one way of adding
+// up a time to the next (04:00 read from text vs 01:00 plus three hours);
+// whole milliseconds make equal times equal.
+std::int64_t ToMs(TDateTime t) {
+    return std::llround(t * kMsPerDay);
+}
+
+}  // namespace
+
+std::string PeriodLabel(TDateTime t, TDateTime contactTime, int hours) {
+    const double e = static_cast<double>(hours * 60) / 1440;
+    const double base = std::trunc(contactTime) + 1.0 / 24;
+
+    // The first seven upper bounds by adding e again and again, the last one
+    // as base + 8e.
+    std::array<double, kPeriods + 1> bounds{};
+    bounds[0] = base;
+    for (int k = 1; k < kPeriods; ++k) bounds[k] = bounds[k - 1] + e;
+    bounds[kPeriods] = base + kPeriods * e;
+
+    const std::int64_t at = ToMs(t);
+    for (int k = 1; k <= kPeriods; ++k)
+        if (ToMs(bounds[k - 1]) < at && at < ToMs(bounds[k])) return std::to_string(k);
+    return {};
+}
+
+bool ReworkFails(TScoringBasis basis, const std::string& historyText,
+                 const std::string& currentIBand, TDateTime contactTime, int hours) {
+    if (basis == TScoringBasis::sbNone) return false;
+    const std::string ownLabel = PeriodLabel(contactTime, contactTime, hours);
+    const std::int64_t contactMs = ToMs(contactTime);
+    const std::int64_t periodMs = hours * kMsPerHour;
+
+    for (const std::string& line : contest::SplitLines(historyText)) {
+        if (contest::Trim(line).empty() || line == kNoRowLine) continue;
+        const std::string band = contest::ExtractField(line, ',', 6);
+        const TDateTime stored = contest::ParseIsoDateTime(contest::ExtractField(line, ',', 11));
+        const bool sameBand = band == currentIBand;
+        const bool tooSoon = contactMs - ToMs(stored) < periodMs;
+
+        bool fails = false;
+        switch (basis) {
+            case TScoringBasis::sbRD:
+            case TScoringBasis::sbJM:
+                fails = sameBand && PeriodLabel(stored, contactTime, hours) == ownLabel;
+                break;
+            case TScoringBasis::sbVHF:
+                fails = tooSoon;
+                break;
+            case TScoringBasis::sbAnzacDay:
+                fails = sameBand && tooSoon;
+                break;
+            case TScoringBasis::sbNone:
+                break;
+        }
+        if (fails) return true;
+    }
+    return false;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,277 @@
+#include "ini_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "text.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace contest {
+
+namespace {
+
+// One line of a profile text: its text without the line end, and the line
+// end itself ("\r\n", "\n" or nothing for a last line without one).
+struct Line {
+    std::string_view body, eol;
+};
+
+std::vector<Line> SplitKeepingEnds(std::string_view text) {
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos) {
+            lines.push_back({text.substr(start), {}});
+            break;
+        }
+        std::size_t end = lf;
+        if (end > start && text[end - 1] == '\r') --end;
+        lines.push_back({text.substr(start, end - start), text.substr(end, lf + 1 - end)});
+        start = lf + 1;
+    }
+    return lines;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return s.substr(b, e - b);
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && UpperCase(a) == UpperCase(b);
+}
+
+// The body with a UTF-8 byte order mark removed (only the first line can
+// carry one).
+std::string_view WithoutBom(std::string_view body) {
+    return body.starts_with("\xEF\xBB\xBF") ? body.substr(3) : body;
+}
+
+// The section name when the line is a section header.
+std::optional<std::string_view> SectionName(std::string_view body) {
+    const std::string_view t = TrimBlanks(WithoutBom(body));
+    if (!t.starts_with('[')) return std::nullopt;
+    const std::size_t close = t.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return TrimBlanks(t.substr(1, close - 1));
+}
+
+// Key and value of a key line; comments, blank and other lines are none.
+struct KeyLine {
+    std::string_view key, value;
+};
+
+std::optional<KeyLine> ParseKeyLine(std::string_view body) {
+    const std::string_view t = TrimBlanks(body);
+    if (t.empty() || t[0] == ';' || t[0] == '#' || t[0] == '[') return std::nullopt;
+    const std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    return KeyLine{TrimBlanks(t.substr(0, eq)), TrimBlanks(t.substr(eq + 1))};
+}
+
+// Where a key lies in the lines: the index of its section's header (or
+// none), of the key's first line (or none), and of the section's last key
+// line (the header when it has none).
+struct Place {
+    std::optional<std::size_t> header, keyLine;
+    std::size_t lastKeyLine = 0;
+};
+
+Place Locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+    Place place;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto name = SectionName(lines[i].body);
+        if (!place.header) {
+            if (name && SameText(*name, section)) place.header = place.lastKeyLine = i;
+            continue;
+        }
+        if (name) break;  // the next section ends ours
+        const auto kl = ParseKeyLine(lines[i].body);
+        if (!kl) continue;
+        place.lastKeyLine = i;
+        if (SameText(kl->key, key)) {
+            place.keyLine = i;
+            break;
+        }
+    }
+    return place;
+}
+
+std::string OneLine(std::string_view value) {
+    std::string v(value);
+    for (char& c : v)
+        if (c == '\r' || c == '\n') c = ' ';
+    return v;
+}
+
+std::string Join(const std::vector<Line>& lines) {
+    std::string out;
+    for (const Line& l : lines) {
+        out += l.body;
+        out += l.eol;
+    }
+    return out;
+}
+
+std::string TempName(const std::filesystem::path& file) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    return file.filename().string() + ".tmp" + std::to_string(rd() % 1000000) + "-" +
+           std::to_string(++counter);
+}
+
+[[noreturn]] void WriteFailed(const std::filesystem::path& file, int err) {
+    throw std::runtime_error("Cannot write file \"" + file.string() + "\". " + std::strerror(err));
+}
+
+// Writes the contents to a new file and makes sure they reached the disk.
+void WriteNewFile(const std::filesystem::path& temp, const std::filesystem::path& file,
+                  std::string_view contents) {
+#ifndef _WIN32
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) WriteFailed(file, errno);
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            WriteFailed(file, err);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) WriteFailed(file, errno);
+#else
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    out.close();
+    if (!out) WriteFailed(file, errno);
+#endif
+}
+
+}  // namespace
+
+std::optional<std::string> FindIniValue(std::string_view text, std::string_view section,
+                                        std::string_view key) {
+    const std::vector<Line> lines = SplitKeepingEnds(text);
+    const Place place = Locate(lines, section, key);
+    if (!place.keyLine) return std::nullopt;
+    return std::string(ParseKeyLine(lines[*place.keyLine].body)->value);
+}
+
+std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key,
+                        std::string_view value) {
+    std::vector<Line> lines = SplitKeepingEnds(text);
+    const Place place = Locate(lines, section, key);
+    const std::string v = OneLine(value);
+    if (place.keyLine) {
+        // Keep the key as the file spells it.
+        const std::string newBody =
+            std::string(ParseKeyLine(lines[*place.keyLine].body)->key) + "=" + v;
+        lines[*place.keyLine].body = newBody;
+        return Join(lines);
+    }
+    const std::string newLine = std::string(key) + "=" + v + "\r\n";
+    if (place.header) {
+        std::string out;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            out += lines[i].body;
+            out += lines[i].eol;
+            if (i == place.lastKeyLine) {
+                if (lines[i].eol.empty()) out += "\r\n";
+                out += newLine;
+            }
+        }
+        return out;
+    }
+    std::string out(text);
+    if (!lines.empty() && lines.back().eol.empty()) out += "\r\n";
+    out += "[" + std::string(section) + "]\r\n" + newLine;
+    return out;
+}
+
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view contents) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Write through a link to the file it names, so that the link stays.
+    fs::path target = file;
+    if (fs::is_symlink(file, ec)) {
+        const fs::path resolved = fs::canonical(file, ec);
+        if (!ec) target = resolved;
+    }
+    const fs::path folder = target.parent_path();
+    const fs::path temp = (folder.empty() ? fs::path(".") : folder) / TempName(target);
+    try {
+        WriteNewFile(temp, target, contents);
+        const fs::file_status old = fs::status(target, ec);
+        if (!ec && fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
+        fs::rename(temp, target, ec);
+        if (ec)
+            throw std::runtime_error("Cannot write file \"" + target.string() + "\". " +
+                                     ec.message());
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw;
+    }
+}
+
+std::string IniFile::ReadText(bool forWriting) const {
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) {
+        // Rewriting a file that exists but cannot be read would lose its lines.
+        std::error_code ec;
+        if (forWriting && std::filesystem::exists(file_, ec))
+            throw std::runtime_error("Cannot read file \"" + file_.string() + "\".");
+        return {};
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) const {
+    const auto v = FindIniValue(ReadText(), section, key);
+    return v ? *v : std::string(defaultValue);
+}
+
+int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
+    const auto v = FindIniValue(ReadText(), section, key);
+    if (!v) return defaultValue;
+    std::int64_t n = 0;
+    if (!TryStrToInt64(*v, n) || n < std::numeric_limits<int>::min() ||
+        n > std::numeric_limits<int>::max())
+        return defaultValue;
+    return static_cast<int>(n);
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    WriteStrings({IniEntry{std::string(section), std::string(key), std::string(value)}});
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::WriteStrings(const std::vector<IniEntry>& entries) {
+    std::string text = ReadText(true);
+    for (const IniEntry& e : entries) text = SetIniValue(text, e.section, e.key, e.value);
+    WriteFileAtomically(file_, text);
+}
+
+}  // namespace contest

@@ -1,0 +1,226 @@
+#include "settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "ini_file.h"
+#include "shortcuts.h"
+#include "text.h"
+
+namespace contest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kGeneral = "General";
+
+fs::path FileIn(const std::string& folder, const char* name) {
+    return fs::path(folder + name);
+}
+
+bool FileExists(const fs::path& file) {
+    std::error_code ec;
+    return fs::exists(file, ec);
+}
+
+// Copies a file over another; a failure (missing, locked or unreadable
+// source, unwritable target) is only reported by the result.
+bool CopyQuietly(const fs::path& from, const fs::path& to) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return false;
+    try {
+        WriteFileAtomically(to, bytes.str());
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void FillWhenEmpty(std::string& value, const IniFile& ini, const char* key) {
+    if (value.empty()) value = ini.ReadString(kGeneral, key, "");
+}
+
+// The contest's keys as the manager writes them into another program's file.
+void AddContestPaths(std::vector<IniEntry>& entries, const std::string& dbPath, bool doubled) {
+    if (dbPath.empty()) return;
+    const std::string folder = PathPart(dbPath);
+    const std::string db = doubled ? DoubleBackslashes(dbPath) : dbPath;
+    const std::string cf = doubled ? DoubleBackslashes(folder) : folder;
+    entries.push_back({"Config", "dbPath", db});
+    entries.push_back({"Config", "cfPath", cf});
+    entries.push_back({"Select", "cfPath", cf});
+}
+
+}  // namespace
+
+std::string DoubleBackslashes(std::string_view s) {
+    std::string out;
+    for (const char c : s) {
+        out += c;
+        if (c == '\\') out += '\\';
+    }
+    return out;
+}
+
+std::string UndoubleBackslashes(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        out += s[i];
+        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') ++i;
+    }
+    return out;
+}
+
+std::string WithoutTrailingSeparator(std::string_view path) {
+    if (!path.empty() && path.back() == PathSeparator()) path.remove_suffix(1);
+    return std::string(path);
+}
+
+bool ImportCompanionSettings(Settings& s) {
+    const fs::path source = FileIn(s.CompanionFolder, kCompanionIni);
+    if (!FileExists(source)) return false;
+    const fs::path copy = FileIn(s.WorkDir, kCompanionIni);
+    CopyQuietly(source, copy);
+    const IniFile ini(copy);
+    s.MyCall = ini.ReadString("Global", "CallSign", "");
+    s.MyGrid = ini.ReadString("Global", "My_Grid", "");
+    s.DbPath = ini.ReadString("Config", "dbPath", "");
+    if (!s.DbPath.empty()) {
+        s.DbPath = UndoubleBackslashes(s.DbPath);
+        if (!Contains(s.DbPath, ".db3")) s.DbPath = WithoutTrailingSeparator(s.DbPath);
+    }
+    s.ContestName = ini.ReadString(kGeneral, "Pellix_Contest", "");
+    const std::string folder = ini.ReadString(kGeneral, "Pellix_Folder", "");
+    if (!folder.empty()) s.CompanionFolder = folder;
+    return true;
+}
+
+void LoadBridgeSettings(Settings& s) {
+    const IniFile ini(FileIn(s.WorkDir, kBridgeIni));
+    s.Left = ini.ReadInteger(kGeneral, "Left", -1);
+    s.Top = ini.ReadInteger(kGeneral, "Top", -1);
+    s.Width = ini.ReadInteger(kGeneral, "Width", -1);
+    s.Height = ini.ReadInteger(kGeneral, "Height", -1);
+    FillWhenEmpty(s.MyCall, ini, "My_Call");
+    FillWhenEmpty(s.MyGrid, ini, "My_Grid");
+    if (s.DbPath.empty())
+        s.DbPath = WithoutTrailingSeparator(ini.ReadString(kGeneral, "Pellix_DB", ""));
+    FillWhenEmpty(s.ContestName, ini, "Pellix_Contest");
+    FillWhenEmpty(s.CompanionFolder, ini, "Pellix_Folder");
+    s.UdpIn = ini.ReadString(kGeneral, "UDP_In", "2333");
+}
+
+void SaveBridgeSettings(Settings& s) {
+    s.DbPath = WithoutTrailingSeparator(s.DbPath);
+    IniFile(FileIn(s.WorkDir, kBridgeIni))
+        .WriteStrings({
+            {kGeneral, "Left", std::to_string(s.Left)},
+            {kGeneral, "Top", std::to_string(s.Top)},
+            {kGeneral, "Width", std::to_string(s.Width)},
+            {kGeneral, "Height", std::to_string(s.Height)},
+            {kGeneral, "My_Call", s.MyCall},
+            {kGeneral, "My_Grid", s.MyGrid},
+            {kGeneral, "Pellix_DB", s.DbPath},
+            {kGeneral, "Pellix_Contest", s.ContestName},
+            {kGeneral, "Pellix_Folder", s.CompanionFolder},
+            {kGeneral, "UDP_In", s.UdpIn},
+        });
+}
+
+void ApplyDbFolderSwitch(Settings& s, const std::vector<std::string>& parameters) {
+    for (const std::string& p : parameters) {
+        if (!Contains(UpperCase(p), "/DBFOLDER")) continue;
+        const std::size_t eq = p.find('=');
+        const std::string_view value =
+            eq == std::string::npos ? std::string_view(p) : std::string_view(p).substr(eq + 1);
+        s.DbPath = Trim(value.substr(0, 255));
+        return;
+    }
+}
+
+void ResolveDbFile(Settings& s) {
+    const std::string sep(1, PathSeparator());
+    if (Contains(s.DbPath, ".db3" + sep)) s.DbPath = WithoutTrailingSeparator(s.DbPath);
+    s.DbFile = (s.DbPath.empty() ? s.WorkDir : PathPart(s.DbPath)) + kDatabaseName;
+}
+
+void LoadManagerSettings(Settings& s) {
+    const IniFile ini(FileIn(s.WorkDir, kManagerIni));
+    s.Left = ini.ReadInteger(kGeneral, "Left", -1);
+    s.Top = ini.ReadInteger(kGeneral, "Top", -1);
+    s.Height = ini.ReadInteger(kGeneral, "Height", -1);
+    s.Width = ini.ReadInteger(kGeneral, "Width", -1);
+    FillWhenEmpty(s.MyCall, ini, "My_Call");
+    FillWhenEmpty(s.MyGrid, ini, "My_Grid");
+    FillWhenEmpty(s.DbPath, ini, "Pellix_DB");
+    FillWhenEmpty(s.ContestName, ini, "Pellix_Contest");
+    FillWhenEmpty(s.CompanionFolder, ini, "Pellix_Folder");
+    s.Name = ini.ReadString(kGeneral, "Name", "");
+    s.Add1 = ini.ReadString(kGeneral, "Add1", "");
+    s.Add2 = ini.ReadString(kGeneral, "Add2", "");
+    s.Add3 = ini.ReadString(kGeneral, "Add3", "");
+    s.Add4 = ini.ReadString(kGeneral, "Add4", "");
+    s.Email = ini.ReadString(kGeneral, "Email", "");
+    s.ContDate = ini.ReadString(kGeneral, "ContDate", "");
+}
+
+void SaveManagerSettings(Settings& s, std::string_view callsignField,
+                         std::string_view locatorField) {
+    if (s.MyCall.empty()) s.MyCall = callsignField;
+    if (s.MyGrid.empty()) s.MyGrid = locatorField;
+    IniFile(FileIn(s.WorkDir, kManagerIni))
+        .WriteStrings({
+            {kGeneral, "Left", std::to_string(s.Left)},
+            {kGeneral, "Top", std::to_string(s.Top)},
+            {kGeneral, "Width", std::to_string(s.Width)},
+            {kGeneral, "Height", std::to_string(s.Height)},
+            {kGeneral, "My_Call", s.MyCall},
+            {kGeneral, "My_Grid", s.MyGrid},
+            {kGeneral, "Pellix_DB", s.DbPath},
+            {kGeneral, "Pellix_Contest", s.ContestName},
+            {kGeneral, "Pellix_Folder", s.CompanionFolder},
+            {kGeneral, "Name", s.Name},
+            {kGeneral, "Add1", s.Add1},
+            {kGeneral, "Add2", s.Add2},
+            {kGeneral, "Add3", s.Add3},
+            {kGeneral, "Add4", s.Add4},
+            {kGeneral, "Email", s.Email},
+            {kGeneral, "ContDate", s.ContDate},
+        });
+}
+
+bool ExportCompanionSettings(const Settings& s, std::string_view contestField) {
+    const fs::path original = FileIn(s.CompanionFolder, kCompanionIni);
+    if (!FileExists(original)) return false;
+    const fs::path copy = FileIn(s.WorkDir, kCompanionIni);
+    const bool copiedIn = CopyQuietly(original, copy);
+    std::vector<IniEntry> entries{{"Global", "CallSign", s.MyCall},
+                                  {"Global", "My_Grid", s.MyGrid}};
+    AddContestPaths(entries, s.DbPath, true);
+    entries.push_back({kGeneral, "Pellix_Contest", std::string(contestField)});
+    entries.push_back({kGeneral, "Pellix_Folder", s.CompanionFolder});
+    IniFile(copy).WriteStrings(entries);
+    // A working copy that could not be refreshed is older than the
+    // companion's file; copying it back would undo the companion's changes.
+    if (copiedIn) CopyQuietly(copy, original);
+    return true;
+}
+
+bool UpdateBridgeSettings(const Settings& s, Platform& platform, std::string_view contestField) {
+    const fs::path file = FileIn(FindBridgeFolder(platform), kBridgeIni);
+    if (!FileExists(file)) return false;
+    std::vector<IniEntry> entries{{kGeneral, "My_Call", s.MyCall}, {kGeneral, "My_Grid", s.MyGrid}};
+    AddContestPaths(entries, s.DbPath, false);
+    entries.push_back({kGeneral, "Pellix_Contest", std::string(contestField)});
+    entries.push_back({kGeneral, "Pellix_Folder", s.CompanionFolder});
+    IniFile(file).WriteStrings(entries);
+    return true;
+}
+
+}  // namespace contest

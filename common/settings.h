@@ -1,0 +1,85 @@
+// The settings of the bridge and the manager, kept in their own files
+// "Tarvex.ini" and "Morvel.ini", and shared with the companion application
+// through its "Pellix4.ini"; and how the bridge arrives at its database file.
+// Works with: IniFile (ini_file.h) and the shortcut lookup (shortcuts.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform.h"
+
+namespace contest {
+
+// One program's settings in memory. Paths are texts; folders end in the
+// platform's separator.
+struct Settings {
+    std::string WorkDir;          // the current folder at start-up; own files lie here
+    std::string MyCall, MyGrid;   // station callsign and locator
+    std::string DbPath;           // the contest database file, or a folder
+    std::string ContestName;      // bridge: the contest; manager: carried through its file
+    std::string CompanionFolder;  // the companion application's folder
+    std::string DbFile;           // the database file in use
+    int Left = -1, Top = -1, Width = -1, Height = -1;  // window; applied when >= 0
+    std::string UdpIn = "2333";                        // bridge: the listening port's text
+    // Manager: the operator's details and the contest's start date.
+    std::string Name, Add1, Add2, Add3, Add4, Email, ContDate;
+};
+
+inline constexpr const char* kBridgeIni = "Tarvex.ini";
+inline constexpr const char* kManagerIni = "Morvel.ini";
+inline constexpr const char* kCompanionIni = "Pellix4.ini";
+inline constexpr const char* kDatabaseName = "Pellix.db3";
+
+// Every backslash doubled, and every pair of backslashes made one, as the
+// companion keeps its paths.
+std::string DoubleBackslashes(std::string_view s);
+std::string UndoubleBackslashes(std::string_view s);
+
+// The text without one trailing separator.
+std::string WithoutTrailingSeparator(std::string_view path);
+
+// Bridge: copies the companion's file from CompanionFolder into WorkDir and
+// reads the copy into MyCall, MyGrid, DbPath, ContestName and (when given)
+// CompanionFolder. False, and nothing changed, when the companion's file
+// does not exist. A failed copy is ignored: the older copy is read.
+bool ImportCompanionSettings(Settings& s);
+
+// Bridge: reads "Tarvex.ini" in WorkDir. The contest keys fill only values
+// still empty; the window and the port are always read.
+void LoadBridgeSettings(Settings& s);
+
+// Bridge: removes a trailing separator from DbPath, then writes "Tarvex.ini".
+void SaveBridgeSettings(Settings& s);
+
+// Bridge start-up: "/DBFOLDER=<path>" among the command-line parameters (the
+// switch found without regard to case) replaces DbPath.
+void ApplyDbFolderSwitch(Settings& s, const std::vector<std::string>& parameters);
+
+// Bridge start-up: a DbPath naming the database with a trailing separator
+// loses it; DbFile := the folder of DbPath + "Pellix.db3", or WorkDir +
+// "Pellix.db3" when DbPath is empty.
+void ResolveDbFile(Settings& s);
+
+// Manager: reads "Morvel.ini" in WorkDir. MyCall, MyGrid, DbPath,
+// ContestName and CompanionFolder are filled only when still empty.
+void LoadManagerSettings(Settings& s);
+
+// Manager: writes "Morvel.ini". An empty MyCall (MyGrid) first takes the
+// callsign (locator) field's text.
+void SaveManagerSettings(Settings& s, std::string_view callsignField,
+                         std::string_view locatorField);
+
+// Manager: writes the contest into the companion's file through the working
+// copy in WorkDir, which is then copied back. False, and nothing written,
+// when the companion's file does not exist. contestField is written as it
+// stands.
+bool ExportCompanionSettings(const Settings& s, std::string_view contestField);
+
+// Manager: writes the contest into the bridge's "Tarvex.ini" in the folder
+// of the bridge's shortcut. False, and nothing written, when that file does
+// not exist.
+bool UpdateBridgeSettings(const Settings& s, Platform& platform, std::string_view contestField);
+
+}  // namespace contest
