@@ -1,0 +1,295 @@
+#include "contest_db.h"
+
+#include <array>
+
+#include "date_time.h"
+#include "text.h"
+
+namespace contest {
+
+// ---- ContestConnection ----
+
+ContestConnection::ContestConnection(std::filesystem::path database)
+    : database_(std::move(database)) {}
+
+ContestConnection::~ContestConnection() = default;
+
+void ContestConnection::SetDatabase(std::filesystem::path database) {
+    if (database == database_) return;
+    Disconnect();
+    database_ = std::move(database);
+}
+
+void ContestConnection::open(OpenMode mode) {
+    db_.Open(database_, mode, busyTimeoutMs_);
+    if (AfterConnect) AfterConnect();
+}
+
+void ContestConnection::Connect() {
+    if (!Connected()) open(OpenMode::Existing);
+}
+
+void ContestConnection::ConnectCreating() {
+    if (!Connected()) open(OpenMode::CreateIfMissing);
+}
+
+void ContestConnection::Disconnect() {
+    if (!Connected()) return;
+    db_.Close();
+    if (AfterDisconnect) AfterDisconnect();
+}
+
+void ContestConnection::Reconnect() {
+    if (!Connected()) return;
+    Disconnect();
+    Connect();
+}
+
+SqliteStatement ContestConnection::Prepare(std::string_view sql) {
+    Connect();
+    return SqliteStatement(db_, sql);
+}
+
+// ---- The slot wait and the pattern ----
+
+void WaitForDbSlot(Platform& platform, const bool& slotOpen) {
+    constexpr int kMaxSleeps = 6;
+    int sleeps = 0;
+    do {
+        platform.SleepOneMs();
+        ++sleeps;
+    } while (!slotOpen && sleeps < kMaxSleeps);
+}
+
+namespace {
+
+// The first two steps of every operation; the statement then connects when
+// needed, and the operation disconnects when it has read what it needs. A
+// failure leaves the connection as it was for the auto-close to shut.
+void BeginOperation(DbAccess access) {
+    WaitForDbSlot(access.platform, access.slotOpen);
+    access.conn.Reconnect();
+}
+
+void ExecuteOne(DbAccess access, std::string_view sql) {
+    BeginOperation(access);
+    {
+        SqliteStatement statement = access.conn.Prepare(sql);
+        statement.Step();
+    }
+    access.conn.Disconnect();
+}
+
+// The seq values of every row in the table's order, joined by ",".
+std::string JoinSequenceValues(SqliteStatement& rows) {
+    std::string joined;
+    bool first = true;
+    while (rows.Step()) {
+        if (!first) joined += ",";
+        joined += rows.ColumnText(0);
+        first = false;
+    }
+    return joined;
+}
+
+// One line for the last row of the contest table, trimmed; empty without rows.
+std::string ContestRowToText(SqliteStatement& rows) {
+    std::string line;
+    while (rows.Step()) {
+        line = Trim(rows.ColumnText("cont_Pellixver")) + ",";
+        line += Trim(rows.ColumnText("cont_Contest")) + ",";
+        for (const char* column :
+             {"cont_Date", "cont_CallSign", "cont_Category", "cont_Mode", "cont_ActvLctr"})
+            line += rows.ColumnText(column) + ",";
+    }
+    return Trim(line);
+}
+
+// The columns of a log line, in field order: the bridge uses the first
+// eleven, the manager all sixteen.
+constexpr std::array<const char*, 16> kLogLineColumns = {
+    "sql_homeSign", "sql_callSign", "sql_Freq",    "sql_Mode",    "sql_Band",   "sql_iBand",
+    "sql_Heading",  "sql_Points",   "sql_WLctr",   "sql_ALctr",   "sql_zDTime", "sql_rptSent",
+    "sql_nmbSent",  "sql_rptRcvd",  "sql_nmbRcvd", "sql_Heading",
+};
+constexpr int kTimeField = 10;  // index of sql_zDTime above
+
+}  // namespace
+
+std::string LogTimeText(const SqliteStatement& rows, int column) {
+    using Type = SqliteStatement::ValueType;
+    const Type type = rows.ColumnType(column);
+    if (type == Type::Null) return {};
+    if (type == Type::Integer || type == Type::Float)
+        return FormatIsoDateTime(rows.ColumnDouble(column));
+
+    const std::string stored = rows.ColumnText(column);
+    std::string s = Trim(stored);
+    if (s.empty()) return {};
+    if (s.size() > 10 && s[10] == 'T') s[10] = ' ';
+    if (s.size() > 20 && s[19] == '.' && s.find_first_not_of("0123456789", 20) == std::string::npos)
+        s.resize(19);
+    try {
+        return FormatIsoDateTime(ParseIsoDateTime(s));
+    } catch (const ConversionError&) {
+        throw ConversionError("'" + stored + "' is not a valid date and time");
+    }
+}
+
+LogText FormatLogRows(SqliteStatement& rows, LogLineForm form, const ContactKey* contact) {
+    const std::size_t fields = form == LogLineForm::Bridge ? 11 : 16;
+    std::array<int, kLogLineColumns.size()> index{};
+    for (std::size_t f = 0; f < fields; ++f) index[f] = rows.ColumnIndex(kLogLineColumns[f]);
+
+    LogText result;
+    std::array<std::string, kLogLineColumns.size()> value;
+    bool anyRow = false;
+    while (rows.Step()) {
+        anyRow = true;
+        std::string line;
+        for (std::size_t f = 0; f < fields; ++f) {
+            value[f] =
+                f == kTimeField ? LogTimeText(rows, index[f]) : Trim(rows.ColumnText(index[f]));
+            line += value[f] + ",";
+        }
+        result.text += line + "\r\n";
+        if (contact && value[1] == contact->callSign && value[2] == Trim(contact->Freq) &&
+            value[5] == contact->iBand && value[8] == contact->WLctr &&
+            value[kTimeField] == contact->timeText)
+            result.duplicate = true;
+    }
+    if (!anyRow) result.text = ",,,,,";
+    return result;
+}
+
+// ---- Operations ----
+
+std::string CountLogEntries(DbAccess access) {
+    BeginOperation(access);
+    std::string joined;
+    {
+        SqliteStatement rows = access.conn.Prepare(kCountLogEntriesSql);
+        joined = JoinSequenceValues(rows);
+    }
+    access.conn.Disconnect();
+    return ExtractField(joined, ',', 2);
+}
+
+int EntryCountNumber(std::string_view countText) {
+    return countText.empty() ? 0 : StrToInt(countText);
+}
+
+TContestInfo ReadContestRow(DbAccess access) {
+    BeginOperation(access);
+    std::string line;
+    {
+        SqliteStatement rows = access.conn.Prepare(kReadContestRowSql);
+        line = ContestRowToText(rows);
+    }
+    access.conn.Disconnect();
+    // A value holding "," shifts the fields after it: the line is read back
+    // by field position.
+    return TContestInfo{ExtractField(line, ',', 1), ExtractField(line, ',', 2),
+                        ExtractField(line, ',', 3), ExtractField(line, ',', 4),
+                        ExtractField(line, ',', 5), ExtractField(line, ',', 6),
+                        ExtractField(line, ',', 7)};
+}
+
+TContestInfo ContestInfoFromSetup(std::string_view contestName, std::string_view startDate,
+                                  std::string_view callSign, std::string_view category,
+                                  std::string_view mode, std::string_view locator) {
+    return TContestInfo{
+        "Morvel",       Trim(contestName), std::string(startDate), std::string(callSign),
+        Trim(category), Trim(mode),        std::string(locator)};
+}
+
+LogText LoadHistoryText(DbAccess access, std::string_view callSign, const ContactKey* contact) {
+    BeginOperation(access);
+    LogText result;
+    {
+        SqliteStatement rows = access.conn.Prepare(kHistorySql);
+        rows.BindText(":call", callSign);
+        result = FormatLogRows(rows, LogLineForm::Bridge, contact);
+    }
+    access.conn.Disconnect();
+    return result;
+}
+
+std::string ReadLogText(DbAccess access, LogLineForm form) {
+    BeginOperation(access);
+    LogText result;
+    {
+        SqliteStatement rows = access.conn.Prepare(kLogListSql);
+        result = FormatLogRows(rows, form);
+    }
+    access.conn.Disconnect();
+    return result.text;
+}
+
+void CreateContestTable(DbAccess access) {
+    ExecuteOne(access, kCreateContestTableSql);
+}
+
+void CreateLogTable(DbAccess access) {
+    ExecuteOne(access, kCreateLogTableSql);
+}
+
+void CreateLogIndexes(DbAccess access) {
+    BeginOperation(access);
+    for (std::string_view sql : kCreateLogIndexSql) {
+        SqliteStatement statement = access.conn.Prepare(sql);
+        statement.Step();
+    }
+    access.conn.Disconnect();
+}
+
+namespace {
+std::array<const std::string*, 7> ContestValues(const TContestInfo& info) {
+    return {&info.Pellixver, &info.Contest, &info.Date,    &info.CallSign,
+            &info.Category,  &info.Mode,    &info.ActvLctr};
+}
+}  // namespace
+
+void InsertContestRow(DbAccess access, const TContestInfo& info) {
+    BeginOperation(access);
+    {
+        SqliteStatement statement =
+            access.conn.Prepare(std::string(kInsertContestRowHead) + "values (?,?,?,?,?,?,?)");
+        int n = 1;
+        for (const std::string* value : ContestValues(info)) statement.BindText(n++, *value);
+        statement.Step();
+    }
+    access.conn.Disconnect();
+}
+
+std::string InsertContestRowText(const TContestInfo& info) {
+    std::string sql = std::string(kInsertContestRowHead) + "values (";
+    bool first = true;
+    for (const std::string* value : ContestValues(info)) {
+        if (!first) sql += ",";
+        sql += QuoteSqlLiteral(*value);
+        first = false;
+    }
+    return sql + ")";
+}
+
+std::string QuoteSqlLiteral(std::string_view value) {
+    std::string quoted = "'";
+    for (char c : value) {
+        if (c == '\'') quoted += '\'';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
+void ExecuteInsert(DbAccess access, std::string_view statementText, const TextBindings& bindings) {
+    BeginOperation(access);
+    {
+        SqliteStatement statement = access.conn.Prepare(statementText);
+        for (const auto& [name, value] : bindings) statement.BindText(name, value);
+        statement.Step();
+    }
+    access.conn.Disconnect();
+}
+
+}  // namespace contest
