@@ -7,6 +7,10 @@ cd "$(dirname "$0")"
 scripts/setup
 scripts/build
 mkdir -p demo
+# A new user gets a contest to log into, made as the manager makes one.
+if [ ! -f demo/Pellix.db3 ]; then
+    build/bin/make-contest demo "Winter VHF Sprint" VK2XY QF56OD "$(date -u +%Y-%m-%d)"
+fi
 cd demo
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec ../build/bin/tarvex "$@"

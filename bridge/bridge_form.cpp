@@ -7,6 +7,10 @@
 #include "band_plan.h"
 #include "contact_logs.h"
 #include "db_slot.h"
+#include "log_writer.h"
+#include "shortcuts.h"
+#include "rework.h"
+#include "scoring.h"
 #include "text.h"
 #include "text_file.h"
 #include "version.h"
@@ -36,8 +40,19 @@ std::uint16_t PortNumber(const std::string& text) {
 TForm1::TForm1(contest::Platform& platform, UdpPorts& udp) : platform_(platform), udp_(udp) {
     Edit7.onChange([this] { Edit7Change(); });
     Edit7.setCommitOnFinish(true);  // a typed record runs once, not per keystroke
+    Edit2.onChange([this] { Edit2Change(); });
     Edit3.onChange([this] { Edit3Change(); });
+    Button4.onClick([this] { Button4Click(); });
     Edit10.onChange([this] { Edit10Change(); });
+    Edit11.onChange([this] { Edit11Change(); });
+    Edit12.onChange([this] { Edit12Change(); });
+    Button3.onClick([this] { Button3Click(); });
+    Button5.onClick([this] { Button5Click(); });
+    Button8.onClick([this] { Button8Click(); });
+    Button10.onClick([this] { Button10Click(); });
+    Button18.onClick([this] { Button18Click(); });
+    ZConn.AfterConnect = [this] { Shape3.setColour(Colour::Green); };
+    ZConn.AfterDisconnect = [this] { Shape3.setColour(Colour::White); };
     Edit35.onChange([this] { Edit35Change(); });
     CheckBox4.onClick([this] { CheckBox4Click(); });
     CheckBox5.setEnabled(false);
@@ -63,11 +78,38 @@ void TForm1::FormCreate(const std::vector<std::string>& parameters) {
 
 void TForm1::FormActivate() {
     Edit7.set("");
-    WorkDir = contest::WithTrailingSeparator(std::filesystem::current_path().string());
+    Settings.WorkDir = contest::WithTrailingSeparator(std::filesystem::current_path().string());
     Timer3.start();
     Label39.setCaption("Tarvex Version : " + contest::GetVersionText());
 
-    DbFile = (DbPath.empty() ? WorkDir : contest::PathPart(DbPath)) + "Pellix.db3";
+    // Settings: the companion's first, then our own file fills what is empty.
+    Settings.MyCall = Station.MyCall;
+    Settings.MyGrid = Station.MyGrid;
+    Settings.CompanionFolder = contest::FindCompanionFolder(platform_);
+    if (!Settings.CompanionFolder.empty() && contest::ImportCompanionSettings(Settings)) {
+        Edit1.set(Settings.MyCall);
+        Edit2.set(Settings.DbPath);
+    }
+    contest::LoadBridgeSettings(Settings);
+    Station.MyCall = Settings.MyCall;
+    Station.MyGrid = Settings.MyGrid;
+    settingsLoaded_ = true;
+    Edit3.set(Settings.UdpIn);
+
+    // The database switch has the last word.
+    for (const std::string& p : Parameters) {
+        const std::string u = contest::UpperCase(p);
+        if (contest::StartsWith(u, "/DBFOLDER") || contest::StartsWith(u, "--DBFOLDER")) {
+            contest::ApplyDbFolderSwitch(Settings, {"/DBFOLDER" + p.substr(u[0] == '/' ? 9 : 10)});
+            break;
+        }
+    }
+    contest::ResolveDbFile(Settings);
+    // A folder setting is kept as the file it leads to, so that saving it
+    // (which drops a trailing separator) still finds the same file next time.
+    if (!Settings.DbPath.empty() && Settings.DbPath.back() == contest::PathSeparator())
+        Settings.DbPath = Settings.DbFile;
+
     if (!guard([this] { BindListener(); })) return;  // a bad port ends the start-up
     trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + Edit3.text());
 
@@ -82,6 +124,120 @@ void TForm1::FormActivate() {
     IdleTicks = 0;
     PointsTotal = 0;
     DbSlotOpen = true;
+
+    if (std::filesystem::exists(Settings.DbFile)) {
+        OpenContestDatabase();
+        trace("Contest database " + Settings.DbFile + " open: \"" + Edit2.text() + "\", " +
+              (Edit35.text().empty() ? "no" : Edit35.text()) + " entries");
+    } else {
+        saveSettings();
+        terminate("Database error",
+                  "The selected Pellix contest database must exist before you can utilise this "
+                  "software.  Terminating.",
+                  1);
+    }
+}
+
+void TForm1::OpenContestDatabase() {
+    if (!std::filesystem::exists(Settings.DbFile)) return;
+    ZConn.SetDatabase(Settings.DbFile);
+    ZConn.Connect();
+    ContestOpen = true;
+    Label2.setCaption("Contest");
+    Edit35.set(contest::CountLogEntries(Access()));
+    const contest::TContestInfo info = contest::ReadContestRow(Access());
+    Edit1.set(info.CallSign);
+    Edit2.set(info.Contest);
+    Timer2.start();
+    ZConn.Disconnect();
+}
+
+void TForm1::LoadHistory() {
+    const contest::ContactKey key{Qso.callSign, contest::Trim(Qso.Freq), Qso.iBand, Qso.WLctr,
+                                  Edit12.text()};
+    const contest::LogText history = contest::LoadHistoryText(Access(), Edit13.text(), &key);
+    Memo2.clear();
+    Memo2.add(history.text);
+    if (history.duplicate) {
+        Qso.WriteAllowed = false;
+        Shape1.setColour(Colour::Yellow);
+    }
+}
+
+void TForm1::Button18Click() {
+    const std::string call = Edit37.text().empty() ? Edit13.text() : contest::UpperCase(Edit37.text());
+    Memo2.clear();
+    Memo2.add(contest::LoadHistoryText(Access(), call).text);
+}
+
+void TForm1::WriteContact() {
+    if (Edit12.text().empty() || !Qso.WriteAllowed) return;
+    if (!Edit11.text().empty()) Qso.Seq = Edit11.text();
+    ContactInsert insert = BuildContactInsert(Qso);
+    contest::WriteTextFile("sqlwr.txt", insert.text + "\r\n");
+    insert.values.emplace_back(kContactTimeParameter, Edit12.text());
+    contest::ExecuteInsert(Access(), insert.boundText, insert.values);
+    Edit35.set(contest::CountLogEntries(Access()));
+    ZConn.Disconnect();
+}
+
+void TForm1::Edit12Change() {
+    if (!Edit12.text().empty()) Edit11.set(DateTextToUnixText(Edit12.text()));
+}
+
+void TForm1::Edit11Change() { Qso.Seq = Edit11.text(); }
+
+void TForm1::Button10Click() {
+    Edit11.set(DateTextToUnixText(contest::FormatIsoDateTime(platform_.LocalNow())));
+}
+
+void TForm1::Button8Click() {
+    Edit5.set("");
+    if (!Edit6.text().empty()) Edit5.set(UnixTextToDateText(Edit6.text()));
+}
+
+void TForm1::FormResize(int left, int top, int width, int height) {
+    Settings.Left = left;
+    Settings.Top = top;
+    Settings.Width = width;
+    Settings.Height = height;
+    if (settingsLoaded_) saveSettings();
+}
+
+void TForm1::saveSettings() {
+    Settings.MyCall = Station.MyCall;
+    Settings.MyGrid = Station.MyGrid;
+    Settings.UdpIn = Edit3.text();
+    contest::SaveBridgeSettings(Settings);
+}
+
+void TForm1::FormClose() {
+    ZConn.Disconnect();
+    if (settingsLoaded_) saveSettings();
+    if (!Qso.RejectNote.empty()) contest::WriteTextFile("Rejects.txt", Qso.RejectNote + "\r\n");
+
+    // Copies for the operator's tests, only when a folder "Test" is there.
+    namespace fs = std::filesystem;
+    const fs::path test = fs::path(Settings.WorkDir) / "Test";
+    if (!fs::is_directory(test)) return;
+    std::error_code ignored;
+    fs::copy_file("udp_log.txt", test / "udpbak.txt", fs::copy_options::overwrite_existing, ignored);
+    for (const auto& entry : fs::directory_iterator(".", ignored))
+        if (contest::LowerCase(entry.path().filename().string()) == "pellix.db3")
+            fs::copy_file(entry.path(), test / "pellixdb3.txt", fs::copy_options::overwrite_existing,
+                          ignored);
+}
+
+void TForm1::Button3Click() {
+    ZConn.Disconnect();
+    saveSettings();
+    terminate("", "", 0);
+}
+
+void TForm1::Button5Click() { platform_.OpenFolder(ContestFolder()); }
+
+void TForm1::terminate(const std::string& caption, const std::string& text, int status) {
+    if (Terminate) Terminate(caption, text, status);
 }
 
 void TForm1::BindListener() { udp_.BindListener(PortNumber(Edit3.text())); }
@@ -107,6 +263,10 @@ void TForm1::IdUDPServer1UDPRead(std::string_view bytes) {
 }
 
 void TForm1::Edit7Change() {
+    if (!ZConn.Connected() && ContestOpen) {
+        ZConn.Connect();
+        SetWriteEnabled(true);
+    }
     IdleTicks = 0;
     Timer2.start();
     const std::string record = Edit7.text();
@@ -114,6 +274,8 @@ void TForm1::Edit7Change() {
 
     ParseAdifRecord(record, Qso, Station, platform_.LocalNow());
     ShowContact();
+    ScoreContact();
+    if (WriteEnabled()) WriteContact();
     const std::string line = CalcLogLine(Qso);
     contest::AppendLine(ContestFile("calc_log.txt"), line);
     trace(line);
@@ -139,6 +301,89 @@ void TForm1::ShowContact() {
     Edit29.set(Qso.ALctr);
     Edit30.set(Qso.ALctr4);
     Edit34.set(Qso.Heading);
+}
+
+void TForm1::ScoreContact() {
+    if (ScoringBasis == TScoringBasis::sbNone) return;
+    const ScoringInputs in = ScoringInputsOf(Qso, Station, Edit1.text());
+    Qso.ContactPoints = 0;
+    bool counts = true;  // a VHF contact off the VHF frequencies leaves the total alone
+    int points = 0;
+    switch (ScoringBasis) {
+        case TScoringBasis::sbRD: points = BasePointsRD(in); break;
+        case TScoringBasis::sbJM: points = BasePointsJM(in); break;
+        case TScoringBasis::sbAnzacDay: points = BasePointsAnzac(in); break;
+        case TScoringBasis::sbVHF: {
+            const VhfPoints vhf = BasePointsVHF(in);
+            points = vhf.points;
+            counts = vhf.onVhfFrequency;
+            break;
+        }
+        case TScoringBasis::sbNone: break;
+    }
+    if (counts) {
+        if (ContestOpen && points > 0 && !CheckRework(ReworkHoursOf(ScoringBasis))) points = 0;
+        Qso.ContactPoints = points;
+        PointsTotal += points;
+        Edit4.set(std::to_string(PointsTotal));
+    }
+    Qso.Points = std::to_string(Qso.ContactPoints);
+    Qso.Multpl.clear();
+    Edit26.set(Qso.Multpl);
+    Edit27.set(Qso.Points);
+}
+
+bool TForm1::CheckRework(int hours) {
+    Memo2.clear();
+    if (!Edit35.text().empty()) LoadHistory();
+    const std::string history = Memo2.text();
+    bool listed = false;
+    for (const std::string& line : Memo2.lines())
+        if (!line.empty() && line != ",,,,,") listed = true;
+    if (!listed) return true;  // nothing stored: a pass that leaves the light alone
+    if (ReworkFails(ScoringBasis, history, Qso.iBand, Qso.zDTime, hours)) {
+        Shape1.setColour(Colour::Red);
+        Qso.RejectNote += Qso.callSign + " Re-work time fail, ";
+        return false;
+    }
+    Shape1.setColour(Colour::White);
+    return true;
+}
+
+void TForm1::Button4Click() {
+    PointsTotal = 0;
+    Edit4.set("");
+    std::error_code ignored;
+    std::filesystem::remove(ContestFile("calc_log.txt"), ignored);
+}
+
+void TForm1::Edit2Change() {
+    const std::string u = contest::UpperCase(Edit2.text());
+    std::vector<TScoringBasis> candidates;
+    if (contest::Contains(u, "ANZAC")) {
+        candidates = {TScoringBasis::sbAnzacDay};
+    } else {
+        if (contest::Contains(u, " DAY") || contest::Contains(u, "R D")) candidates.push_back(TScoringBasis::sbRD);
+        if (contest::Contains(u, "VHF")) candidates.push_back(TScoringBasis::sbVHF);
+        if (contest::Contains(u, "JM") || contest::Contains(u, "MOYLE")) candidates.push_back(TScoringBasis::sbJM);
+    }
+    if (candidates.empty()) {
+        ScoringBasis = TScoringBasis::sbNone;
+    } else {
+        // Selecting an item that was not yet selected is a click, which sets
+        // the basis and ends the walk; with no change the single candidate holds.
+        bool clicked = false;
+        for (TScoringBasis b : candidates)
+            if (RadioGroup1.select(static_cast<int>(b))) {
+                clicked = true;
+                break;
+            }
+        if (!clicked) ScoringBasis = candidates.front();
+    }
+    PointsTotal = 0;
+    Edit4.set("");
+    std::error_code ignored;
+    std::filesystem::remove(ContestFile("calc_log.txt"), ignored);
 }
 
 void TForm1::Edit3Change() {
@@ -167,6 +412,7 @@ void TForm1::RadioGroup1Click() {
 }
 
 void TForm1::Timer1Timer() {
+    if (ZConn.Connected()) Edit35.set(contest::CountLogEntries(Access()));
     const contest::DateTimeParts utc = contest::DecodeDateTime(platform_.UtcNow());
     char text[40];
     std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d", utc.year, utc.month, utc.day,
@@ -177,6 +423,7 @@ void TForm1::Timer1Timer() {
 
 void TForm1::Timer2Timer() {
     if (++IdleTicks < 5) return;
+    ZConn.Disconnect();
     Timer2.stop();
     SetWriteEnabled(false);
     IdleTicks = 0;
@@ -187,8 +434,12 @@ void TForm1::Timer3Timer() {
     DbSlotOpen = contest::SlotIsOpen(contest::SlotOwner::Bridge, platform_.LocalNow());
 }
 
+std::string TForm1::ContestFolder() const {
+    return contest::PathPart(Settings.DbFile.empty() ? Settings.DbPath : Settings.DbFile);
+}
+
 std::filesystem::path TForm1::ContestFile(std::string_view name) const {
-    return contest::PathPart(DbPath) + std::string(name);
+    return ContestFolder() + std::string(name);
 }
 
 }  // namespace tarvex

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "contest_db.h"
 #include "platform.h"
+#include "settings.h"
 #include "qso_record.h"
 #include "udp_ports.h"
 #include "view_model.h"
@@ -36,6 +38,21 @@ public:
     // Window events.
     void FormCreate(const std::vector<std::string>& parameters);
     void FormActivate();
+    void FormResize(int left, int top, int width, int height);
+    void FormClose();
+    void Button3Click();  // Exit
+    void Button5Click();  // Open Folder
+
+    // The contest database.
+    void OpenContestDatabase();
+    void LoadHistory();
+    void WriteContact();
+    void Edit11Change();
+    void Edit12Change();
+    void Button8Click();   // Dec sqlSEQ
+    void Button10Click();  // Adj Time
+    void Button18Click();  // Extract Matches
+    contest::DbAccess Access() { return {ZConn, platform_, DbSlotOpen}; }
 
     // Intake of one datagram, as the listener hands it over.
     void IdUDPServer1UDPRead(std::string_view bytes);
@@ -45,6 +62,12 @@ public:
     void Edit7Change();
     void ShowContact();
 
+    // Scoring by the basis in force, with its common ending.
+    void ScoreContact();
+    bool CheckRework(int hours);
+    void Button4Click();  // Zero Pts
+
+    void Edit2Change();  // the contest name chooses the scoring basis
     void Edit3Change();
     void Edit10Change();
     void Edit35Change();
@@ -55,7 +78,8 @@ public:
     void Timer3Timer();
 
     // Where "udp_log.txt" and "calc_log.txt" go: the folder of the database
-    // setting, or the current folder when it names none.
+    // file in use, or the current folder before one is known.
+    std::string ContestFolder() const;
     std::filesystem::path ContestFile(std::string_view name) const;
 
     bool WriteEnabled() const { return CheckBox5.checked(); }
@@ -66,6 +90,9 @@ public:
     // What the headless bridge prints: each calculation-log line and what
     // it does. Empty by default.
     std::function<void(const std::string&)> Trace;
+    // Ends the program: after a closing message (caption, text) when the
+    // caption is not empty, with the given exit status.
+    std::function<void(const std::string& caption, const std::string& text, int status)> Terminate;
 
     // ---- Run state ----
     TQsoRecord Qso;
@@ -75,8 +102,9 @@ public:
     bool ContestOpen = false;
     int IdleTicks = 0;
     bool DbSlotOpen = true;
-    std::string WorkDir, DbPath, DbFile, ContestName, CompanionFolder;
+    contest::Settings Settings;  // WorkDir, DbPath, DbFile, ContestName, CompanionFolder...
     std::vector<std::string> Parameters;  // the command line, without the program
+    contest::ContestConnection ZConn;
 
     // ---- Controls ----
     Light Shape1{*this, "Shape1"};  // contact light
@@ -154,6 +182,10 @@ public:
     Timer Timer3{*this, "Timer3", 100, false};
 
 private:
+    void saveSettings();
+    void terminate(const std::string& caption, const std::string& text, int status);
+    bool settingsLoaded_ = false;
+
     void trace(const std::string& text) const {
         if (Trace) Trace(text);
     }

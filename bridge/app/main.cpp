@@ -50,8 +50,21 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
     form.guard([&] { form.FormCreate(parameters); });
 
+    form.Terminate = [&](const std::string& caption, const std::string& text, int status) {
+        contest::shell::TerminateProgram(&window, headless, caption, text, status);
+    };
+    contest::shell::OnWindowEvents(
+        &window,
+        [&form](int l, int t, int w, int h) { form.guard([&] { form.FormResize(l, t, w, h); }); },
+        [&form] { form.guard([&] { form.FormClose(); }); });
     contest::shell::OnQuitSignal(&window, [&window] { window.close(); });
+
     window.show();
-    QTimer::singleShot(0, &window, [&] { form.guard([&] { form.FormActivate(); }); });
+    QTimer::singleShot(0, &window, [&] {
+        form.guard([&] { form.FormActivate(); });
+        // The saved place of the window, once the settings are read.
+        const contest::Settings& s = form.Settings;
+        if (s.Left >= 0 && s.Top >= 0) window.move(s.Left, s.Top);
+    });
     return app.exec();
 }

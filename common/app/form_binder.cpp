@@ -1,6 +1,8 @@
 #include "form_binder.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -213,6 +215,57 @@ void OnQuitSignal(QObject* context, std::function<void()> handler) {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+}
+
+}  // namespace contest::shell
+
+namespace contest::shell {
+
+namespace {
+class WindowEventFilter : public QObject {
+public:
+    WindowEventFilter(QWidget* w, std::function<void(int, int, int, int)> g, std::function<void()> c)
+        : QObject(w), window_(w), onGeometry_(std::move(g)), onClose_(std::move(c)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_) {
+            if (event->type() == QEvent::Resize) {
+                onGeometry_(window_->x(), window_->y(), window_->width(), window_->height());
+            } else if (event->type() == QEvent::Close) {
+                onClose_();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* window_;
+    std::function<void(int, int, int, int)> onGeometry_;
+    std::function<void()> onClose_;
+};
+}  // namespace
+
+void OnWindowEvents(QWidget* window, std::function<void(int, int, int, int)> onGeometry,
+                    std::function<void()> onClose) {
+    window->installEventFilter(new WindowEventFilter(window, std::move(onGeometry), std::move(onClose)));
+}
+
+void TerminateProgram(QWidget* parent, bool headless, const std::string& caption,
+                      const std::string& text, int status) {
+    if (caption.empty() && text.empty()) {
+        QApplication::exit(status);
+        return;
+    }
+    if (headless) {
+        std::cerr << caption << ": " << text << std::endl;
+        QApplication::exit(status);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Critical, ToQt(caption), ToQt(text), QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, [status] { QApplication::exit(status); });
+    box->open();
 }
 
 }  // namespace contest::shell

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <string>
 
 #include "view_model.h"
 
@@ -48,5 +49,19 @@ namespace contest::shell {
 // program in a terminal or under a service manager closes as its window's
 // close would.
 void OnQuitSignal(QObject* context, std::function<void()> handler);
+
+}  // namespace contest::shell
+
+namespace contest::shell {
+
+// Calls onGeometry(left, top, width, height) after the window is resized,
+// and onClose before it closes.
+void OnWindowEvents(QWidget* window, std::function<void(int, int, int, int)> onGeometry,
+                    std::function<void()> onClose);
+
+// Ends the program with a status: after a message box (caption, text) that
+// the user closes, or with the text on standard error when headless.
+void TerminateProgram(QWidget* parent, bool headless, const std::string& caption,
+                      const std::string& text, int status);
 
 }  // namespace contest::shell

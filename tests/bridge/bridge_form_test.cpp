@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+
 #include "band_plan.h"
+#include "contest_fixture.h"
 #include "fake_platform.h"
 #include "fake_udp.h"
+#include "sqlite_db.h"
 #include "temp_dir.h"
 #include "text.h"
 #include "version.h"
@@ -26,7 +31,8 @@ class BridgeForm : public ::testing::Test {
 protected:
     BridgeForm() {
         form.setErrorSink([this](const std::string& e) { errors.push_back(e); });
-        form.DbPath = dir.str() + "Pellix.db3";
+        testing_support::MakeContest(dir.path() / "Pellix.db3", "Winter Sprint");
+        form.Settings.DbPath = dir.str() + "Pellix.db3";
         form.FormCreate({});
         form.FormActivate();
         errors.clear();
@@ -65,7 +71,8 @@ TEST_F(BridgeForm, DatagramIsShownAndLogged) {
     EXPECT_EQ(form.Station.MyCall, "VK2XY");
     EXPECT_EQ(form.Shape2.colour(), Colour::Green);
     EXPECT_EQ(File("udp_log.txt"), kRecord + "\r\n");
-    EXPECT_EQ(File("calc_log.txt"), "27/04/2024 01:02:45,VK3AB,14075,20 m,DIG,QF22LC,-10 ,-12 ," +
+    // The band as the log writer padded it for the database.
+    EXPECT_EQ(File("calc_log.txt"), "27/04/2024 01:02:45,VK3AB,14075, 20 m ,DIG,QF22LC,-10 ,-12 ," +
                                         form.Qso.Heading + "," +
                                         form.Qso.Heading.substr(0, form.Qso.Heading.find('/')) + ",\r\n");
     // The record box text goes to the pipeline untouched: still lower case.
@@ -141,7 +148,7 @@ TEST_F(BridgeForm, MalformedRecordsAreReportedAndTheNextOneWorks) {
 }
 
 TEST_F(BridgeForm, UnwritableReceptionLogSkipsTheEchoSilently) {
-    form.DbPath = (dir.path() / "missing" / "Pellix.db3").string();
+    form.Settings.DbFile = (dir.path() / "missing" / "Pellix.db3").string();
     form.CheckBox4.setChecked(true);
     form.IdUDPServer1UDPRead(kRecord);
     EXPECT_TRUE(udp.echoes.empty());
@@ -209,6 +216,149 @@ TEST_F(BridgeForm, SwitchesMatchOnlyAtTheStartOfAParameter) {
     EXPECT_FALSE(form.HasSwitch("DEBUG"));
     EXPECT_TRUE(form.HasSwitch("UDP_ECHO"));
     EXPECT_TRUE(form.HasSwitch("DBFOLDER"));
+}
+
+// Reads every contLog row as "column=value" texts, NULL as "NULL".
+std::vector<std::map<std::string, std::string>> Rows(const std::filesystem::path& db) {
+    contest::SqliteDb conn(db);
+    contest::SqliteStatement q(conn, "select * from contLog order by sql_rowId");
+    std::vector<std::map<std::string, std::string>> rows;
+    while (q.Step()) {
+        auto& row = rows.emplace_back();
+        for (int i = 0; i < q.ColumnCount(); ++i)
+            row[q.ColumnName(i)] = q.ColumnType(i) == contest::SqliteStatement::ValueType::Null ? "NULL" : q.ColumnText(i);
+    }
+    return rows;
+}
+
+TEST_F(BridgeForm, ContactBecomesOneRowWithItsExactValues) {
+    EXPECT_TRUE(form.ContestOpen);
+    EXPECT_EQ(form.Label2.caption(), "Contest");
+    EXPECT_EQ(form.Edit2.text(), "Winter Sprint");
+    EXPECT_EQ(form.Edit1.text(), "VK2XY");
+    EXPECT_EQ(form.Edit35.text(), "");  // no contLog entry yet
+    form.IdUDPServer1UDPRead(kRecord);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const auto rows = Rows(dir.path() / "Pellix.db3");
+    ASSERT_EQ(rows.size(), 1u);
+    const auto& r = rows[0];
+    EXPECT_EQ(r.at("sql_zDTime"), "2024-04-27 01:02:45");
+    EXPECT_EQ(r.at("sql_Band"), " 20 m ");
+    EXPECT_EQ(r.at("sql_iBand"), "    14");
+    EXPECT_EQ(r.at("sql_Freq"), "14075");
+    EXPECT_EQ(r.at("sql_callSign"), "VK3AB");
+    EXPECT_EQ(r.at("sql_homeSign"), "VK3AB");
+    EXPECT_EQ(r.at("sql_Mode"), "DIG");
+    EXPECT_EQ(r.at("sql_WLctr"), "QF22LC");
+    EXPECT_EQ(r.at("sql_WLctr4"), "QF22");
+    EXPECT_EQ(r.at("sql_ALctr"), "QF56OD");
+    EXPECT_EQ(r.at("sql_Seq"), "1714179765");
+    EXPECT_EQ(r.at("sql_Points"), "NULL");  // no scoring rule for this contest
+    EXPECT_EQ(r.at("sql_nmbSent"), "NULL");
+    EXPECT_EQ(r.at("sql_Name"), "NULL");
+    EXPECT_EQ(form.Edit35.text(), "1");
+    EXPECT_FALSE(form.ZConn.Connected());
+    EXPECT_EQ(form.Shape3.colour(), Colour::White);
+    const std::string sqlwr = ReadFile(dir.path() / "sqlwr.txt");
+    EXPECT_TRUE(contest::StartsWith(sqlwr, "Insert into contlog ( sql_zDTime,sql_Mode,sql_band,sql_iband,"));
+    EXPECT_TRUE(contest::EndsWith(sqlwr, "'1714179765' )\r\n")) << sqlwr;
+    EXPECT_EQ(contest::SplitLines(sqlwr).size(), 1u);
+}
+
+TEST_F(BridgeForm, WritingStopsWhenTheIdleTimerHasClosedIt) {
+    for (int i = 0; i < 5; ++i) form.Timer2Timer();  // the auto-close after start-up
+    EXPECT_FALSE(form.WriteEnabled());
+    form.IdUDPServer1UDPRead(kRecord);  // connects again and enables writing
+    EXPECT_EQ(Rows(dir.path() / "Pellix.db3").size(), 1u);
+}
+
+// Under JM a second contact with the station on the same band within the
+// same two-hour period scores 0 and the contact light turns red; the same
+// contact received again is a duplicate and is not written at all.
+TEST_F(BridgeForm, ReworkInsideThePeriodScoresZeroAndDuplicatesAreNotWritten) {
+    form.RadioGroup1.select(2);  // JM
+    const std::string second = "<call:5>VK3AB <gridsquare:6>QF22LC <mode:2>CW <qso_date:8>20240427 "
+                               "<time_on:6>014500 <freq:6>14.030 <my_gridsquare:6>QF56OD";
+    form.IdUDPServer1UDPRead(kRecord);
+    EXPECT_EQ(form.Edit27.text(), "1");
+    form.IdUDPServer1UDPRead(second);
+    EXPECT_EQ(form.Edit27.text(), "0");
+    EXPECT_EQ(form.Shape1.colour(), Colour::Red);
+    EXPECT_EQ(form.Qso.RejectNote, "VK3AB Re-work time fail, ");
+    EXPECT_EQ(form.Edit4.text(), "1");
+    EXPECT_EQ(form.Memo2.lines().size(), 1u);  // the first contact, listed
+
+    form.IdUDPServer1UDPRead(second + " ");  // the same contact again
+    EXPECT_FALSE(form.Qso.WriteAllowed);       // marked yellow, then judged red
+    EXPECT_EQ(form.Shape1.colour(), Colour::Red);
+    const auto rows = Rows(dir.path() / "Pellix.db3");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("sql_Points"), "1");
+    EXPECT_EQ(rows[1].at("sql_Points"), "0");
+    form.Timer2Timer();
+    for (int i = 0; i < 5; ++i) form.Timer2Timer();
+    EXPECT_EQ(form.Shape1.colour(), Colour::White);
+}
+
+TEST_F(BridgeForm, DatabaseFaultsAreReportedAndTheNextDatagramGoesOn) {
+    // A file that is not a database any more.
+    { std::ofstream(dir.path() / "Pellix.db3", std::ios::trunc) << std::string(4096, 'x'); }
+    form.IdUDPServer1UDPRead(kRecord);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_TRUE(contest::Contains(errors.back(), "not a database")) << errors.back();
+    form.IdUDPServer1UDPRead(kRecord + " ");
+    EXPECT_EQ(contest::SplitLines(File("udp_log.txt")).size(), 2u);
+}
+
+TEST_F(BridgeForm, CloseSavesSettingsAndTheRejectNote) {
+    form.Qso.RejectNote = "VK3AB Re-work time fail, ";
+    form.FormClose();
+    EXPECT_EQ(File("Rejects.txt"), "VK3AB Re-work time fail, \r\n");
+    const std::string ini = File("Tarvex.ini");
+    EXPECT_TRUE(contest::Contains(ini, "UDP_In=2333")) << ini;
+    EXPECT_TRUE(contest::Contains(ini, "Pellix_DB=" + dir.str() + "Pellix.db3")) << ini;
+}
+
+TEST(BridgeStart, MissingDatabaseEndsWithTheDatabaseError) {
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    TForm1 form{platform, udp};
+    std::string caption, text;
+    int status = 0;
+    form.Terminate = [&](const std::string& c, const std::string& t, int s) {
+        caption = c;
+        text = t;
+        status = s;
+    };
+    form.FormCreate({"/dbfolder=" + dir.str() + "nowhere/"});
+    form.FormActivate();
+    EXPECT_EQ(caption, "Database error");
+    EXPECT_EQ(text, "The selected Pellix contest database must exist before you can utilise this software.  Terminating.");
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Tarvex.ini"));  // saved first
+}
+
+TEST(BridgeStart, DbFolderSwitchWithTrailingSeparatorFindsTheSameFileNextTime) {
+    testing_support::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "contest");
+    testing_support::MakeContest(dir.path() / "contest" / "Pellix.db3", "Winter Sprint");
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    for (int run = 0; run < 2; ++run) {
+        TForm1 form{platform, udp};
+        bool ended = false;
+        form.Terminate = [&](const std::string&, const std::string&, int) { ended = true; };
+        form.FormCreate(run == 0 ? std::vector<std::string>{"--dbfolder=" + dir.str() + "contest/"}
+                                 : std::vector<std::string>{});
+        form.FormActivate();
+        EXPECT_FALSE(ended) << "run " << run;
+        EXPECT_EQ(form.ContestFolder(), dir.str() + "contest/");
+        form.FormResize(10, 20, 625, 400);
+        form.FormClose();
+    }
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <fstream>
 #include <string>
 
 #include "child_process.h"
+#include "contest_fixture.h"
+#include "sqlite_db.h"
 #include "locator.h"
 #include "temp_dir.h"
 #include "text.h"
@@ -21,7 +24,6 @@ using testing_support::TempDir;
 using testing_support::UdpSender;
 using testing_support::WaitFor;
 
-constexpr int kPort = 2333;
 
 std::string Record(const std::string& call, const std::string& time, const std::string& freq = "14.074512") {
     auto field = [](const std::string& tag, const std::string& v) {
@@ -40,6 +42,18 @@ std::size_t CountLines(const std::string& text) {
 
 class BridgeE2E : public ::testing::Test {
 protected:
+    // Each test process listens on a port of its own, set in the bridge's
+    // settings file, so tests can run side by side.
+    const int kPort = 20000 + static_cast<int>(getpid() % 20000);
+
+    BridgeE2E() { Prepare("Winter Sprint"); }
+
+    void Prepare(const std::string& contestName) {
+        std::filesystem::remove(dir_.path() / "Pellix.db3");
+        testing_support::MakeContest(dir_.path() / "Pellix.db3", contestName);
+        std::ofstream(dir_.path() / "Tarvex.ini") << "[General]\r\nUDP_In=" << kPort << "\r\n";
+    }
+
     void Start() {
         bridge_ = std::make_unique<ChildProcess>(TARVEX_PROGRAM, std::vector<std::string>{"--headless"},
                                                  dir_.path());
@@ -62,8 +76,8 @@ TEST_F(BridgeE2E, ContactReachesBothLogsOverIPv4AndIPv6) {
     const std::string heading = tarvex::ComputeHeading("QF56OD", "QF22", station);
     const std::string distance = heading.substr(0, heading.find('/'));
     EXPECT_EQ(File("calc_log.txt"),
-              "27/04/2024 01:02:03,VK3AB,14074,20 m,DIG,QF22,-10 ,-12 ," + heading + "," + distance + ",\r\n" +
-              "27/04/2024 02:03:04,ZL1XYZ,7074,40 m,DIG,QF22,-10 ,-12 ," + heading + "," + distance + ",\r\n");
+              "27/04/2024 01:02:03,VK3AB,14074, 20 m ,DIG,QF22,-10 ,-12 ," + heading + "," + distance + ",\r\n" +
+              "27/04/2024 02:03:04,ZL1XYZ,7074, 40 m ,DIG,QF22,-10 ,-12 ," + heading + "," + distance + ",\r\n");
     EXPECT_EQ(bridge_->Stop(), 0);
 }
 
@@ -101,6 +115,106 @@ TEST_F(BridgeE2E, BurstOfTwoThousandRecordsLosesNone) {
     const auto lines = contest::SplitLines(File("calc_log.txt"));
     EXPECT_TRUE(contest::Contains(lines.front(), ",VK3A0,"));
     EXPECT_TRUE(contest::Contains(lines.back(), ",VK3A1999,"));
+}
+
+std::vector<std::vector<std::string>> Rows(const std::filesystem::path& db, const char* columns) {
+    contest::SqliteDb conn(db);
+    contest::SqliteStatement q(conn, std::string("select ") + columns + " from contLog order by sql_rowId");
+    std::vector<std::vector<std::string>> rows;
+    while (q.Step()) {
+        auto& row = rows.emplace_back();
+        for (int i = 0; i < q.ColumnCount(); ++i)
+            row.push_back(q.ColumnType(i) == contest::SqliteStatement::ValueType::Null ? "NULL" : q.ColumnText(i));
+    }
+    return rows;
+}
+
+TEST_F(BridgeE2E, ContactsBecomeRowsWithTheirExactValues) {
+    Start();
+    UdpSender(kPort).Send(Record("VK4DEF/P", "010203", "144.174"));
+    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 1; })) << File("stderr.txt");
+    const auto rows = Rows(dir_.path() / "Pellix.db3",
+                           "sql_zDTime, sql_Mode, sql_Band, sql_iBand, sql_Freq, sql_callSign, sql_homeSign, "
+                           "sql_rptSent, sql_nmbSent, sql_Points, sql_WLctr, sql_Name, sql_ALctr4, sql_Seq, sql_A");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"2024-04-27 01:02:03", "DIG", "  2 m ", "   144", "144174",
+                                                 "VK4DEF/P", "VK4DEF", "-10", "NULL", "NULL", "QF22", "qf22",
+                                                 "QF56", "1714179723", "NULL"}));
+    const std::string sqlwr = File("sqlwr.txt");
+    EXPECT_TRUE(contest::StartsWith(sqlwr, "Insert into contlog ( sql_zDTime,sql_Mode,sql_band,sql_iband,sql_freq,"
+                                           "sql_callsign,sql_homesign,sql_rptSent,sql_rptRcvd,sql_WLctr,sql_Name,"))
+        << sqlwr;
+    EXPECT_TRUE(contest::Contains(sqlwr, " values ( :sql_zDtime,'DIG','  2 m ','   144','144174','VK4DEF/P',"));
+    EXPECT_TRUE(contest::Contains(File("stdout.txt"), "Contest database ")) << File("stdout.txt");
+}
+
+TEST_F(BridgeE2E, SecondContactInsideTheReworkPeriodIsWrittenWithZeroPoints) {
+    Prepare("Remembrance Day");  // the RD rule: three-hour periods
+    Start();
+    UdpSender sender(kPort);
+    sender.Send(Record("VK3AB", "043000"));
+    sender.Send(Record("VK3AB", "053000"));   // same band, same period: 0
+    sender.Send(Record("VK3AB", "073000"));   // next period: scores again
+    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 3; })) << File("stderr.txt");
+    EXPECT_EQ(Rows(dir_.path() / "Pellix.db3", "sql_Points"),
+              (std::vector<std::vector<std::string>>{{"1"}, {"0"}, {"1"}}));
+    EXPECT_EQ(bridge_->Stop(), 0);
+    EXPECT_EQ(File("Rejects.txt"), "");  // the last contact passed: its note is empty
+}
+
+TEST_F(BridgeE2E, CloseSavesSettingsAndTheRejectNote) {
+    Prepare("Remembrance Day");
+    Start();
+    UdpSender sender(kPort);
+    sender.Send(Record("VK3AB", "043000"));
+    sender.Send(Record("VK3AB", "053000"));
+    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 2; })) << File("stderr.txt");
+    EXPECT_EQ(bridge_->Stop(), 0);
+    EXPECT_EQ(File("Rejects.txt"), "VK3AB Re-work time fail, \r\n");
+    const std::string ini = File("Tarvex.ini");
+    EXPECT_TRUE(contest::Contains(ini, "UDP_In=" + std::to_string(kPort))) << ini;
+    EXPECT_TRUE(contest::Contains(ini, "My_Call=VK2XY")) << ini;
+    EXPECT_TRUE(contest::Contains(ini, "Pellix_DB=")) << ini;
+}
+
+TEST_F(BridgeE2E, MissingDatabaseEndsWithTheDatabaseError) {
+    std::filesystem::remove(dir_.path() / "Pellix.db3");
+    bridge_ = std::make_unique<ChildProcess>(TARVEX_PROGRAM, std::vector<std::string>{"--headless"}, dir_.path());
+    EXPECT_EQ(bridge_->Wait(std::chrono::seconds(15)), 1);
+    EXPECT_TRUE(contest::Contains(File("stderr.txt"),
+                                  "Database error: The selected Pellix contest database must exist before you "
+                                  "can utilise this software.  Terminating."))
+        << File("stderr.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "Pellix.db3"));  // no empty database made
+}
+
+// A database that breaks under the running bridge: the error reaches the
+// user, the datagram stays in the reception log, the next one is handled.
+TEST_F(BridgeE2E, DatabaseFaultsAreReportedAndTheBridgeGoesOn) {
+    Start();
+    UdpSender sender(kPort);
+    {
+        contest::SqliteDb db(dir_.path() / "Pellix.db3");
+        db.Execute("drop table contLog");
+    }
+    sender.Send(Record("VK3AB", "010203"));
+    ASSERT_TRUE(WaitFor([&] { return contest::Contains(File("stderr.txt"), "no such table"); })) << File("stderr.txt");
+
+    {
+        contest::SqliteDb db(dir_.path() / "Pellix.db3");
+        db.Execute("begin exclusive");  // held past the bridge's busy timeout
+        sender.Send(Record("VK3AC", "010203"));
+        ASSERT_TRUE(WaitFor([&] { return contest::Contains(File("stderr.txt"), "database is locked"); }))
+            << File("stderr.txt");
+        db.Execute("rollback");
+    }
+
+    std::ofstream(dir_.path() / "Pellix.db3", std::ios::trunc) << std::string(4096, 'x');
+    sender.Send(Record("VK3AD", "010203"));
+    ASSERT_TRUE(WaitFor([&] { return contest::Contains(File("stderr.txt"), "not a database"); })) << File("stderr.txt");
+
+    ASSERT_TRUE(WaitFor([&] { return CountLines(File("udp_log.txt")) == 3; }));
+    EXPECT_TRUE(bridge_->Running());
 }
 
 }  // namespace

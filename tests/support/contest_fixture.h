@@ -1,0 +1,27 @@
+// A contest database made as the manager makes one: both tables, the seven
+// indexes and one contest row.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "contest_db.h"
+#include "fake_platform.h"
+
+namespace testing_support {
+
+inline void MakeContest(const std::filesystem::path& file, const std::string& contestName,
+                        const std::string& callSign = "VK2XY") {
+    contest::ContestConnection conn(file);
+    FakePlatform platform;
+    const bool slotOpen = true;
+    const contest::DbAccess access{conn, platform, slotOpen};
+    conn.ConnectCreating();
+    contest::CreateContestTable(access);
+    contest::CreateLogTable(access);
+    contest::CreateLogIndexes(access);
+    contest::InsertContestRow(access, contest::ContestInfoFromSetup(contestName, "2024-04-27", callSign,
+                                                                   "SINGLE-OP", "MIXED", "QF56OD"));
+}
+
+}  // namespace testing_support
