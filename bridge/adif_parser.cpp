@@ -1,5 +1,6 @@
 #include "adif_parser.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "band_plan.h"
@@ -8,8 +9,8 @@
 
 namespace tarvex {
 
-using contest::ConversionError;
 using contest::Contains;
+using contest::ConversionError;
 using contest::Trim;
 using contest::UpperCase;
 
@@ -37,13 +38,15 @@ std::string ValueOf(std::string_view record, std::size_t end, std::string_view u
 
 // A record upper-cased once, for the many lookups of one parse.
 class UpperRecord {
-public:
+  public:
     explicit UpperRecord(std::string_view text)
         : text_(UpperCase(text)), end_(contest::TrimRight(text_).size()) {}
-    std::string operator()(std::string_view upperTag) const { return ValueOf(text_, end_, upperTag); }
+    std::string operator()(std::string_view upperTag) const {
+        return ValueOf(text_, end_, upperTag);
+    }
     const std::string& text() const { return text_; }
 
-private:
+  private:
     std::string text_;
     std::size_t end_;
 };
@@ -69,9 +72,10 @@ std::string MhzTextToKhzText(std::string_view mhz) {
         return ConversionError("'" + std::string(mhz) + "' is not a valid floating point value");
     };
     const std::string s = Trim(mhz);
+    // A frequency is never negative: "-" is refused, so that the result is
+    // always the plain digits that the band plan and the log expect.
     std::size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i < s.size() && s[i] == '+') ++i;
     std::string digits;  // every mantissa digit, decimal point removed
     long long pointAt = -1;
     for (; i < s.size(); ++i) {
@@ -96,17 +100,19 @@ std::string MhzTextToKhzText(std::string_view mhz) {
     if (i != s.size()) throw fail();
 
     // Whole kHz: the digits before the point, moved three places further.
-    const long long intDigits = (pointAt < 0 ? static_cast<long long>(digits.size()) : pointAt) + exponent + 3;
+    const long long intDigits =
+        (pointAt < 0 ? static_cast<long long>(digits.size()) : pointAt) + exponent + 3;
     std::string whole;
     if (intDigits > 0) {
-        whole = digits.substr(0, static_cast<std::size_t>(std::min<long long>(intDigits, digits.size())));
+        whole = digits.substr(
+            0, static_cast<std::size_t>(std::min<long long>(intDigits, digits.size())));
         if (intDigits > static_cast<long long>(digits.size()))
             whole.append(static_cast<std::size_t>(intDigits - digits.size()), '0');
     }
     const std::size_t firstNonZero = whole.find_first_not_of('0');
     whole = firstNonZero == std::string::npos ? "0" : whole.substr(firstNonZero);
     if (whole.size() > 18) throw fail();  // no band lies that high; keep it a 64-bit number
-    return negative && whole != "0" ? "-" + whole : whole;
+    return whole;
 }
 
 std::string ModeFamily(std::string_view mode, std::string_view submode) {
@@ -131,7 +137,8 @@ contest::TDateTime ContactTime(const std::string& date, const std::string& time)
     if (!AllDigits(y) || !AllDigits(m) || !AllDigits(d) ||
         !contest::IsValidDate(std::stoi(y), std::stoi(m), std::stoi(d)))
         throw ConversionError("'" + date + "' is not a valid date");
-    const std::string h = contest::ExtractField(time, ':', 1), n = contest::ExtractField(time, ':', 2),
+    const std::string h = contest::ExtractField(time, ':', 1),
+                      n = contest::ExtractField(time, ':', 2),
                       sec = contest::ExtractField(time, ':', 3);
     if (!AllDigits(h) || !AllDigits(n) || !AllDigits(sec) ||
         !contest::IsValidTime(std::stoi(h), std::stoi(n), std::stoi(sec)))

@@ -29,7 +29,8 @@ std::string DeriveHomeSign(std::string_view callSign);
 
 // A decimal number of MHz as whole kHz, exactly: "1.001" gives "1001",
 // "7.0745" gives "7074" (further decimals are cut off). Throws
-// "'<text>' is not a valid floating point value" for anything else.
+// "'<text>' is not a valid floating point value" for anything else,
+// a negative number included.
 std::string MhzTextToKhzText(std::string_view mhz);
 
 // The mode as stored: "DIG" for the digital families.

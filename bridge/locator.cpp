@@ -13,7 +13,9 @@ constexpr double k = kPi / 180.0;  // 0.017453292519943295
 constexpr double kEarthRadiusKm = 6371.009;
 
 // Rounds to the nearest whole number, an exact half to the even neighbour.
-long long RoundHalfEven(double v) { return static_cast<long long>(std::nearbyint(v)); }
+long long RoundHalfEven(double v) {
+    return static_cast<long long>(std::nearbyint(v));
+}
 
 }  // namespace
 
@@ -21,8 +23,13 @@ LatLon LocatorToLatLon(std::string_view locator) {
     LatLon p;
     if (locator.size() < 4) return p;
     const std::string u = contest::UpperCase(locator.substr(0, 6));
-    const auto letter = [&](std::size_t i) { return static_cast<double>(u[i] - 'A'); };
-    const auto digit = [&](std::size_t i) { return static_cast<double>(u[i] - '0'); };
+    // Bytes count as unsigned, so that an off-grid character gives the same
+    // position whatever the signedness of char on the platform.
+    const auto code = [&](std::size_t i) {
+        return static_cast<int>(static_cast<unsigned char>(u[i]));
+    };
+    const auto letter = [&](std::size_t i) { return static_cast<double>(code(i) - 'A'); };
+    const auto digit = [&](std::size_t i) { return static_cast<double>(code(i) - '0'); };
     p.lon = letter(0) * 20 + digit(2) * 2 - 180;
     p.lat = letter(1) * 10 + digit(3) - 90;
     if (u.size() >= 6) {
@@ -43,7 +50,8 @@ DistanceAndBearing DistanceBearing(std::string_view mine, std::string_view other
     double delta = lambda(a.lon) - lambda(b.lon);
     if (delta < 0) delta += 2 * kPi;
 
-    const double c = std::sin(phi1) * std::sin(phi2) + std::cos(phi1) * std::cos(phi2) * std::cos(delta);
+    const double c =
+        std::sin(phi1) * std::sin(phi2) + std::cos(phi1) * std::cos(phi2) * std::cos(delta);
     const double d = std::acos(std::fmax(-1.0, std::fmin(1.0, c)));
     DistanceAndBearing r;
     r.km = RoundHalfEven(kEarthRadiusKm * d);

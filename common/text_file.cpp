@@ -16,8 +16,10 @@ void Write(const std::filesystem::path& file, const char* mode, std::string_view
     if (!f)
         throw std::runtime_error("Cannot open file \"" + file.string() +
                                  "\". " + std::strerror(errno));
-    const bool ok = std::fwrite(a.data(), 1, a.size(), f) == a.size() &&
-                    std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    const auto put = [f](std::string_view s) {
+        return s.empty() || std::fwrite(s.data(), 1, s.size(), f) == s.size();
+    };
+    const bool ok = put(a) && put(b);
     const int err = errno;
     if (std::fclose(f) != 0 || !ok)
         throw std::runtime_error("I/O error writing \"" + file.string() + "\". " +

@@ -114,7 +114,7 @@ void FormBinder::bindControl(Control& c, QWidget* w) {
         case Control::Kind::Light: {
             auto& light = static_cast<Light&>(c);
             apply = [&light, w] {
-                w->setStyleSheet(QString("background-color: %1; border: 1px solid #555;")
+                w->setStyleSheet(QString("background-color: %1; border: 1px solid #555; border-radius: 7px;")
                                      .arg(ColourName(light.colour())));
             };
             break;

@@ -1,0 +1,738 @@
+#include "adif_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "band_plan.h"
+#include "date_time.h"
+#include "text.h"
+
+namespace tarvex {
+namespace {
+
+using contest::ConversionError;
+using contest::FormatIsoDateTime;
+
+constexpr contest::TDateTime kLocalNow = 45000.5;  // 2023-03-15 12:00:00, the "clock"
+
+// One ADIF field as WSJT-X writes it: "<name:length>value ".
+std::string Field(std::string_view name, std::string_view value) {
+    return "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + std::string(value) +
+           " ";
+}
+
+std::string Record(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string r;
+    for (const auto& [name, value] : fields) r += Field(name, value);
+    return r + "<eor>";
+}
+
+// A record as WSJT-X sends it, in its field order; tests change single fields.
+std::vector<std::pair<std::string, std::string>> Ft8Fields() {
+    return {{"call", "VK3AB"},
+            {"gridsquare", "QF22LE"},
+            {"mode", "FT8"},
+            {"rst_sent", "-10"},
+            {"rst_rcvd", "-12"},
+            {"qso_date", "20240315"},
+            {"time_on", "031500"},
+            {"qso_date_off", "20240315"},
+            {"time_off", "031612"},
+            {"band", "20m"},
+            {"freq", "14.075123"},
+            {"station_callsign", "VK2XY"},
+            {"my_gridsquare", "QF56OD"},
+            {"tx_pwr", "50"},
+            {"stx", "001"},
+            {"srx", "023"}};
+}
+
+std::string Ft8Record() {
+    return Record(Ft8Fields());
+}
+
+std::string With(std::string name, std::string value) {
+    auto fields = Ft8Fields();
+    for (auto& f : fields)
+        if (f.first == name) f.second = value;
+    return Record(fields);
+}
+
+std::string Without(std::string_view name) {
+    auto fields = Ft8Fields();
+    std::erase_if(fields, [&](const auto& f) { return f.first == name; });
+    return Record(fields);
+}
+
+struct Parsed {
+    TQsoRecord qso;
+    TStationState station{"VK2SET", "QF56", "RF72"};  // as the settings left them
+    std::string returned;
+};
+
+Parsed Parse(std::string_view text) {
+    Parsed p;
+    p.returned = ParseAdifRecord(text, p.qso, p.station, kLocalNow);
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+// Whole records
+
+// Realistic records and the contact each gives, every field. A wrong tag, a
+// wrong length window, a lost upper-casing or a field mixed up with its
+// neighbour shows here.
+TEST(ParseAdifRecord, RealisticRecordsGiveTheWholeContact) {
+    struct Expected {
+        const char* what;
+        std::string record;
+        const char* time;
+        const char *callSign, *homeSign, *WLctr, *WLctr4, *Freq, *Band, *iBand, *Mode;
+        const char *rptSent, *rptRcvd, *nmbSent, *nmbRcvd, *ALctr, *ALctr4, *Heading;
+        const char *myCall, *myGrid, *otherGrid;
+    } cases[] = {
+        {"FT8 on 20 m, the end of the contact",
+         "<call:5>VK3AB <gridsquare:6>QF22LE <mode:3>FT8 <rst_sent:3>-10 <rst_rcvd:3>-12 "
+         "<qso_date:8>20240315 <time_on:6>031500 <qso_date_off:8>20240315 <time_off:6>031612 "
+         "<band:3>20m <freq:9>14.075123 <station_callsign:5>VK2XY <my_gridsquare:6>QF56OD "
+         "<tx_pwr:2>50 <stx:3>001 <srx:3>023 <eor>",
+         "2024-03-15 03:16:12",
+         "VK3AB",
+         "VK3AB",
+         "QF22LE",
+         "QF22",
+         "14075",
+         "20 m",
+         "14",
+         "DIG",
+         "-10",
+         "-12",
+         "001",
+         "023",
+         "QF56OD",
+         "QF56",
+         "715/230",
+         "VK2XY",
+         "QF56OD",
+         "QF22LE"},
+        {"MSK144 on 6 m, portable call, 4-character worked locator",
+         "<call:8>ZL1ABC/P <gridsquare:4>RF72 <mode:6>MSK144 <rst_sent:3>+02 <rst_rcvd:3>-01 "
+         "<qso_date:8>20231231 <time_on:6>235930 <qso_date_off:8>20240101 <time_off:6>000015 "
+         "<band:2>6m <freq:6>50.260 <station_callsign:7>VK2XY/P <my_gridsquare:6>QF56OD "
+         "<tx_pwr:3>100 <stx:2>12 <srx:3>345 <eor>",
+         "2024-01-01 00:00:15",
+         "ZL1ABC/P",
+         "ZL1ABC",
+         "RF72",
+         "RF72",
+         "50260",
+         "6 m",
+         "50",
+         "DIG",
+         "+02",
+         "-01",
+         "12",
+         "345",
+         "QF56OD",
+         "QF56",
+         "2098/109",
+         "VK2XY/P",
+         "QF56OD",
+         "RF72"},
+        {"lower-case tags and values, MFSK with an FST4 submode, no worked locator",
+         "<call:6>vk4xyz <mode:4>MFSK <submode:4>FST4 <rst_sent:3>-15 <rst_rcvd:3>-20 "
+         "<qso_date:8>20240601 <time_on:6>120000 <freq:6>7.0745 <my_gridsquare:4>qf56 <eor>",
+         "2024-06-01 12:00:00",
+         "VK4XYZ",
+         "VK4XYZ",
+         "",
+         "",
+         "7074",
+         "40 m",
+         "7",
+         "DIG",
+         "-15",
+         "-20",
+         "",
+         "",
+         "QF56",
+         "QF56",
+         "",
+         "VK2SET",
+         "QF56",
+         "RF72"},
+        {"SSB on 2 m, 8-character locators, serials as strings",
+         "<CALL:5>VK3AB <GRIDSQUARE:8>qf22le12 <MODE:3>SSB <RST_SENT:2>59 <RST_RCVD:2>57 "
+         "<QSO_DATE:8>20240315 <TIME_ON:6>041500 <FREQ:7>144.200 <STATION_CALLSIGN:5>VK2XY "
+         "<MY_GRIDSQUARE:8>QF56od34 <STX_STRING:4>QF56 <SRX_STRING:3>R07 <EOR>",
+         "2024-03-15 04:15:00",
+         "VK3AB",
+         "VK3AB",
+         "QF22LE",
+         "QF22",
+         "144200",
+         "2 m",
+         "144",
+         "SSB",
+         "59",
+         "57",
+         "QF56",
+         "R07",
+         "QF56OD",
+         "QF56",
+         "715/230",
+         "VK2XY",
+         "QF56OD",
+         "QF22LE"},
+        {"CW on 160 m, prefixed call, no own locator, no station callsign",
+         "<call:8>VK/G4ABC <gridsquare:4>IO91 <mode:2>CW <rst_sent:3>599 <rst_rcvd:3>579 "
+         "<qso_date:8>20240102 <time_on:6>101010 <freq:5>1.840 <eor>",
+         "2024-01-02 10:10:10",
+         "VK/G4ABC",
+         "G4ABC",
+         "IO91",
+         "IO91",
+         "1840",
+         "160 m",
+         "1",
+         "CW",
+         "599",
+         "579",
+         "",
+         "",
+         "",
+         "",
+         "",
+         "VK2SET",
+         "QF56",
+         "RF72"},
+        {"Q65 on 70 cm, both locators the same",
+         "<call:6>VK2ZZZ <gridsquare:6>QF56OD <mode:3>Q65 <qso_date:8>20240229 "
+         "<time_on:6>235959 <freq:7>432.065 <my_gridsquare:6>QF56OD <eor>",
+         "2024-02-29 23:59:59",
+         "VK2ZZZ",
+         "VK2ZZZ",
+         "QF56OD",
+         "QF56",
+         "432065",
+         "70 cm",
+         "420",
+         "DIG",
+         "",
+         "",
+         "",
+         "",
+         "QF56OD",
+         "QF56",
+         "",
+         "VK2SET",
+         "QF56",
+         "RF72"},
+        {"JT65 on 23 cm, stx preferred to stx_string, no frequency",
+         "<call:5>VK3AB <gridsquare:3>QF2 <mode:4>JT65 <qso_date:8>20240315 <time_on:6>000000 "
+         "<my_gridsquare:6>QF56OD <stx:2>05 <stx_string:2>XX <srx:0> <srx_string:2>YY <eor>",
+         "2024-03-15 00:00:00",
+         "VK3AB",
+         "VK3AB",
+         "QF2",
+         "QF2",
+         "",
+         "",
+         "",
+         "DIG",
+         "",
+         "",
+         "05",
+         "YY",
+         "QF56OD",
+         "QF56",
+         "",
+         "VK2SET",
+         "QF56",
+         "RF72"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Parsed p = Parse(c.record);
+        const TQsoRecord& q = p.qso;
+        EXPECT_EQ(FormatIsoDateTime(q.zDTime), c.time);
+        EXPECT_EQ(q.callSign, c.callSign);
+        EXPECT_EQ(q.homeSign, c.homeSign);
+        EXPECT_EQ(q.WLctr, c.WLctr);
+        EXPECT_EQ(q.WLctr4, c.WLctr4);
+        EXPECT_EQ(q.Freq, c.Freq);
+        EXPECT_EQ(q.Band, c.Band);
+        EXPECT_EQ(q.iBand, c.iBand);
+        EXPECT_EQ(q.Mode, c.Mode);
+        EXPECT_EQ(q.rptSent, c.rptSent);
+        EXPECT_EQ(q.rptRcvd, c.rptRcvd);
+        EXPECT_EQ(q.nmbSent, c.nmbSent);
+        EXPECT_EQ(q.nmbRcvd, c.nmbRcvd);
+        EXPECT_EQ(q.ALctr, c.ALctr);
+        EXPECT_EQ(q.ALctr4, c.ALctr4);
+        EXPECT_EQ(q.Heading, c.Heading);
+        // Fields the parser does not fill are left empty.
+        for (const std::string* other : {&q.Country, &q.Contnt, &q.Multpl, &q.Points, &q.nPref,
+                                         &q.nCtry, &q.Name, &q.nALctr, &q.nWLctr, &q.Seq})
+            EXPECT_EQ(*other, "");
+        EXPECT_EQ(p.station.MyCall, c.myCall);
+        EXPECT_EQ(p.station.MyGrid, c.myGrid);
+        EXPECT_EQ(p.station.OtherGrid, c.otherGrid);
+        EXPECT_EQ(p.returned, contest::UpperCase(contest::Trim(c.record)));
+    }
+}
+
+TEST(ParseAdifRecord, EmptiesThePreviousContactButKeepsTheWorkingFields) {
+    TQsoRecord q;
+    q.Country = "VK";
+    q.Points = "3";
+    q.Heading = "1/1";
+    q.RejectNote = "earlier note";
+    q.WriteAllowed = false;
+    q.ContactPoints = 7;
+    TStationState station;
+    const std::string returned =
+        ParseAdifRecord("  \t" + Without("gridsquare") + " \r\n", q, station, kLocalNow);
+    EXPECT_EQ(q.Country, "");
+    EXPECT_EQ(q.Points, "");
+    EXPECT_EQ(q.Heading, "");
+    EXPECT_EQ(q.RejectNote, "");
+    EXPECT_FALSE(q.WriteAllowed);
+    EXPECT_EQ(q.ContactPoints, 7);
+    EXPECT_EQ(returned, contest::UpperCase(Without("gridsquare")));
+}
+
+TEST(ParseAdifRecord, EmptyTextChangesNothing) {
+    TQsoRecord q;
+    q.callSign = "VK3AB";
+    q.RejectNote = "note";
+    q.zDTime = 1;
+    TStationState station{"VK2XY", "QF56OD", "QF22LE"};
+    EXPECT_EQ(ParseAdifRecord("", q, station, kLocalNow), "");
+    EXPECT_EQ(q.callSign, "VK3AB");
+    EXPECT_EQ(q.RejectNote, "note");
+    EXPECT_EQ(q.zDTime, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The value lookup
+
+TEST(ExtractAdifValue, CutsTheValueByItsLength) {
+    struct Case {
+        const char* record;
+        const char* tag;
+        const char* value;
+    } cases[] = {
+        {"<call:5>VK3AB <eor>", "<call:", "VK3AB"},
+        {"<CaLl:5>vk3ab <eor>", "<cAlL:", "VK3AB"},  // any case, value upper-cased
+        {"<call:3>VK3AB", "<call:", "VK3"},          // only the declared length
+        {"<call:12>VK3AB  ", "<call:", "VK3AB"},     // longer than the rest: the rest, trimmed
+        {"<call:99>VK3AB", "<call:", "VK3AB"},
+        {"<call:7>  VK3AB <eor>", "<call:", "VK3AB"},  // blanks inside the window trimmed
+        {"<call: 5>VK3AB", "<call:", "VK3AB"},         // a blank and one digit
+        {"<call:05>VK3AB", "<call:", "VK3AB"},
+        {"<call:0>VK3AB", "<call:", ""},   // length 0
+        {"<call:-1>VK3AB", "<call:", ""},  // negative
+        {"<call:-9>VK3AB", "<call:", ""},
+        {"<call:5>", "<call:", ""},              // nothing after the ">"
+        {"<gridsquare:6>QF22LE", "<call:", ""},  // absent
+        {"<submode:4>FST4 <mode:4>MFSK", "<mode:", "MFSK"},
+        {"<submode:4>FST4", "<mode:", ""},  // "<mode:" is not in "<submode:"
+        {"<qso_date_off:8>20240316 <qso_date:8>20240315", "<qso_date:", "20240315"},
+        {"<call:5>VK3AB <eor><call:5>ZL1AA <eor>", "<call:", "VK3AB"},  // first occurrence
+        {"<tx_pwr:100>5 <call:5>VK3AB", "<call:", "VK3AB"},  // other fields are not checked
+    };
+    for (const auto& c : cases) {
+        std::string record = c.record;
+        EXPECT_EQ(ExtractAdifValue(record, c.tag), c.value) << c.record << " " << c.tag;
+        EXPECT_EQ(record, contest::UpperCase(c.record)) << "the record is upper-cased in place";
+    }
+}
+
+// The length is the text before ">" within the three characters after the
+// tag; anything that is not a whole number there is an error naming it.
+TEST(ExtractAdifValue, MalformedLengthIsAnIntegerErrorNamingTheText) {
+    struct Case {
+        const char* record;
+        const char* message;
+    } cases[] = {
+        {"<call:100>VK3AB", "'' is not a valid integer value"},  // no ">" in three characters
+        {"<call:5:S>VK3AB", "'' is not a valid integer value"},  // a data-type indicator
+        {"<call:5:>VK3AB", "'5:' is not a valid integer value"},
+        {"<call:x>VK3AB", "'X' is not a valid integer value"},
+        {"<call:>VK3AB", "'' is not a valid integer value"},
+        {"<call:5 >VK3AB", "'5 ' is not a valid integer value"},
+        {"<call:5", "'' is not a valid integer value"},
+        {"<call:", "'' is not a valid integer value"},
+        {"<call:5   \r\n", "'' is not a valid integer value"},  // end blanks do not count
+    };
+    for (const auto& c : cases) {
+        std::string record = c.record;
+        try {
+            ExtractAdifValue(record, "<call:");
+            ADD_FAILURE() << "no error for " << c.record;
+        } catch (const ConversionError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.record;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Frequency
+
+TEST(MhzTextToKhzText, ConvertsExactlyAndCutsTheFraction) {
+    struct Case {
+        const char* mhz;
+        const char* khz;
+    } cases[] = {
+        {"1.001", "1001"},
+        {"7.0745", "7074"},
+        {"50.150", "50150"},
+        {"14.074000", "14074"},
+        {"14.074", "14074"},
+        {"14.0749999", "14074"},
+        {"0.475", "475"},
+        {"0.0001", "0"},
+        {"0", "0"},
+        {"10368.1", "10368100"},
+        {"144", "144000"},
+        {"007.074", "7074"},
+        {".5", "500"},
+        {"5.", "5000"},
+        {"+14.074", "14074"},
+        {"1.4074E1", "14074"},
+        {"1.4074e+1", "14074"},
+        {"14074E-3", "14074"},
+        {"1E-4", "0"},
+        {"1E2", "100000"},
+        {"0.000001E3", "1"},
+        {" 3.573 ", "3573"},
+        {"1E-4000", "0"},
+        {"999999999999999.999", "999999999999999999"},  // 18 digits of kHz still fit
+    };
+    for (const auto& c : cases) EXPECT_EQ(MhzTextToKhzText(c.mhz), c.khz) << c.mhz;
+}
+
+// Every value with three decimals in the amateur bands up to 450 MHz must
+// come out exact; a multiplication by 1000 in floating point misses some.
+TEST(MhzTextToKhzText, EveryThreeDecimalValueIsExact) {
+    for (int khz = 0; khz <= 450000; ++khz) {
+        const std::string frac = std::to_string(1000 + khz % 1000).substr(1);
+        const std::string mhz = std::to_string(khz / 1000) + "." + frac;
+        ASSERT_EQ(MhzTextToKhzText(mhz), std::to_string(khz)) << mhz;
+    }
+}
+
+TEST(MhzTextToKhzText, TextThatIsNotADecimalNumberIsAFloatingPointError) {
+    for (const char* bad :
+         {"",          " ",   "abc",    "14,074",  "14.074.1", "1E",     "E5",
+          "14.074MHZ", ".",   "+",      "-",       "1E+",      "1E 5",   "0X10",
+          "NAN",       "INF", "14 074", "1E99999", "1E19",     "-7.074", "-0.001"}) {
+        try {
+            MhzTextToKhzText(bad);
+            ADD_FAILURE() << "no error for '" << bad << "'";
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(e.what(), "'" + std::string(bad) + "' is not a valid floating point value");
+        }
+    }
+}
+
+TEST(ParseAdifRecord, FrequencyGivesBandNameAndNumber) {
+    struct Case {
+        const char* mhz;
+        const char *freq, *band, *iBand;
+    } cases[] = {
+        {"50.150", "50150", "6 m", "50"},
+        {"14.074000", "14074", "20 m", "14"},
+        {"1.001", "1001", "", "1"},
+        {"0.4742", "474", "600 m", ""},
+        {"1296.2", "1296200", "23 cm", "1240"},
+        {"10368.100", "10368100", "3 cm", "10000"},
+        {"3.5735", "3573", "80 m", "3"},
+        {"28.0745", "28074", "10 m", "28"},
+    };
+    for (const auto& c : cases) {
+        const Parsed p = Parse(With("freq", c.mhz));
+        EXPECT_EQ(p.qso.Freq, c.freq) << c.mhz;
+        EXPECT_EQ(p.qso.Band, c.band) << c.mhz;
+        EXPECT_EQ(p.qso.iBand, c.iBand) << c.mhz;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Date and time
+
+TEST(ParseAdifRecord, ChoosesTheEndOfTheContactWhenGiven) {
+    struct Case {
+        const char* what;
+        std::string record;
+        const char* time;
+    } cases[] = {
+        {"both",
+         Record({{"qso_date", "20240315"},
+                 {"time_on", "235900"},
+                 {"qso_date_off", "20240316"},
+                 {"time_off", "000130"}}),
+         "2024-03-16 00:01:30"},
+        {"end tags first in the text",
+         Record({{"qso_date_off", "20240316"},
+                 {"time_off", "000130"},
+                 {"qso_date", "20240315"},
+                 {"time_on", "235900"}}),
+         "2024-03-16 00:01:30"},
+        {"start only", Record({{"qso_date", "20240315"}, {"time_on", "235900"}}),
+         "2024-03-15 23:59:00"},
+        {"short end date",
+         Record({{"qso_date_off", "2024031"}, {"qso_date", "20240315"}, {"time_on", "120000"}}),
+         "2024-03-15 12:00:00"},
+        {"short end time",
+         Record({{"qso_date", "20240315"}, {"time_off", "1201"}, {"time_on", "120000"}}),
+         "2024-03-15 12:00:00"},
+        {"plain time tag",
+         Record({{"qso_date", "20240315"}, {"time_on", "1200"}, {"time", "130102"}}),
+         "2024-03-15 13:01:02"},
+        {"seconds beyond six digits ignored",
+         Record({{"qso_date", "20240315"}, {"time_on", "12000099"}}), "2024-03-15 12:00:00"},
+    };
+    for (const auto& c : cases) {
+        const Parsed p = Parse(c.record);
+        EXPECT_EQ(FormatIsoDateTime(p.qso.zDTime), c.time) << c.what;
+    }
+}
+
+TEST(ParseAdifRecord, UnreadableDateOrTimeIsAnErrorNamingTheText) {
+    struct Case {
+        const char* what;
+        std::string record;
+        const char* message;
+    } cases[] = {
+        {"four-digit times",
+         Record({{"qso_date", "20240315"}, {"time_on", "0315"}, {"time_off", "0316"}}),
+         "'::' is not a valid time"},
+        {"four-digit times in all three tags",
+         Record({{"qso_date", "20240315"},
+                 {"time_on", "0315"},
+                 {"time_off", "0316"},
+                 {"time", "0317"}}),
+         "'03:17:' is not a valid time"},
+        {"no date", Record({{"time_on", "031500"}}), "'' is not a valid date"},
+        {"no such day", Record({{"qso_date", "20230229"}, {"time_on", "031500"}}),
+         "'20230229' is not a valid date"},
+        {"short date", Record({{"qso_date", "202403"}, {"time_on", "031500"}}),
+         "'202403' is not a valid date"},
+        {"letters", Record({{"qso_date", "2024MAR5"}, {"time_on", "031500"}}),
+         "'2024MAR5' is not a valid date"},
+        {"hour 24", Record({{"qso_date", "20240315"}, {"time_on", "240000"}}),
+         "'24:00:00' is not a valid time"},
+        {"minute 60", Record({{"qso_date", "20240315"}, {"time_on", "126000"}}),
+         "'12:60:00' is not a valid time"},
+        {"signs", Record({{"qso_date", "20240315"}, {"time_on", "+1+2+3"}}),
+         "'+1:+2:+3' is not a valid time"},
+        {"text of another protocol", "HELLO WORLD", "'' is not a valid date"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Parsed p;
+        try {
+            ParseAdifRecord(c.record, p.qso, p.station, kLocalNow);
+            ADD_FAILURE() << "no error";
+        } catch (const ConversionError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(p.qso.zDTime, kLocalNow);  // the clock time of the emptied contact stays
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Home callsign
+
+TEST(DeriveHomeSign, DropsPrefixOrSuffix) {
+    struct Case {
+        const char* call;
+        const char* home;
+    } cases[] = {
+        {"VK3AB", "VK3AB"},
+        {"VK3AB/P", "VK3AB"},
+        {"VK3AB/MM", "VK3AB"},
+        {"VK3AB/", "VK3AB"},
+        {"VK/G4ABC", "G4ABC"},
+        {"/VK3AB", "VK3AB"},
+        {"ZL/VK3AB/P", "VK3AB/P"},  // only the first "/" counts: the suffix stays
+        {"VK3AB/P/QRP", "VK3AB"},
+        // "/" exactly at half the length: the longer side, after the "/".
+        {"VK3/ZL1A", "ZL1A"},
+        {"W/K1", "K1"},
+        {"VK9/ZL1ABC/P", "ZL1ABC/P"},  // 12 characters, "/" at 4: first half
+        {"K1/AB", "K1"},               // "/" at 3 of 5: second half
+        {"/", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DeriveHomeSign(c.call), c.home) << c.call;
+}
+
+// ---------------------------------------------------------------------------
+// Mode
+
+TEST(ParseAdifRecord, MapsDigitalModesToDig) {
+    struct Case {
+        const char* mode;
+        const char* submode;  // nullptr: no submode field
+        const char* stored;
+    } cases[] = {
+        {"FT8", nullptr, "DIG"},    {"FT4", nullptr, "DIG"}, {"FST4", nullptr, "DIG"},
+        {"MSK144", nullptr, "DIG"}, {"Q65", nullptr, "DIG"}, {"JT65", nullptr, "DIG"},
+        {"JT9", nullptr, "DIG"},    {"MFSK", "FT4", "DIG"},  {"MFSK", "FST4W", "DIG"},
+        {"MFSK", "JS8", "DIG"},     {"MFSK", "Q65", "DIG"},  {"MFSK", nullptr, "DIG"},
+        {"ft8", nullptr, "DIG"},    {"SSB", nullptr, "SSB"}, {"CW", nullptr, "CW"},
+        {"FM", nullptr, "FM"},      {"AM", nullptr, "AM"},   {"RTTY", nullptr, "RTTY"},
+        {"SSB", "USB", "SSB"},      {"PSK", "PSK31", "PSK"}, {"", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        auto fields = Ft8Fields();
+        for (auto& f : fields)
+            if (f.first == "mode") f.second = c.mode;
+        if (c.submode) fields.insert(fields.begin() + 3, {"submode", c.submode});
+        const Parsed p = Parse(Record(fields));
+        EXPECT_EQ(p.qso.Mode, c.stored) << c.mode << " " << (c.submode ? c.submode : "");
+    }
+}
+
+TEST(ParseAdifRecord, SubmodeIsReadOnlyForMfsk) {
+    // A malformed submode length matters only when it is looked up.
+    const std::string badSubmode = "<submode:5:S>FST4 ";
+    EXPECT_EQ(Parse(badSubmode + With("mode", "SSB")).qso.Mode, "SSB");
+    EXPECT_THROW(Parse(badSubmode + With("mode", "MFSK")), ConversionError);
+}
+
+// ---------------------------------------------------------------------------
+// Station state and heading
+
+TEST(ParseAdifRecord, StationCallsignIsKeptAcrossRecords) {
+    TQsoRecord q;
+    TStationState station{"VK2SET", "", ""};
+    ParseAdifRecord(Without("station_callsign"), q, station, kLocalNow);
+    EXPECT_EQ(station.MyCall, "VK2SET");  // the settings' value
+    ParseAdifRecord(With("station_callsign", "vk2xy"), q, station, kLocalNow);
+    EXPECT_EQ(station.MyCall, "VK2XY");
+    ParseAdifRecord(Without("station_callsign"), q, station, kLocalNow);
+    EXPECT_EQ(station.MyCall, "VK2XY");
+    ParseAdifRecord(With("station_callsign", ""), q, station, kLocalNow);
+    EXPECT_EQ(station.MyCall, "VK2XY");
+}
+
+TEST(ParseAdifRecord, HeadingOnlyWithOwnLocatorAndADifferentWorkedOne) {
+    struct Case {
+        const char *own, *worked;  // nullptr: field absent
+        const char* heading;
+        const char *myGrid, *otherGrid;
+    } cases[] = {
+        {"QF56OD", "QF22LE", "715/230", "QF56OD", "QF22LE"},
+        {"QF56OD12", "QF22LE", "715/230", "QF56OD", "QF22LE"},  // own cut to six
+        {"QF56OD", "QF22", "796/233", "QF56OD", "QF22"},        // four characters are enough
+        {nullptr, "QF22LE", "", "OLDMINE", "OLDOTHER"},
+        {"", "QF22LE", "", "OLDMINE", "OLDOTHER"},
+        {"QF56OD", "QF2", "", "OLDMINE", "OLDOTHER"},  // three characters are not enough
+        {"QF56OD", nullptr, "", "OLDMINE", "OLDOTHER"},
+        {"QF56OD", "qf56od", "", "OLDMINE", "OLDOTHER"},  // equal once upper-cased
+        {"QF56", "QF56", "", "OLDMINE", "OLDOTHER"},
+        {"QF56", "QF56OD", "113/82", "QF56", "QF56OD"},  // not equal as text
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, std::string>> fields = {
+            {"call", "VK3AB"}, {"qso_date", "20240315"}, {"time_on", "120000"}};
+        if (c.own) fields.push_back({"my_gridsquare", c.own});
+        if (c.worked) fields.push_back({"gridsquare", c.worked});
+        TQsoRecord q;
+        TStationState station{"VK2XY", "OLDMINE", "OLDOTHER"};
+        ParseAdifRecord(Record(fields), q, station, kLocalNow);
+        const std::string label =
+            std::string(c.own ? c.own : "-") + " " + (c.worked ? c.worked : "-");
+        EXPECT_EQ(q.Heading, c.heading) << label;
+        EXPECT_EQ(station.MyGrid, c.myGrid) << label;
+        EXPECT_EQ(station.OtherGrid, c.otherGrid) << label;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Failures part-way
+
+// Fields read before the failing one keep their values, later ones stay
+// empty, and the station state keeps what the steps before did.
+TEST(ParseAdifRecord, FieldsBeforeAnErrorKeepTheirValues) {
+    {
+        SCOPED_TRACE("bad frequency");
+        Parsed p;
+        EXPECT_THROW(ParseAdifRecord(With("freq", "14,074"), p.qso, p.station, kLocalNow),
+                     ConversionError);
+        EXPECT_EQ(p.qso.callSign, "VK3AB");
+        EXPECT_EQ(p.qso.homeSign, "VK3AB");
+        EXPECT_EQ(p.qso.WLctr, "QF22LE");
+        EXPECT_EQ(p.qso.Freq, "");
+        EXPECT_EQ(p.qso.Band, "");
+        EXPECT_EQ(p.qso.iBand, "");
+        EXPECT_EQ(p.qso.Mode, "");
+        EXPECT_EQ(p.qso.rptSent, "");
+        EXPECT_EQ(p.qso.zDTime, kLocalNow);
+        EXPECT_EQ(p.station.MyCall, "VK2SET");
+    }
+    {
+        SCOPED_TRACE("bad comment length");
+        Parsed p;
+        EXPECT_THROW(
+            ParseAdifRecord("<comment:100>hello " + Ft8Record(), p.qso, p.station, kLocalNow),
+            ConversionError);
+        EXPECT_EQ(p.qso.Freq, "14075");
+        EXPECT_EQ(p.qso.Mode, "DIG");
+        EXPECT_EQ(p.qso.rptRcvd, "-12");
+        EXPECT_EQ(p.qso.ALctr, "");
+        EXPECT_EQ(p.qso.Heading, "");
+        EXPECT_EQ(p.station.MyCall, "VK2SET");
+        EXPECT_EQ(p.station.MyGrid, "QF56");
+    }
+    {
+        SCOPED_TRACE("bad srx length, after the heading");
+        Parsed p;
+        EXPECT_THROW(ParseAdifRecord("<srx:5:N>1 " + Ft8Record(), p.qso, p.station, kLocalNow),
+                     ConversionError);
+        EXPECT_EQ(p.qso.nmbSent, "001");
+        EXPECT_EQ(p.qso.nmbRcvd, "");
+        EXPECT_EQ(p.qso.Heading, "715/230");
+        EXPECT_EQ(p.station.MyCall, "VK2XY");
+        EXPECT_EQ(p.station.MyGrid, "QF56OD");
+        EXPECT_EQ(p.station.OtherGrid, "QF22LE");
+        EXPECT_EQ(p.qso.zDTime, kLocalNow);
+    }
+    {
+        SCOPED_TRACE("no date, the last step");
+        auto fields = Ft8Fields();
+        std::erase_if(fields, [](const auto& f) { return f.first.starts_with("qso_date"); });
+        Parsed p;
+        EXPECT_THROW(ParseAdifRecord(Record(fields), p.qso, p.station, kLocalNow), ConversionError);
+        EXPECT_EQ(p.qso.Heading, "715/230");
+        EXPECT_EQ(p.qso.nmbRcvd, "023");
+        EXPECT_EQ(p.station.MyCall, "VK2XY");
+        EXPECT_EQ(p.qso.zDTime, kLocalNow);
+    }
+}
+
+TEST(ParseAdifRecord, LengthOf100FailsOnlyInFieldsThatAreLookedUp) {
+    for (const char* tag :
+         {"call", "gridsquare", "freq", "mode", "rst_sent", "rst_rcvd", "comment",
+          "station_callsign", "my_gridsquare", "stx", "srx", "qso_date_off", "time_off"}) {
+        const std::string record = "<" + std::string(tag) + ":100>x " + Ft8Record();
+        EXPECT_THROW(Parse(record), ConversionError) << tag;
+    }
+    // Not looked up in this record: the end date and time are complete, the
+    // mode is not MFSK and the numeric serials are present.
+    for (const char* tag : {"band", "tx_pwr", "name", "qso_date", "time_on", "time", "submode",
+                            "stx_string", "srx_string"}) {
+        const std::string record = "<" + std::string(tag) + ":100>x " + Ft8Record();
+        EXPECT_NO_THROW(Parse(record)) << tag;
+    }
+}
+
+}  // namespace
+}  // namespace tarvex
