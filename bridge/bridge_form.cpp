@@ -344,6 +344,7 @@ bool TForm1::CheckRework(int hours) {
     if (ReworkFails(ScoringBasis, history, Qso.iBand, Qso.zDTime, hours)) {
         Shape1.setColour(Colour::Red);
         Qso.RejectNote += Qso.callSign + " Re-work time fail, ";
+        trace("QSO light red: " + Qso.callSign + " Re-work time fail");
         return false;
     }
     Shape1.setColour(Colour::White);

@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -77,12 +78,42 @@ void SystemPlatform::OpenFolder(const std::filesystem::path& folder) {
 #endif
 }
 
-void SystemPlatform::StartScript(const std::filesystem::path& script) {
+Platform::ScriptJob SystemPlatform::StartScript(const std::filesystem::path& script) {
 #ifndef _WIN32
-    SpawnDetached({"/bin/sh", script.string()});
+    // The shell is given the script as a file operand, never as command text.
+    const std::string shell = "/bin/sh", name = script.string();
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>(name.c_str()), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, shell.c_str(), nullptr, nullptr, argv, environ);
+    if (rc != 0) throw std::runtime_error("Cannot start " + shell + ": " + std::strerror(rc));
+    scripts_[++lastJob_] = Script{pid, false, 0};
+    return lastJob_;
 #else
     (void)script;
+    throw std::runtime_error("Starting a script is not supported on this system");
 #endif
+}
+
+bool SystemPlatform::PollScript(ScriptJob job, int& exitStatus) {
+    const auto it = scripts_.find(job);
+    if (it == scripts_.end()) throw std::runtime_error("Unknown script job");
+    Script& s = it->second;
+#ifndef _WIN32
+    if (!s.finished) {
+        int status = 0;
+        const pid_t rc = waitpid(static_cast<pid_t>(s.process), &status, WNOHANG);
+        if (rc == 0 || (rc < 0 && errno == EINTR)) return false;
+        s.finished = true;
+        if (rc > 0 && WIFEXITED(status))
+            s.exitStatus = WEXITSTATUS(status);
+        else if (rc > 0 && WIFSIGNALED(status))
+            s.exitStatus = 128 + WTERMSIG(status);
+        else
+            s.exitStatus = -1;  // collected elsewhere: the outcome is unknown
+    }
+#endif
+    exitStatus = s.exitStatus;
+    return s.finished;
 }
 
 std::filesystem::path SystemPlatform::CompanionShortcut() {

@@ -158,6 +158,10 @@ TEST_F(BridgeE2E, SecondContactInsideTheReworkPeriodIsWrittenWithZeroPoints) {
     ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 3; })) << File("stderr.txt");
     EXPECT_EQ(Rows(dir_.path() / "Pellix.db3", "sql_Points"),
               (std::vector<std::vector<std::string>>{{"1"}, {"0"}, {"1"}}));
+    EXPECT_EQ(CountLines(File("stdout.txt")) > 0 &&
+                  contest::Contains(File("stdout.txt"), "QSO light red: VK3AB Re-work time fail"),
+              true)
+        << File("stdout.txt");
     EXPECT_EQ(bridge_->Stop(), 0);
     EXPECT_EQ(File("Rejects.txt"), "");  // the last contact passed: its note is empty
 }

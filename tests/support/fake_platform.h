@@ -1,8 +1,9 @@
 // A platform whose clock the test sets and whose sleeps and outside actions
-// are only counted.
+// are only counted; a started script ends when the test says so.
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 #include "platform.h"
@@ -16,12 +17,24 @@ public:
     int sleeps = 0;
     std::vector<std::filesystem::path> openedFolders, startedScripts;
     std::filesystem::path companionShortcut, bridgeShortcut;
+    // What PollScript answers for every started script.
+    bool scriptsFinished = false;
+    int scriptExitStatus = 0;
 
     contest::TDateTime LocalNow() override { return local; }
     contest::TDateTime UtcNow() override { return utc; }
     void SleepOneMs() override { ++sleeps; }
     void OpenFolder(const std::filesystem::path& f) override { openedFolders.push_back(f); }
-    void StartScript(const std::filesystem::path& s) override { startedScripts.push_back(s); }
+    ScriptJob StartScript(const std::filesystem::path& s) override {
+        startedScripts.push_back(s);
+        return static_cast<ScriptJob>(startedScripts.size());
+    }
+    bool PollScript(ScriptJob job, int& exitStatus) override {
+        if (job < 1 || job > static_cast<ScriptJob>(startedScripts.size()))
+            throw std::runtime_error("Unknown script job");
+        exitStatus = scriptExitStatus;
+        return scriptsFinished;
+    }
     std::filesystem::path CompanionShortcut() override { return companionShortcut; }
     std::filesystem::path BridgeShortcut() override { return bridgeShortcut; }
 };

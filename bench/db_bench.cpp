@@ -1,0 +1,141 @@
+// One contact's database work as the bridge does it (history of the
+// callsign, insert, entry count, each with its own connect and disconnect;
+// the slot wait left out), beside the same statements on one open
+// connection through the plain SQLite interface, for logs of 100, 10,000
+// and 100,000 rows.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "contest_db.h"
+#include "contest_fixture.h"
+#include "fake_platform.h"
+#include "log_writer.h"
+#include "temp_dir.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+// A contest file with n contacts spread over 500 callsigns.
+std::filesystem::path MakeLog(const TempDir& dir, int n) {
+    const auto file = dir.path() / "Pellix.db3";
+    testing_support::MakeContest(file, "Winter Sprint");
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "insert into contLog (sql_zDTime, sql_callSign, sql_Freq, sql_iBand, sql_WLctr, sql_Points) "
+                       "values (?, ?, '14074', '    14', 'QF22LC', '1')",
+                       -1, &st, nullptr);
+    for (int i = 0; i < n; ++i) {
+        char time[32];
+        std::snprintf(time, sizeof time, "2024-04-27 %02d:%02d:%02d", i / 3600 % 24, i / 60 % 60, i % 60);
+        const std::string call = "VK3A" + std::to_string(i % 500);
+        sqlite3_bind_text(st, 1, time, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, call.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return file;
+}
+
+tarvex::TQsoRecord Contact() {
+    tarvex::TQsoRecord q;
+    q.Mode = "DIG";
+    q.Band = "20 m";
+    q.iBand = "14";
+    q.Freq = "14074";
+    q.callSign = q.homeSign = "VK3A42";
+    q.WLctr = "QF22LC";
+    q.Points = "1";
+    return q;
+}
+
+// The bridge's way: every operation waits, connects, runs and disconnects.
+void BridgeContactWork(const contest::DbAccess& access) {
+    const contest::ContactKey key{"VK3A42", "14074", "14", "QF22LC", "2024-04-28 00:00:00"};
+    benchmark::DoNotOptimize(contest::LoadHistoryText(access, "VK3A42", &key));
+    tarvex::TQsoRecord q = Contact();
+    tarvex::ContactInsert insert = tarvex::BuildContactInsert(q);
+    insert.values.emplace_back(tarvex::kContactTimeParameter, "2024-04-28 00:00:00");
+    contest::ExecuteInsert(access, insert.boundText, insert.values);
+    benchmark::DoNotOptimize(contest::CountLogEntries(access));
+}
+
+// The same three statements prepared once on one open connection.
+struct PlainSqlite {
+    sqlite3* db = nullptr;
+    sqlite3_stmt *history = nullptr, *count = nullptr, *insert = nullptr;
+    tarvex::ContactInsert ins;
+
+    explicit PlainSqlite(const std::filesystem::path& file) {
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_prepare_v2(db, std::string(contest::kHistorySql).c_str(), -1, &history, nullptr);
+        sqlite3_prepare_v2(db, std::string(contest::kCountLogEntriesSql).c_str(), -1, &count, nullptr);
+        tarvex::TQsoRecord q = Contact();
+        ins = tarvex::BuildContactInsert(q);
+        sqlite3_prepare_v2(db, ins.boundText.c_str(), -1, &insert, nullptr);
+    }
+    ~PlainSqlite() {
+        sqlite3_finalize(history);
+        sqlite3_finalize(count);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    void Run() {
+        sqlite3_bind_text(history, 1, "VK3A42", -1, SQLITE_STATIC);
+        while (sqlite3_step(history) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(history); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(history, c));
+        sqlite3_reset(history);
+        sqlite3_bind_text(insert, sqlite3_bind_parameter_index(insert, tarvex::kContactTimeParameter),
+                          "2024-04-28 00:00:00", -1, SQLITE_STATIC);
+        for (const auto& [name, value] : ins.values)
+            sqlite3_bind_text(insert, sqlite3_bind_parameter_index(insert, name.c_str()), value.c_str(),
+                              -1, SQLITE_STATIC);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+        while (sqlite3_step(count) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(count, 0));
+        sqlite3_reset(count);
+    }
+};
+
+void BM_ContactDatabaseWork(benchmark::State& state) {
+    TempDir dir;
+    const auto file = MakeLog(dir, static_cast<int>(state.range(0)));
+    testing_support::FakePlatform platform;
+    const bool slotOpen = true;
+    contest::ContestConnection conn(file);
+    const contest::DbAccess access{conn, platform, slotOpen};
+    PlainSqlite plain(file);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration bridge{}, direct{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        BridgeContactWork(access);
+        const auto t1 = Clock::now();
+        plain.Run();
+        direct += Clock::now() - t1;
+        bridge += t1 - t0;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double bridgeMs = std::chrono::duration<double, std::milli>(bridge).count() / n;
+    const double directMs = std::chrono::duration<double, std::milli>(direct).count() / n;
+    state.counters["bridge_ms"] = bridgeMs;
+    state.counters["plain_ms"] = directMs;
+    state.counters["ratio"] = bridgeMs / directMs;
+}
+
+BENCHMARK(BM_ContactDatabaseWork)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,124 @@
+// The submission archive of both programs ("Finalise data to ZIP"): a
+// consistent backup of the contest database, the archiver's list file, a
+// two-command shell script that runs 7z on it, started without waiting.
+// Works with: Platform (starts and polls the script) and SqliteDb (backup).
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "platform.h"
+
+namespace contest {
+
+enum class ArchiveProgram { Bridge, Manager };
+
+// Where the two programs differ.
+struct ArchiveProfile {
+    std::array<std::string_view, 4> patterns;  // list lines 1 to 4, after the contest folder
+    std::string_view cabrilloSuffix;           // the call part + this is the Cabrillo file
+    std::string_view dataArchive;              // removed first, in the script's current folder
+    std::string_view archiveSuffix;            // ends the archive's name
+    std::string_view archiver;                 // the archiver, looked up on PATH by the shell
+};
+
+inline constexpr ArchiveProfile kBridgeArchive{{"*.ADI", "*.LOG", "*.TXT", "*.DB*"},
+                                               "_LogToSubmit.TXT",
+                                               "Tarvex_Data.zip",
+                                               "~Tarvex.zip",
+                                               "7z"};
+inline constexpr ArchiveProfile kManagerArchive{{"*.txt", "*.log", "*.adi*", "pellix.*"},
+                                                "_LogToSubmit.log",
+                                                "Morvel_Data.zip",
+                                                "~Morvel.zip",
+                                                "7z"};
+
+const ArchiveProfile& ArchiveProfileOf(ArchiveProgram program);
+
+inline constexpr const char* kArchiveListName = "zipfiles.txt";
+inline constexpr const char* kArchiveScriptName = "updzip.sh";
+inline constexpr const char* kDatabaseBackupName = "Pellix.dbk";
+
+// The callsign box's text up to, not including, its first "/"; case kept.
+std::string CallPart(std::string_view callsignBox);
+
+// The contest-name field's text without its blanks, "/" and "-".
+std::string ContestPart(std::string_view contestField);
+
+// A part as it goes into the archive's name: without the characters that
+// cannot stand in a Windows file name (\ : * ? " < > | and the control
+// characters) and without "%".
+std::string ArchiveNamePart(std::string_view part);
+
+// Contest folder + call part + "~" + contest part + the program's suffix,
+// both parts cleaned by ArchiveNamePart.
+std::string ArchivePath(const ArchiveProfile& profile, std::string_view contestFolder,
+                        std::string_view callsignBox, std::string_view contestField);
+
+// The name, as it stands on disk, of the file in the contest folder whose
+// name equals call part + the Cabrillo suffix without regard to case (the
+// exact spelling preferred); empty when there is none or when the name could
+// not stand on one line of the list.
+std::string FindCabrilloFile(const ArchiveProfile& profile, std::string_view contestFolder,
+                             std::string_view callPart);
+
+// The text as one word for /bin/sh: in single quotes, each quote inside
+// written as '\''. Nothing in it is expanded.
+std::string ShellQuote(std::string_view text);
+
+// Writes the list: the contest folder + each pattern, then contest folder +
+// cabrilloFile when that is not empty; lines end in CR LF. Throws when the
+// stream fails.
+void WriteArchiveList(std::ostream& out, const ArchiveProfile& profile,
+                      std::string_view contestFolder, std::string_view cabrilloFile);
+void WriteArchiveListFile(const std::filesystem::path& file, const ArchiveProfile& profile,
+                          std::string_view contestFolder, std::string_view cabrilloFile);
+
+// Writes the script (LF line ends): removal of the program's data archive,
+// then the archiver with the add command, case-blind name matching, the
+// archive and "@" + the list file, each path a quoted word; then an empty
+// line. Throws when the stream fails.
+void WriteArchiveScript(std::ostream& out, const ArchiveProfile& profile,
+                        std::string_view archivePath, std::string_view listFile);
+void WriteArchiveScriptFile(const std::filesystem::path& file, const ArchiveProfile& profile,
+                            std::string_view archivePath, std::string_view listFile);
+
+// Copies the database into the backup through SQLite's online backup, so
+// the copy is consistent while another program writes; the old backup is
+// replaced only by a complete copy. False, and nothing changed, when the
+// database is missing or the copy fails.
+bool BackupDatabase(const std::filesystem::path& database, const std::filesystem::path& backup);
+
+// One start of the archiver.
+struct SubmissionArchive {
+    Platform::ScriptJob job = 0;
+    std::string archivePath;  // the archive the script builds
+    bool backupMade = false;  // false: no database, or its copy failed
+};
+
+// Backs up the database of the contest folder (the path part of dbPath),
+// writes the list and the script into workDir and starts the script. Throws
+// an input/output error naming the file when the list or the script cannot
+// be written; the script is then not started.
+SubmissionArchive MakeSubmissionArchive(ArchiveProgram program, std::string_view dbPath,
+                                        std::string_view workDir, std::string_view callsignBox,
+                                        std::string_view contestField, Platform& platform);
+
+// How the archiver ended, in the words the window shows.
+struct ArchiverOutcome {
+    int exitStatus = 0;
+    bool failed = false;
+    std::string message;
+};
+
+ArchiverOutcome DescribeArchiverExit(int exitStatus, std::string_view archivePath);
+
+// Does not wait: empty while the archiver runs, then its outcome.
+std::optional<ArchiverOutcome> PollSubmissionArchive(Platform& platform,
+                                                     const SubmissionArchive& run);
+
+}  // namespace contest

@@ -1,0 +1,101 @@
+#include "adif_export.h"
+
+#include "op_details.h"
+#include "text.h"
+
+namespace morvel {
+
+namespace {
+
+void AppendItem(std::string& line, std::string_view tag, std::string_view value) {
+    line.append(tag).append(std::to_string(value.size())).append(">").append(value).append(" ");
+}
+
+std::string WithoutBlanks(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (char c : s)
+        if (c != ' ') r += c;
+    return r;
+}
+
+}  // namespace
+
+std::string AdifItem(std::string_view tag, std::string_view value) {
+    std::string item;
+    AppendItem(item, tag, value);
+    return item;
+}
+
+std::string AdifRecordLine(const LogContact& c, const ReportFields& f) {
+    std::string line;
+    line.reserve(256);
+    AppendItem(line, "<Call:", c.callSign);
+
+    const std::string_view time = c.zDTime;
+    AppendItem(line, "<QSO_Date:", time.substr(0, 10));
+    std::string timeOn;
+    if (time.size() > 11)
+        for (char ch : time.substr(11))
+            if (ch != ':') timeOn += ch;
+    AppendItem(line, "<Time_On:", timeOn);
+
+    const bool vhf = ContactNumber(c, c.Freq, "frequency") > 29900 && f.convVhf;
+    AppendItem(line, "<Freq:", vhf ? c.iBand : c.Freq);
+    AppendItem(line, "<Mode:", c.Mode);
+    AppendItem(line, "<RST_Sent:", c.rptSent);
+    if (contest::Contains(f.myCall, "/P"))
+        AppendItem(line, "<STX_STRING:", c.nmbSent + "P");
+    else
+        AppendItem(line, "<STX:", c.nmbSent);
+    AppendItem(line, "<RST_Rcvd:", c.rptRcvd);
+    if (contest::Contains(c.callSign, "/P"))
+        AppendItem(line, "<SRX_STRING:", c.nmbRcvd + "P");
+    else
+        AppendItem(line, "<SRX:", c.nmbRcvd);
+    AppendItem(line, "<Band:", WithoutBlanks(c.Band));
+    AppendItem(line, "<My_Call:", contest::UpperCase(f.callSign));
+    // The grid item is longer than ten characters exactly when the locator
+    // holds two characters or more.
+    if (c.WLctr.size() >= 2) {
+        AppendItem(line, "<Grid:", c.WLctr);
+        AppendItem(line, "<DISTANCE:", DistanceText(c.Heading));
+    }
+    line += " <EOR>";
+    return contest::UpperCase(line);
+}
+
+void BuildAdifLines(const std::vector<LogContact>& contacts, const ReportFields& f,
+                    std::vector<std::string>& lines) {
+    lines.clear();
+    lines.reserve(contacts.size() + 10);
+    lines.push_back("ADIF Export from:  Morvel");
+    lines.push_back("");
+    lines.push_back("CONTEST_ID:");
+    lines.push_back("CONTEST: " + contest::UpperCase(f.contest));
+    lines.push_back("CALLSIGN: " + contest::UpperCase(f.callSign));
+    lines.push_back("");
+    lines.push_back("CREATED-BY: Havrel Morvel (Ver 1.010)");
+    lines.push_back("");
+    for (const LogContact& c : contacts) lines.push_back(AdifRecordLine(c, f));
+    lines.push_back("");
+}
+
+std::filesystem::path AdifFilePath(const std::filesystem::path& folder, std::string_view callSign) {
+    return folder / (FileNameCall(callSign) + ".adi");
+}
+
+std::filesystem::path ExportAdif(std::string_view logText, const ReportFields& fields,
+                                 const std::filesystem::path& folder,
+                                 std::vector<std::string>& lines) {
+    BuildAdifLines(ParseLogContacts(logText), fields, lines);
+    std::filesystem::path saved;
+    if (!fields.callSign.empty()) {
+        saved = AdifFilePath(folder, fields.callSign);
+        SaveFileReplacing(saved, [&lines](std::ostream& out) { WriteLines(out, lines); });
+    }
+    SaveOperatorDetails(folder, fields);
+    return saved;
+}
+
+}  // namespace morvel

@@ -1,0 +1,458 @@
+#include "submission_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_platform.h"
+#include "sqlite_db.h"
+#include "temp_dir.h"
+#include "text.h"
+
+namespace contest {
+namespace {
+
+using testing_support::CurrentDir;
+using testing_support::FakePlatform;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+
+void Touch(const std::filesystem::path& file, const std::string& text = "x") {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// A contest database with n contacts.
+void MakeDatabase(const std::filesystem::path& file, int contacts) {
+    SqliteDb db(file, OpenMode::CreateIfMissing);
+    db.Execute("CREATE TABLE contLog (id INTEGER PRIMARY KEY AUTOINCREMENT, sql_Call TEXT)");
+    for (int i = 0; i < contacts; ++i)
+        db.Execute("INSERT INTO contLog (sql_Call) VALUES ('VK" + std::to_string(i) + "ABC')");
+}
+
+std::vector<std::string> Calls(const std::filesystem::path& file) {
+    SqliteDb db(file, OpenMode::Existing);
+    SqliteStatement q(db, "SELECT sql_Call FROM contLog ORDER BY id");
+    std::vector<std::string> calls;
+    while (q.Step()) calls.push_back(q.ColumnText(0));
+    return calls;
+}
+
+// Waits (without a time being asserted) until the archiver has ended.
+ArchiverOutcome WaitForArchiver(Platform& platform, const SubmissionArchive& run) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (auto outcome = PollSubmissionArchive(platform, run)) return *outcome;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "the script did not end";
+    return {};
+}
+
+// PATH set for the scripts this test starts, restored afterwards.
+class PathScope {
+public:
+    explicit PathScope(const std::string& path)
+        : old_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        setenv("PATH", path.c_str(), 1);
+    }
+    ~PathScope() { setenv("PATH", old_.c_str(), 1); }
+
+private:
+    std::string old_;
+};
+
+std::vector<std::string> SplitNul(const std::string& s) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : s) {
+        if (c == '\0') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    return parts;
+}
+
+bool SevenZipOnPath() {
+    return std::system("command -v 7z >/dev/null 2>&1") == 0;
+}
+
+// ---- names ----
+
+struct NameCase {
+    ArchiveProgram program;
+    std::string callsign, contest, expected;
+};
+
+TEST(ArchivePathTest, BuildsTheNameFromTheCallPartAndTheContestPart) {
+    const std::vector<NameCase> cases = {
+        // A portable call loses "/P"; blanks, "/" and "-" leave the contest name.
+        {ArchiveProgram::Manager, "VK2ABC/P", "Spr/Sum/Win VHF-UHF",
+         "/c/VK2ABC~SprSumWinVHFUHF~Morvel.zip"},
+        {ArchiveProgram::Bridge, "vk3xyz", "John Moyle Field Day",
+         "/c/vk3xyz~JohnMoyleFieldDay~Tarvex.zip"},
+        // Quote and percent dropped, ampersand kept.
+        {ArchiveProgram::Bridge, "VK\"2%AB&C", "R&D \"50%\"", "/c/VK2AB&C~R&D50~Tarvex.zip"},
+        // Every character a Windows name cannot hold, and line breaks, dropped.
+        {ArchiveProgram::Manager, "A\\B:C*D?E<F>G|H\nI\rJ\tK", "X\nY",
+         "/c/ABCDEFGHIJK~XY~Morvel.zip"},
+        // Only the first "/" counts; an empty box gives an empty call part.
+        {ArchiveProgram::Manager, "VK2ABC/P/M", "", "/c/VK2ABC~~Morvel.zip"},
+        {ArchiveProgram::Bridge, "", "RD", "/c/~RD~Tarvex.zip"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ArchivePath(ArchiveProfileOf(c.program), "/c/", c.callsign, c.contest),
+                  c.expected)
+            << c.callsign << " / " << c.contest;
+}
+
+// ---- list and script text ----
+
+TEST(ArchiveFilesTest, ListAndScriptOfBothPrograms) {
+    struct Golden {
+        ArchiveProgram program;
+        std::string cabrillo, list, script;
+    };
+    const std::vector<Golden> goldens = {
+        {ArchiveProgram::Bridge, "VK2ABC_LogToSubmit.TXT",
+         "/data/Field Day/*.ADI\r\n/data/Field Day/*.LOG\r\n/data/Field Day/*.TXT\r\n"
+         "/data/Field Day/*.DB*\r\n/data/Field Day/VK2ABC_LogToSubmit.TXT\r\n",
+         "rm -f 'Tarvex_Data.zip'\n"
+         "'7z' a -ssc- '/data/Field Day/VK2ABC~FieldDay~Tarvex.zip' '@/home/op/zipfiles.txt'\n"
+         "\n"},
+        {ArchiveProgram::Manager, "",
+         "/data/Field Day/*.txt\r\n/data/Field Day/*.log\r\n/data/Field Day/*.adi*\r\n"
+         "/data/Field Day/pellix.*\r\n",
+         "rm -f 'Morvel_Data.zip'\n"
+         "'7z' a -ssc- '/data/Field Day/VK2ABC~FieldDay~Morvel.zip' '@/home/op/zipfiles.txt'\n"
+         "\n"},
+    };
+    for (const auto& g : goldens) {
+        const ArchiveProfile& profile = ArchiveProfileOf(g.program);
+        std::ostringstream list, script;
+        WriteArchiveList(list, profile, "/data/Field Day/", g.cabrillo);
+        EXPECT_EQ(list.str(), g.list);
+        WriteArchiveScript(script, profile,
+                           ArchivePath(profile, "/data/Field Day/", "VK2ABC/P", "Field Day"),
+                           "/home/op/zipfiles.txt");
+        EXPECT_EQ(script.str(), g.script);
+    }
+}
+
+TEST(ArchiveFilesTest, QuotesEveryPathAsOneShellWord) {
+    EXPECT_EQ(ShellQuote("a b"), "'a b'");
+    EXPECT_EQ(ShellQuote("it's"), "'it'\\''s'");
+    EXPECT_EQ(ShellQuote("$(x)`y`;&\n\"%"), "'$(x)`y`;&\n\"%'");
+    // An archive named like a switch or a list file stays a path.
+    std::ostringstream script;
+    WriteArchiveScript(script, kBridgeArchive, "-sdel~X~Tarvex.zip", "zipfiles.txt");
+    EXPECT_EQ(script.str(),
+              "rm -f 'Tarvex_Data.zip'\n'7z' a -ssc- './-sdel~X~Tarvex.zip' '@zipfiles.txt'\n\n");
+}
+
+// A stream that accepts n characters and then fails.
+class FailingBuffer : public std::streambuf {
+public:
+    explicit FailingBuffer(int n) : left_(n) {}
+
+protected:
+    int overflow(int c) override { return left_-- > 0 ? c : traits_type::eof(); }
+
+private:
+    int left_;
+};
+
+TEST(ArchiveFilesTest, AStreamThatFailsHalfWayIsAnError) {
+    FailingBuffer listBuffer(20), scriptBuffer(20);
+    std::ostream list(&listBuffer), script(&scriptBuffer);
+    EXPECT_THROW(WriteArchiveList(list, kManagerArchive, "/data/", ""), std::runtime_error);
+    EXPECT_THROW(WriteArchiveScript(script, kManagerArchive, "/data/a.zip", "/w/zipfiles.txt"),
+                 std::runtime_error);
+}
+
+// ---- MakeSubmissionArchive with a fake platform ----
+
+class SubmissionArchiveTest : public ::testing::Test {
+protected:
+    TempDir contestDir, workDir;
+    FakePlatform platform;
+    std::string folder = contestDir.str();
+    std::string dbPath = folder + "Pellix.db3";
+
+    std::vector<std::string> ListLines() {
+        return SplitLines(ReadFile(workDir.path() / "zipfiles.txt"));
+    }
+};
+
+TEST_F(SubmissionArchiveTest, FourLinesBeforeTheCabrilloExportAndFiveAfter) {
+    MakeSubmissionArchive(ArchiveProgram::Bridge, dbPath, workDir.str(), "VK2ABC/P", "RD",
+                          platform);
+    EXPECT_EQ(ListLines().size(), 4u);
+
+    // The export's name differs in case from the program's; the list names
+    // the file as it stands on disk, found under the call without "/P".
+    Touch(contestDir.path() / "vk2abc_logtosubmit.txt");
+    Touch(contestDir.path() / "VK2ABC-P_LogToSubmit.log");
+    MakeSubmissionArchive(ArchiveProgram::Bridge, dbPath, workDir.str(), "VK2ABC/P", "RD",
+                          platform);
+    const auto lines = ListLines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4], folder + "vk2abc_logtosubmit.txt");
+
+    // The manager looks for "_LogToSubmit.log" under the short call: its
+    // hyphenated export is not line 5 (the "*.log" pattern takes it).
+    MakeSubmissionArchive(ArchiveProgram::Manager, dbPath, workDir.str(), "VK2ABC/P", "RD",
+                          platform);
+    EXPECT_EQ(ListLines().size(), 4u);
+    Touch(contestDir.path() / "VK2ABC_LogToSubmit.log");
+    Touch(contestDir.path() / "VK2ABC_LogToSubmit.LOG");
+    MakeSubmissionArchive(ArchiveProgram::Manager, dbPath, workDir.str(), "VK2ABC/P", "RD",
+                          platform);
+    ASSERT_EQ(ListLines().size(), 5u);
+    EXPECT_EQ(ListLines()[4], folder + "VK2ABC_LogToSubmit.log");  // the exact spelling first
+    EXPECT_EQ(platform.startedScripts.size(), 4u);
+}
+
+TEST_F(SubmissionArchiveTest, StartsTheScriptInTheWorkingFolderAndReportsTheOutcome) {
+    const SubmissionArchive run = MakeSubmissionArchive(ArchiveProgram::Manager, dbPath,
+                                                        workDir.str(), "VK2ABC", "RD", platform);
+    ASSERT_EQ(platform.startedScripts.size(), 1u);
+    EXPECT_EQ(platform.startedScripts[0], workDir.path() / "updzip.sh");
+    EXPECT_EQ(run.archivePath, folder + "VK2ABC~RD~Morvel.zip");
+    EXPECT_FALSE(run.backupMade);  // no database: no backup, but the script still runs
+    EXPECT_FALSE(std::filesystem::exists(contestDir.path() / "Pellix.dbk"));
+    const std::string script = ReadFile(workDir.path() / "updzip.sh");
+    EXPECT_EQ(script.find('\r'), std::string::npos);
+    EXPECT_NE(script.find(ShellQuote("@" + workDir.str() + "zipfiles.txt")), std::string::npos);
+
+    EXPECT_FALSE(PollSubmissionArchive(platform, run).has_value());
+    platform.scriptsFinished = true;
+    platform.scriptExitStatus = 2;
+    const auto outcome = PollSubmissionArchive(platform, run);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_TRUE(outcome->failed);
+    EXPECT_EQ(outcome->exitStatus, 2);
+}
+
+TEST_F(SubmissionArchiveTest, AnUnwritableWorkingFolderIsAnErrorAndStartsNothing) {
+    Touch(workDir.path() / "plain-file");
+    const std::string notAFolder = (workDir.path() / "plain-file").string() + "/";
+    try {
+        MakeSubmissionArchive(ArchiveProgram::Bridge, dbPath, notAFolder, "VK2ABC", "RD", platform);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("zipfiles.txt"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(platform.startedScripts.empty());
+}
+
+TEST(ArchiveOutcomeTest, SaysWhetherTheArchiverFailed) {
+    const auto ok = DescribeArchiverExit(0, "/c/a.zip");
+    EXPECT_FALSE(ok.failed);
+    EXPECT_EQ(ok.message, "The archiver finished: /c/a.zip");
+    for (int status : {1, 2, 127, 137, -1}) {
+        const auto bad = DescribeArchiverExit(status, "/c/a.zip");
+        EXPECT_TRUE(bad.failed) << status;
+        EXPECT_NE(bad.message.find("archiver"), std::string::npos);
+    }
+    EXPECT_NE(DescribeArchiverExit(127, "/c/a.zip").message.find("7z was not found"),
+              std::string::npos);
+}
+
+// ---- the backup ----
+
+TEST(DatabaseBackupTest, CopiesCommittedRowsWhileAnotherConnectionWrites) {
+    TempDir dir;
+    const auto db = dir.path() / "Pellix.db3", backup = dir.path() / "Pellix.dbk";
+    MakeDatabase(db, 300);
+    Touch(backup, "an old backup that is not a database");
+
+    SqliteDb writer(db, OpenMode::Existing);
+    writer.Execute("BEGIN IMMEDIATE");
+    writer.Execute("INSERT INTO contLog (sql_Call) VALUES ('UNCOMMITTED')");
+    ASSERT_TRUE(BackupDatabase(db, backup));
+    writer.Execute("COMMIT");
+
+    const auto copied = Calls(backup);
+    ASSERT_EQ(copied.size(), 300u);
+    EXPECT_EQ(copied.front(), "VK0ABC");
+    EXPECT_EQ(copied.back(), "VK299ABC");
+    SqliteDb check(backup, OpenMode::Existing);
+    SqliteStatement q(check, "PRAGMA integrity_check");
+    ASSERT_TRUE(q.Step());
+    EXPECT_EQ(q.ColumnText(0), "ok");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Pellix.dbk.part"));
+}
+
+TEST(DatabaseBackupTest, AFailedCopyKeepsTheOldBackup) {
+    TempDir dir;
+    const auto db = dir.path() / "Pellix.db3", backup = dir.path() / "Pellix.dbk";
+    Touch(db, "this is not a database file, and is long enough to be read as one page.....");
+    Touch(backup, "old");
+    EXPECT_FALSE(BackupDatabase(db, backup));
+    EXPECT_EQ(ReadFile(backup), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Pellix.dbk.part"));
+    EXPECT_FALSE(BackupDatabase(dir.path() / "missing.db3", dir.path() / "missing.dbk"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing.dbk"));
+}
+
+// ---- the script run by /bin/sh ----
+
+// A fake 7z earlier on PATH records its arguments and ends with a chosen
+// status; the script runs in its own current folder.
+class ScriptRunTest : public ::testing::Test {
+protected:
+    TempDir root;
+    std::filesystem::path bin = root.path() / "bin", run = root.path() / "run",
+                          args = root.path() / "args";
+    SystemPlatform platform;
+
+    void SetUp() override {
+        std::filesystem::create_directories(bin);
+        std::filesystem::create_directories(run);
+    }
+    void FakeArchiver(int exitStatus) {
+        Touch(bin / "7z", "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + args.string() + "'\nexit " +
+                              std::to_string(exitStatus) + "\n");
+        std::filesystem::permissions(bin / "7z", std::filesystem::perms::owner_all);
+    }
+    // Files that an injected "touch injN" would have made, anywhere below.
+    std::set<std::string> Injected() {
+        std::set<std::string> found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root.path())) {
+            const std::string name = e.path().filename().string();
+            if (StartsWith(name, "inj") && name.size() <= 5) found.insert(e.path().string());
+        }
+        return found;
+    }
+};
+
+TEST_F(ScriptRunTest, RunsNothingButTheArchiverWhateverTheNamesHold) {
+    FakeArchiver(0);
+    // A contest folder, callsign and contest name full of shell syntax.
+    const std::string folder =
+        (root.path() / "con test ' $(touch inj1) ; & `touch inj2` \"% \n touch inj3").string() +
+        "/";
+    std::filesystem::create_directories(folder);
+    const std::string callsign =
+        "VK2'$(touch inj4)`touch inj5`;touch inj6&touch inj7\ntouch inj8\"%";
+    const std::string contest = "Field Day';touch inj9;'$(touch inj10)\n`touch inj11`&&touch inj12";
+    Touch(run / "Tarvex_Data.zip");
+
+    SubmissionArchive job;
+    {
+        PathScope path(bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
+        CurrentDir cwd(run);
+        job = MakeSubmissionArchive(ArchiveProgram::Bridge, folder + "Pellix.db3", root.str(),
+                                    callsign, contest, platform);
+        const auto outcome = WaitForArchiver(platform, job);
+        EXPECT_FALSE(outcome.failed) << outcome.message;
+    }
+    EXPECT_TRUE(Injected().empty());
+    EXPECT_FALSE(std::filesystem::exists(run / "Tarvex_Data.zip"));  // the first line ran
+    const std::vector<std::string> expected = {
+        "a", "-ssc-",
+        folder +
+            "VK2'$(touch inj4)`touch inj5`;touch inj6&touch inj7touch inj8~"
+            "FieldDay';touchinj9;'$(touchinj10)`touchinj11`&&touchinj12~Tarvex.zip",
+        "@" + root.str() + "zipfiles.txt"};
+    EXPECT_EQ(SplitNul(ReadFile(args)), expected);
+    EXPECT_EQ(job.archivePath, expected[2]);
+}
+
+TEST_F(ScriptRunTest, AMissingOrFailingArchiverIsReported) {
+    CurrentDir cwd(run);
+    {
+        // Nothing on PATH: the shell cannot find 7z.
+        PathScope path(bin.string());
+        const auto job = MakeSubmissionArchive(ArchiveProgram::Manager, root.str() + "Pellix.db3",
+                                               root.str(), "VK2ABC", "RD", platform);
+        const auto outcome = WaitForArchiver(platform, job);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.exitStatus, 127);
+        // Asking again gives the same answer.
+        int status = 0;
+        EXPECT_TRUE(platform.PollScript(job.job, status));
+        EXPECT_EQ(status, 127);
+    }
+    FakeArchiver(2);
+    PathScope path(bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
+    const auto job = MakeSubmissionArchive(ArchiveProgram::Manager, root.str() + "Pellix.db3",
+                                           root.str(), "VK2ABC", "RD", platform);
+    const auto outcome = WaitForArchiver(platform, job);
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.exitStatus, 2);
+    int status = 0;
+    EXPECT_THROW(platform.PollScript(job.job + 100, status), std::runtime_error);
+}
+
+// ---- the real archiver ----
+
+std::set<std::string> ArchiveEntries(const std::string& archive) {
+    std::set<std::string> entries;
+    const std::string command = "7z l -slt " + ShellQuote(archive);
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return entries;
+    char line[4096];
+    bool listing = false;
+    while (std::fgets(line, sizeof line, p)) {
+        const std::string l = TrimRight(line);
+        if (l == "----------") listing = true;  // entries follow the archive's own block
+        if (listing && StartsWith(l, "Path = ")) entries.insert(l.substr(7));
+    }
+    pclose(p);
+    return entries;
+}
+
+TEST(RealArchiverTest, BuildsTheArchiveOfTheContestFolder) {
+    if (!SevenZipOnPath()) GTEST_SKIP() << "7z is not on PATH";
+    TempDir root;
+    const std::filesystem::path contest = root.path() / "Field Day 2024",
+                                work = root.path() / "work";
+    std::filesystem::create_directories(contest / "old");
+    std::filesystem::create_directories(work);
+    MakeDatabase(contest / "Pellix.db3", 3);
+    for (const char* name :
+         {"udp_log.txt", "calc_log.TXT", "sqlwr.Txt", "VK2ABC.adi", "VK2ABC-P_LogToSubmit.log",
+          "vk2abc_logtosubmit.TXT", "Notes.LOG", "Pellix.old", "photo.jpg", "old/inside.txt"})
+        Touch(contest / name);
+    const std::string folder = contest.string() + "/";
+
+    CurrentDir cwd(work);
+    SystemPlatform platform;
+    struct Run {
+        ArchiveProgram program;
+        std::set<std::string> expected;
+    };
+    const std::vector<Run> runs = {
+        {ArchiveProgram::Bridge,
+         {"VK2ABC.adi", "VK2ABC-P_LogToSubmit.log", "Notes.LOG", "udp_log.txt", "calc_log.TXT",
+          "sqlwr.Txt", "vk2abc_logtosubmit.TXT", "Pellix.db3", "Pellix.dbk"}},
+        {ArchiveProgram::Manager,
+         {"VK2ABC.adi", "VK2ABC-P_LogToSubmit.log", "Notes.LOG", "udp_log.txt", "calc_log.TXT",
+          "sqlwr.Txt", "vk2abc_logtosubmit.TXT", "Pellix.db3", "Pellix.dbk", "Pellix.old"}},
+    };
+    for (const auto& r : runs) {
+        const auto job = MakeSubmissionArchive(r.program, folder + "Pellix.db3", work.string(),
+                                               "VK2ABC/P", "Field Day", platform);
+        const auto outcome = WaitForArchiver(platform, job);
+        EXPECT_FALSE(outcome.failed) << outcome.message;
+        EXPECT_EQ(ArchiveEntries(job.archivePath), r.expected) << job.archivePath;
+        EXPECT_EQ(Calls(contest / "Pellix.dbk").size(), 3u);
+    }
+}
+
+}  // namespace
+}  // namespace contest
