@@ -46,6 +46,7 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp) : platform_(platform)
     Edit10.onChange([this] { Edit10Change(); });
     Edit11.onChange([this] { Edit11Change(); });
     Edit12.onChange([this] { Edit12Change(); });
+    Button1.onClick([this] { Button1Click(); });
     Button3.onClick([this] { Button3Click(); });
     Button5.onClick([this] { Button5Click(); });
     Button8.onClick([this] { Button8Click(); });
@@ -226,6 +227,12 @@ void TForm1::FormClose() {
         if (contest::LowerCase(entry.path().filename().string()) == "pellix.db3")
             fs::copy_file(entry.path(), test / "pellixdb3.txt", fs::copy_options::overwrite_existing,
                           ignored);
+}
+
+void TForm1::Button1Click() {
+    archive_ = contest::MakeSubmissionArchive(contest::ArchiveProgram::Bridge, Settings.DbFile,
+                                              Settings.WorkDir, Edit1.text(), Edit2.text(), platform_);
+    trace("Archiving into " + archive_->archivePath);
 }
 
 void TForm1::Button3Click() {
@@ -420,6 +427,16 @@ void TForm1::Timer1Timer() {
                   utc.hour, utc.minute, utc.second);
     Edit38.set(text);
     Shape2.setColour(Colour::White);
+
+    if (archive_) {
+        if (const auto outcome = contest::PollSubmissionArchive(platform_, *archive_)) {
+            archive_.reset();
+            if (outcome->failed)
+                ReportError(outcome->message);
+            else
+                Inform(outcome->message);
+        }
+    }
 }
 
 void TForm1::Timer2Timer() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "contest_db.h"
 #include "platform.h"
 #include "settings.h"
+#include "submission_archive.h"
 #include "qso_record.h"
 #include "udp_ports.h"
 #include "view_model.h"
@@ -40,6 +42,7 @@ public:
     void FormActivate();
     void FormResize(int left, int top, int width, int height);
     void FormClose();
+    void Button1Click();  // Finalise data to ZIP
     void Button3Click();  // Exit
     void Button5Click();  // Open Folder
 
@@ -185,6 +188,7 @@ private:
     void saveSettings();
     void terminate(const std::string& caption, const std::string& text, int status);
     bool settingsLoaded_ = false;
+    std::optional<contest::SubmissionArchive> archive_;  // the archiver while it runs
 
     void trace(const std::string& text) const {
         if (Trace) Trace(text);

@@ -1,6 +1,7 @@
 #include "view_model.h"
 
 #include <iostream>
+#include <ostream>
 #include <stdexcept>
 
 #include "text.h"
@@ -136,6 +137,13 @@ void FormModel::ReportError(const std::string& text) {
         errorSink_(text);
     else
         std::cerr << text << std::endl;
+}
+
+void FormModel::Inform(const std::string& text) {
+    if (infoSink_)
+        infoSink_(text);
+    else
+        std::cout << text << std::endl;
 }
 
 Control* FormModel::find(std::string_view name) const {

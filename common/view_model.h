@@ -199,6 +199,11 @@ public:
     void ReportError(const std::string& text);
     void setErrorSink(ErrorSink sink) { errorSink_ = std::move(sink); }
 
+    // Tells the user something that is not an error (a message box that
+    // does not block, or standard output).
+    void Inform(const std::string& text);
+    void setInfoSink(ErrorSink sink) { infoSink_ = std::move(sink); }
+
     const std::map<std::string, Control*>& controls() const { return controls_; }
     const std::vector<Timer*>& timers() const { return timers_; }
     Control* find(std::string_view name) const;
@@ -212,6 +217,7 @@ private:
     std::map<std::string, Control*> controls_;
     std::vector<Timer*> timers_;
     ErrorSink errorSink_;
+    ErrorSink infoSink_;
 };
 
 }  // namespace contest

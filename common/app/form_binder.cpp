@@ -66,6 +66,7 @@ bool PrepareDisplay(int& argc, char** argv) {
 FormBinder::FormBinder(FormModel& form, QWidget* root, const QString& title, bool headless)
     : QObject(root), form_(form), root_(root), title_(title), headless_(headless) {
     form_.setErrorSink([this](const std::string& text) { showError(ToQt(text)); });
+    form_.setInfoSink([this](const std::string& text) { showInfo(ToQt(text)); });
     for (const auto& [name, control] : form_.controls()) {
         QWidget* w = root_->findChild<QWidget*>(ToQt(name));
         if (!w) throw std::logic_error("The window has no control named " + name);
@@ -175,6 +176,16 @@ void FormBinder::bindControl(Control& c, QWidget* w) {
     };
     c.setObserver(sync);
     sync();
+}
+
+void FormBinder::showInfo(const QString& text) {
+    if (headless_) {
+        std::cout << text.toStdString() << std::endl;
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, title_, text, QMessageBox::Ok, root_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void FormBinder::showError(const QString& text) {

@@ -30,6 +30,7 @@ public:
 private:
     void bindControl(Control& c, QWidget* w);
     void showError(const QString& text);
+    void showInfo(const QString& text);
 
     FormModel& form_;
     QWidget* root_;

@@ -319,6 +319,33 @@ TEST_F(BridgeForm, CloseSavesSettingsAndTheRejectNote) {
     EXPECT_TRUE(contest::Contains(ini, "Pellix_DB=" + dir.str() + "Pellix.db3")) << ini;
 }
 
+// "Finalise data to ZIP" starts the archiver and returns; the clock tick
+// that finds it ended tells the user how it went.
+TEST_F(BridgeForm, ArchiverOutcomeIsReportedWhenItEnds) {
+    std::vector<std::string> infos;
+    form.setInfoSink([&](const std::string& t) { infos.push_back(t); });
+    form.Button1.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(platform.startedScripts.size(), 1u);
+    EXPECT_EQ(platform.startedScripts[0], std::filesystem::path(dir.str() + "updzip.sh"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Pellix.dbk"));
+    form.Timer1Timer();
+    EXPECT_TRUE(infos.empty() && errors.empty());  // still running
+    platform.scriptsFinished = true;
+    platform.scriptExitStatus = 127;
+    form.Timer1Timer();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(contest::Contains(errors[0], "7z was not found")) << errors[0];
+    form.Timer1Timer();
+    EXPECT_EQ(errors.size(), 1u);  // reported once
+
+    platform.scriptExitStatus = 0;
+    form.Button1.click();
+    form.Timer1Timer();
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_TRUE(contest::Contains(infos[0], "VK2XY~WinterSprint~Tarvex.zip")) << infos[0];
+}
+
 TEST(BridgeStart, MissingDatabaseEndsWithTheDatabaseError) {
     testing_support::TempDir dir;
     testing_support::CurrentDir cwd{dir.path()};
