@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -56,11 +57,24 @@ void SpawnDetached(const std::vector<std::string>& args) {
 }
 #endif
 
-std::filesystem::path ApplicationsFolder() {
+// A start-menu entry: the user's own first, then the system's folders (an
+// entry installed with the program lies there), as the desktop looks them up.
+std::filesystem::path StartMenuEntry(const char* name) {
+    namespace fs = std::filesystem;
     const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data) return std::filesystem::path(data) / "applications";
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home ? home : "") / ".local" / "share" / "applications";
+    const fs::path user = (data && *data) ? fs::path(data) / "applications" / name
+                                          : fs::path(home ? home : "") / ".local/share/applications" / name;
+    if (fs::exists(user)) return user;
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = (dirs && *dirs) ? dirs : "/usr/local/share:/usr/share";
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        const fs::path candidate = fs::path(list.substr(start, end - start)) / "applications" / name;
+        if (end > start && fs::exists(candidate)) return candidate;
+        start = end + 1;
+    }
+    return user;
 }
 
 }  // namespace
@@ -117,11 +131,11 @@ bool SystemPlatform::PollScript(ScriptJob job, int& exitStatus) {
 }
 
 std::filesystem::path SystemPlatform::CompanionShortcut() {
-    return ApplicationsFolder() / "Pellix4.desktop";
+    return StartMenuEntry("Pellix4.desktop");
 }
 
 std::filesystem::path SystemPlatform::BridgeShortcut() {
-    return ApplicationsFolder() / "Tarvex.desktop";
+    return StartMenuEntry("Tarvex.desktop");
 }
 
 }  // namespace contest
