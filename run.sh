@@ -5,7 +5,7 @@
 set -eu
 cd "$(dirname "$0")"
 scripts/setup
-scripts/build
+scripts/build tarvex make-contest
 mkdir -p demo
 # A new user gets a contest to log into, made as the manager makes one.
 if [ ! -f demo/Pellix.db3 ]; then

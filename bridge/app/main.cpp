@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
         // The saved place of the window, once the settings are read.
         const contest::Settings& s = form.Settings;
         if (s.Left >= 0 && s.Top >= 0) window.move(s.Left, s.Top);
+        // The first resize after activation saves the settings, window included.
+        form.guard([&] { form.FormResize(window.x(), window.y(), window.width(), window.height()); });
     });
     return app.exec();
 }
