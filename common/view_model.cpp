@@ -76,6 +76,11 @@ void Memo::add(std::string_view text) {
     notify();
 }
 
+void Memo::setLines(std::vector<std::string> lines) {
+    lines_ = std::move(lines);
+    notify();
+}
+
 CheckBox::CheckBox(FormModel& form, std::string name, bool visible)
     : Control(form, std::move(name), Kind::CheckBox, visible) {}
 

@@ -108,6 +108,8 @@ public:
     void clear();
     // Adds the text as lines; a text holding line ends adds one line each.
     void add(std::string_view text);
+    // Replaces all lines at once, with one notification.
+    void setLines(std::vector<std::string> lines);
 
 private:
     std::vector<std::string> lines_;

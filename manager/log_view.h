@@ -1,0 +1,39 @@
+// The lines of the active log view: one fixed-width line per contact, built
+// from the manager's log lines, with the number of contacts and the sum of
+// their points. Works with: the manager's log text (contest_db.h,
+// LogLineForm::Manager) and the window's log box (manager_form.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvel {
+
+// Contacts above this frequency (kHz) show the worked locator.
+inline constexpr long long kGridColumnAboveKHz = 30000;
+
+// The column heading shown above the view.
+extern const char* const kLogViewHeading;
+
+// The view line of one manager log line (sixteen fields). The frequency is
+// read as a whole number only for the locator column; a frequency that is
+// not one throws ConversionError.
+std::string LogViewLine(std::string_view logLine);
+
+struct LogView {
+    std::vector<std::string> lines;  // one per contact, oldest first
+    int contacts = 0;                // the contacts shown
+    long long points = 0;            // the sum of their points
+    // Empty, or why the rebuild stopped: it names the contact whose
+    // frequency or points are not whole numbers. The lines and counts then
+    // cover the contacts before it.
+    std::string error;
+};
+
+// The whole view from the log text: no contacts (the text ",,,,,") gives no
+// line and both counts 0. Empty points count as 0 and an empty frequency
+// as not above the bound: rows made by another program may leave them out.
+LogView BuildLogView(std::string_view logText);
+
+}  // namespace morvel

@@ -1,0 +1,383 @@
+#include "manager_form.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+#include "companion_config.h"
+#include "db_slot.h"
+#include "log_view.h"
+#include "shortcuts.h"
+#include "text.h"
+#include "version.h"
+
+namespace morvel {
+
+namespace fs = std::filesystem;
+using contest::Colour;
+
+namespace {
+
+bool IsFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+bool IsFolder(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+// A new contest folder is one folder under the selected one: a name that
+// holds a separator or steps up would make it somewhere else.
+void CheckNewFolderName(const std::string& name) {
+    if (name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\\') != std::string::npos)
+        throw std::runtime_error("\"" + name +
+                                 "\" is not a folder name: enter the name of one new folder, "
+                                 "without \"/\", \"\\\" or \"..\".");
+}
+
+}  // namespace
+
+// ---- Controls of this window ----
+
+CaptionButton::CaptionButton(contest::FormModel& form, std::string name, std::string caption)
+    : Button(form, std::move(name)), caption_(std::move(caption)) {}
+
+void CaptionButton::setCaption(std::string_view caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    if (view_) view_();
+}
+
+void CaptionButton::setCaptionView(std::function<void()> view) {
+    view_ = std::move(view);
+    if (view_) view_();
+}
+
+FolderList::FolderList(contest::FormModel& form, std::string name)
+    : Control(form, std::move(name), Kind::Plain) {}
+
+void FolderList::select(std::string_view folder) {
+    if (folder == folder_) return;
+    folder_ = folder;
+    if (view_) view_();
+}
+
+void FolderList::refresh() {
+    ++refreshes_;
+    if (view_) view_();
+}
+
+void FolderList::setView(std::function<void()> view) {
+    view_ = std::move(view);
+    if (view_) view_();
+}
+
+ScrollMemo::ScrollMemo(contest::FormModel& form, std::string name, bool visible)
+    : Memo(form, std::move(name), visible) {}
+
+void ScrollMemo::assign(std::vector<std::string> lines) {
+    setLines(std::move(lines));
+}
+
+void ScrollMemo::ScrollToEnd() {
+    ++scrolls_;
+    if (scrollView_) scrollView_();
+}
+
+void ScrollMemo::setScrollView(std::function<void()> view) {
+    scrollView_ = std::move(view);
+}
+
+// ---- The form ----
+
+TForm1::TForm1(contest::Platform& platform) : platform_(platform) {
+    ZConn.AfterConnect = [this] { Shape3.setColour(Colour::Green); };
+    ZConn.AfterDisconnect = [this] { Shape3.setColour(Colour::White); };
+    Button2.onClick([this] { Button2Click(); });
+    Button3.onClick([this] { Button3Click(); });
+    Button7.onClick([this] { Button7Click(); });
+    Button8.onClick([this] { Button8Click(); });
+    Button9.onClick([this] { Button9Click(); });
+    Edit35.onChange([this] { Edit35Change(); });
+    CheckBox1.setChecked(true);
+    CheckBox1.setEnabled(false);
+    Timer1.onTimer([this] { Timer1Timer(); });
+    Timer2.onTimer([this] { Timer2Timer(); });
+    Timer3.onTimer([this] { Timer3Timer(); });
+}
+
+void TForm1::FormActivate() {
+    StartManager();
+}
+
+void TForm1::StartManager() {
+    Config.WorkDir = contest::WithTrailingSeparator(fs::current_path().string());
+    for (Box* b : {&Edit3, &Edit8, &Edit9, &Edit10, &Edit11, &Edit12, &Edit13, &Edit1, &Edit7})
+        b->set("");
+    Label26.setCaption("Morvel Version : " + contest::GetVersionText());
+    ScreenMode = 1;
+
+    contest::LoadManagerSettings(Config);
+    Edit1.set(Config.MyCall);
+    Edit7.set(Config.MyGrid);
+    Edit3.set(Config.Name);
+    Edit8.set(Config.Add1);
+    Edit9.set(Config.Add2);
+    Edit10.set(Config.Add3);
+    Edit11.set(Config.Add4);
+    Edit12.set(Config.Email);
+    Edit6.set(Config.ContDate);
+    if (DirectoryListBox1.folder().empty())
+        DirectoryListBox1.select(contest::WithoutTrailingSeparator(Config.WorkDir));
+    if (!Config.DbPath.empty() && IsFile(Config.DbPath)) {
+        DirectoryListBox1.select(
+            contest::WithoutTrailingSeparator(contest::PathPart(Config.DbPath)));
+        Button3.setCaption("Open contest");
+    }
+
+    AutoCloseTicks = 0;
+    DbSlotOpen = true;
+
+    // The folders where contests are kept; a failure to make one is ignored.
+    std::error_code ignored;
+    const std::string dbFolder = contest::PathPart(Config.DbPath);
+    if (!contest::Contains(contest::UpperCase(dbFolder), "CONTESTS") &&
+        !IsFolder(dbFolder + "Contests"))
+        fs::create_directory(dbFolder + "Contests", ignored);
+    if (!IsFolder(Config.WorkDir + "Contests"))
+        fs::create_directory(Config.WorkDir + "Contests", ignored);
+
+    DirectoryListBox1.refresh();
+}
+
+void TForm1::Button2Click() {
+    switch (ScreenMode) {
+        case 0:
+            Panel1.setVisible(false);
+            Panel2.setVisible(false);
+            break;
+        case 1:
+            Panel2.setVisible(true);
+            Panel1.setVisible(false);
+            break;
+        case 2:
+            Panel1.setVisible(true);
+            Panel2.setVisible(false);
+            break;
+    }
+    ScreenMode = ScreenMode + 1 > 2 ? 0 : ScreenMode + 1;
+}
+
+void TForm1::Button3Click() {
+    const std::string selected = DirectoryListBox1.folder();
+    if (selected.empty()) throw std::runtime_error("Select the folder of the contest first.");
+    const std::string newName = Edit4.text();
+    if (!newName.empty()) CheckNewFolderName(newName);
+
+    // The companion's configuration is made before anything is touched, so
+    // that a start date which is not a date leaves everything as it was.
+    const std::string companionFolder = contest::FindCompanionFolder(platform_);
+    const bool companionFound = IsFile(companionFolder + contest::kCompanionIni);
+    const CompanionConfigFields configFields{Edit1.text(), ComboBox4.text(), ComboBox3.text(),
+                                             Edit6.text()};
+    if (companionFound) CompanionConfigBlock(configFields);
+
+    // 1. The contest folder.
+    fs::path folder = selected;
+    bool madeFolder = false;
+    if (!newName.empty()) {
+        folder /= newName;
+        std::error_code ec;
+        if (fs::exists(folder, ec))
+            throw std::runtime_error("The folder \"" + folder.string() +
+                                     "\" exists already. Enter a new folder name, or leave it "
+                                     "empty to open the contest of the selected folder.");
+        if (!fs::create_directory(folder, ec))
+            throw std::runtime_error("The folder \"" + folder.string() + "\" cannot be made. " +
+                                     ec.message());
+        madeFolder = true;
+    }
+
+    // 2. and 3. The database: opened when it exists, made otherwise.
+    Config.DbFile = (folder / contest::kDatabaseName).string();
+    if (IsFile(Config.DbFile)) {
+        OpenContestDatabase();
+    } else {
+        std::error_code ignored;
+        const bool somethingThere = fs::exists(fs::symlink_status(Config.DbFile, ignored));
+        try {
+            MakeContestDatabase();
+        } catch (...) {
+            // Nothing half-made stays behind: the new file, and the new
+            // folder; whatever was there before stays untouched.
+            ZConn.Disconnect();
+            if (!somethingThere) {
+                fs::remove(Config.DbFile, ignored);
+                fs::remove(Config.DbFile + "-journal", ignored);
+            }
+            if (madeFolder) fs::remove(folder, ignored);
+            throw;
+        }
+    }
+
+    // 4. The contest's own values become the settings.
+    if (!Edit1.text().empty()) Config.MyCall = Edit1.text();
+    if (!Edit7.text().empty()) Config.MyGrid = Edit7.text();
+    Config.DbPath = Config.DbFile;
+
+    // 5. and 6. The companion's and the bridge's settings, and the
+    // companion's contest configuration.
+    Config.CompanionFolder = companionFolder;
+    if (companionFound) {
+        contest::ExportCompanionSettings(Config, ComboBox4.text());
+        contest::UpdateBridgeSettings(Config, platform_, ComboBox4.text());
+        WriteCompanionConfig(contest::PathPart(Config.DbPath) + kCompanionConfigName, configFields);
+    }
+
+    // 7. The database in the window, and its log.
+    Edit5.set(Config.DbFile);
+    if (IsFile(Config.DbFile)) {
+        CountLogEntries();
+        // Also for a log without contacts, so that no earlier contest's
+        // contacts stay in the view.
+        RefreshLogView();
+    }
+
+    // 8. and 9.
+    Config.CompanionFolder = contest::PathPart(Config.DbFile);
+    FieldsToSettings();
+    contest::SaveManagerSettings(Config, Edit1.text(), Edit7.text());
+
+    // 10. The logging view.
+    Timer2.start();
+    ScreenMode = 1;
+    Button2Click();
+}
+
+void TForm1::MakeContestDatabase() {
+    ZConn.SetDatabase(Config.DbFile);
+    ZConn.ConnectCreating();  // the one place where a missing file is made
+    contest::CreateContestTable(access());
+    contest::CreateLogTable(access());
+    contest::CreateLogIndexes(access());
+    contest::InsertContestRow(
+        access(), contest::ContestInfoFromSetup(ComboBox4.text(), Edit6.text(), Edit1.text(),
+                                                ComboBox3.text(), ComboBox2.text(), Edit7.text()));
+}
+
+void TForm1::OpenContestDatabase() {
+    ZConn.SetDatabase(Config.DbFile);
+    if (!IsFile(Config.DbFile)) return;
+    ZConn.Connect();
+    CountLogEntries();
+    Timer2.start();
+    ZConn.Disconnect();
+}
+
+void TForm1::CountLogEntries() {
+    Edit35.set(std::to_string(contest::EntryCountNumber(contest::CountLogEntries(access()))));
+}
+
+void TForm1::RefreshLogView() {
+    const std::string text = contest::ReadLogText(access(), contest::LogLineForm::Manager);
+    LogView view = BuildLogView(text);
+    Memo5.assign(std::move(view.lines));
+    if (Memo5.lines().size() > 5) Memo5.ScrollToEnd();
+    Edit14.set(std::to_string(view.contacts));
+    Edit15.set(std::to_string(view.points));
+    if (!view.error.empty()) throw contest::ConversionError(view.error);
+}
+
+void TForm1::Edit35Change() {
+    if (Memo5.lines().size() >= 6) Memo5.ScrollToEnd();
+}
+
+void TForm1::Button7Click() {
+    FormClose();
+    if (Terminate) Terminate();
+}
+
+void TForm1::Button8Click() {
+    platform_.OpenFolder(contest::PathPart(Config.DbPath));
+}
+
+void TForm1::Button9Click() {
+    ZConn.Disconnect();
+    std::error_code ignored;
+    // Without a contest named there is nothing to delete.
+    if (!Config.DbPath.empty()) {
+        const std::string folder = contest::PathPart(Config.DbPath);
+        const fs::path db = folder + contest::kDatabaseName;
+        // The database goes only once its copy is safe.
+        if (IsFile(db) &&
+            fs::copy_file(db, folder + "Pellix.old", fs::copy_options::overwrite_existing, ignored))
+            fs::remove(db, ignored);
+    }
+    const fs::path ini = Config.WorkDir + contest::kManagerIni;
+    if (IsFile(ini)) {
+        fs::remove(ini, ignored);
+        fs::remove(Config.WorkDir + contest::kCompanionIni, ignored);
+    }
+    Button3.setCaption("Make new Contest");
+    StartManager();
+}
+
+void TForm1::FormClose() {
+    ZConn.Disconnect();
+    Timer2.stop();
+    FieldsToSettings();
+    contest::SaveManagerSettings(Config, Edit1.text(), Edit7.text());
+}
+
+void TForm1::FieldsToSettings() {
+    Config.Name = Edit3.text();
+    Config.Add1 = Edit8.text();
+    Config.Add2 = Edit9.text();
+    Config.Add3 = Edit10.text();
+    Config.Add4 = Edit11.text();
+    Config.Email = Edit12.text();
+    Config.ContDate = Edit6.text();
+}
+
+void TForm1::Timer1Timer() {
+    ShowUtcClock();  // the clock runs whatever the database does
+    const std::string before = Edit35.text();
+    const std::string file = Edit5.text();
+    if (file.empty() || !IsFile(file) || !DbSlotOpen) return;
+    try {
+        ZConn.SetDatabase(file);
+        CountLogEntries();
+        ZConn.Disconnect();
+        if (Edit35.text() != before && DbSlotOpen) {
+            RefreshLogView();
+            ZConn.Disconnect();
+        }
+    } catch (...) {
+        ZConn.Disconnect();  // the bridge finds the database free in its own slot
+        throw;
+    }
+}
+
+void TForm1::ShowUtcClock() {
+    const contest::DateTimeParts utc = contest::DecodeDateTime(platform_.UtcNow());
+    char text[40];
+    std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d", utc.year, utc.month, utc.day,
+                  utc.hour, utc.minute, utc.second);
+    Edit38.set(text);
+}
+
+void TForm1::Timer2Timer() {
+    if (++AutoCloseTicks < 5) return;
+    ZConn.Disconnect();
+    Timer2.stop();
+    AutoCloseTicks = 0;
+}
+
+void TForm1::Timer3Timer() {
+    DbSlotOpen = contest::SlotIsOpen(contest::SlotOwner::Manager, platform_.LocalNow());
+}
+
+}  // namespace morvel

@@ -1,0 +1,492 @@
+// The manager's window logic driven as the shell drives it: start-up,
+// buttons pressed, timers fired, and the files and database read back.
+#include "manager_form.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "companion_config.h"
+#include "contest_db.h"
+#include "fake_platform.h"
+#include "ini_file.h"
+#include "log_view.h"
+#include "sqlite_db.h"
+#include "temp_dir.h"
+#include "text.h"
+#include "version.h"
+
+namespace morvel {
+namespace {
+
+namespace fs = std::filesystem;
+using contest::Colour;
+using contest::IniFile;
+using testing_support::ReadFile;
+
+void WriteText(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// All values of one column of a query, in row order.
+std::vector<std::string> Column(const fs::path& db, const std::string& sql) {
+    contest::SqliteDb conn(db);
+    contest::SqliteStatement rows(conn, sql);
+    std::vector<std::string> values;
+    while (rows.Step()) values.push_back(rows.ColumnText(0));
+    return values;
+}
+
+void Execute(const fs::path& db, const std::string& sql) {
+    fs::create_directories(db.parent_path());
+    contest::SqliteDb conn(db, contest::OpenMode::CreateIfMissing);
+    conn.Execute(sql);
+}
+
+// One contact as the bridge stores it.
+std::string ContactInsert(const std::string& call, const std::string& freq,
+                          const std::string& points, const std::string& time) {
+    return "insert into contLog (sql_zDTime, sql_Mode, sql_Freq, sql_callSign, sql_rptSent, "
+           "sql_nmbSent, sql_rptRcvd, sql_nmbRcvd, sql_Points, sql_WLctr, sql_Heading) values ('" +
+           time + "','DIG','" + freq + "','" + call + "','-10','001','-12','005','" + points +
+           "','QF22LC','712/45');";
+}
+
+class ManagerForm : public ::testing::Test {
+protected:
+    ManagerForm() {
+        form.setErrorSink([this](const std::string& e) { errors.push_back(e); });
+    }
+
+    void Start() {
+        form.FormActivate();
+        ASSERT_TRUE(errors.empty()) << errors.front();
+    }
+
+    // The companion's and the bridge's program folders with their settings
+    // files, found through desktop entries as on a real desktop.
+    void InstallCompanionAndBridge() {
+        WriteText(companion / "Pellix4.ini",
+                  "[Global]\r\nCallSign=OLD\r\nOther=kept\r\n[Config]\r\ndbPath=old\r\n");
+        WriteText(bridge / "Tarvex.ini", "[General]\r\nUDP_In=2444\r\n");
+        WriteText(dir.path() / "apps" / "Pellix4.desktop",
+                  "[Desktop Entry]\nExec=pellix4\nPath=" + companion.string() + "\n");
+        WriteText(dir.path() / "apps" / "Tarvex.desktop",
+                  "[Desktop Entry]\nExec=tarvex\nPath=" + bridge.string() + "\n");
+        platform.companionShortcut = dir.path() / "apps" / "Pellix4.desktop";
+        platform.bridgeShortcut = dir.path() / "apps" / "Tarvex.desktop";
+    }
+
+    void FillSetup(const std::string& newFolder) {
+        form.DirectoryListBox1.select(contests.string());
+        form.Edit4.set(newFolder);
+        form.ComboBox4.set("Remembrance Day");
+        form.Edit6.set("2024-06-15");
+        form.Edit1.set("VK2XY/P");
+        form.ComboBox3.set(" Single band Single Operator ");
+        form.ComboBox2.set("Digital");
+        form.Edit7.set("QF56OD");
+    }
+
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    const fs::path contests = dir.path() / "Contests";
+    const fs::path companion = dir.path() / "Pellix Program";
+    const fs::path bridge = dir.path() / "Tarvex Program";
+    testing_support::FakePlatform platform;
+    TForm1 form{platform};
+    std::vector<std::string> errors;
+};
+
+// ---- Start-up and the window ----
+
+TEST_F(ManagerForm, FirstStartWithoutSettings) {
+    Start();
+    EXPECT_EQ(form.Button3.caption(), "Make new Contest");
+    EXPECT_TRUE(fs::is_directory(contests));
+    EXPECT_FALSE(form.Panel1.visible());
+    EXPECT_FALSE(form.Panel2.visible());
+    EXPECT_EQ(form.ScreenMode, 1);
+    EXPECT_EQ(form.Label26.caption(), "Morvel Version : " + contest::GetVersionText());
+    EXPECT_EQ(form.DirectoryListBox1.folder(), dir.path().string());
+    EXPECT_EQ(form.Edit1.text(), "");
+    EXPECT_EQ(form.ComboBox4.text(), "John Moyle Field Day");
+    EXPECT_EQ(form.ComboBox3.text(), "All Band/All Mode");
+    EXPECT_EQ(form.ComboBox2.text(), "Digital");
+    EXPECT_TRUE(form.CheckBox1.checked());
+    EXPECT_FALSE(form.CheckBox1.enabled());
+    EXPECT_FALSE(form.Memo2.visible());
+    EXPECT_TRUE(form.DbSlotOpen);
+}
+
+TEST_F(ManagerForm, StartWithSettingsOpensAtTheSavedContest) {
+    const fs::path logs = dir.path() / "Logs";
+    Execute(logs / "Pellix.db3", "create table t(x);");  // created with its folder below
+    WriteText(
+        dir.path() / "Morvel.ini",
+        "[General]\r\nLeft=40\r\nTop=50\r\nMy_Call=VK2XY\r\nMy_Grid=QF56OD\r\nPellix_DB=" +
+            (logs / "Pellix.db3").string() +
+            "\r\nName=Ann Operator\r\nAdd1=1 Main St\r\nEmail=a@b.c\r\nContDate=2024-06-15\r\n");
+    Start();
+    EXPECT_EQ(form.Edit1.text(), "VK2XY");
+    EXPECT_EQ(form.Edit7.text(), "QF56OD");
+    EXPECT_EQ(form.Edit3.text(), "Ann Operator");
+    EXPECT_EQ(form.Edit8.text(), "1 Main St");
+    EXPECT_EQ(form.Edit12.text(), "a@b.c");
+    EXPECT_EQ(form.Edit6.text(), "2024-06-15");
+    EXPECT_EQ(form.Config.Left, 40);
+    EXPECT_EQ(form.Button3.caption(), "Open contest");
+    EXPECT_EQ(form.DirectoryListBox1.folder(), logs.string());
+    EXPECT_TRUE(fs::is_directory(logs / "Contests"));  // "Logs" holds no "CONTESTS"
+    EXPECT_TRUE(fs::is_directory(contests));
+}
+
+TEST_F(ManagerForm, SavedContestThatIsGoneKeepsThePathButNotTheBrowser) {
+    const fs::path gone = contests / "Spring" / "Pellix.db3";
+    WriteText(dir.path() / "Morvel.ini", "[General]\r\nPellix_DB=" + gone.string() + "\r\n");
+    Start();
+    EXPECT_EQ(form.Config.DbPath, gone.string());
+    EXPECT_EQ(form.Button3.caption(), "Make new Contest");
+    EXPECT_EQ(form.DirectoryListBox1.folder(), dir.path().string());
+    EXPECT_FALSE(fs::exists(contests / "Spring" / "Contests"));  // its folder names "Contests"
+}
+
+TEST_F(ManagerForm, ScreenModeCyclesLoggingReportingSetup) {
+    Start();
+    struct View {
+        bool panel1, panel2;
+    };
+    const View expected[] = {{false, true}, {true, false}, {false, false}, {false, true}};
+    for (const View& v : expected) {
+        form.Button2.click();
+        EXPECT_EQ(form.Panel1.visible(), v.panel1);
+        EXPECT_EQ(form.Panel2.visible(), v.panel2);
+    }
+    EXPECT_EQ(form.ScreenMode, 2);
+}
+
+// ---- A new contest ----
+
+TEST_F(ManagerForm, NewContestMakesTheDatabaseAndPointsEveryoneAtIt) {
+    InstallCompanionAndBridge();
+    Start();
+    FillSetup("Spring");
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+
+    const fs::path folder = contests / "Spring";
+    const fs::path db = folder / "Pellix.db3";
+    ASSERT_TRUE(fs::is_regular_file(db));
+    EXPECT_EQ(Column(db,
+                     "select name from sqlite_master where type='table' and name not like "
+                     "'sqlite_%' order by name"),
+              (std::vector<std::string>{"Contest", "contLog"}));
+    EXPECT_EQ(
+        Column(db, "select name from sqlite_master where type='index' order by name"),
+        (std::vector<std::string>{"sql_Band_Idx", "sql_Seq_Idx", "sql_nCtry_Band", "sql_nCtry_Mode",
+                                  "sql_nPref_Band", "sql_nPref_Mode", "sql_rowID_Idx"}));
+    EXPECT_EQ(Column(db,
+                     "select cont_Pellixver||'|'||cont_Contest||'|'||cont_Date||'|'||"
+                     "cont_CallSign||'|'||cont_Category||'|'||cont_Mode||'|'||cont_ActvLctr "
+                     "from Contest"),
+              (std::vector<std::string>{"Morvel|Remembrance Day|2024-06-15|VK2XY/P|"
+                                        "Single band Single Operator|Digital|QF56OD"}));
+    EXPECT_EQ(Column(db, "select count(*) from contLog"), (std::vector<std::string>{"0"}));
+
+    // The companion's configuration block.
+    EXPECT_EQ(ReadFile(folder / "Pellix.cf3"),
+              CompanionConfigBlock(
+                  {"VK2XY/P", "Remembrance Day", " Single band Single Operator ", "2024-06-15"}));
+
+    // The companion's settings, through the working copy.
+    const IniFile pellix(companion / "Pellix4.ini");
+    EXPECT_EQ(pellix.ReadString("Global", "CallSign", ""), "VK2XY/P");
+    EXPECT_EQ(pellix.ReadString("Global", "My_Grid", ""), "QF56OD");
+    EXPECT_EQ(pellix.ReadString("Global", "Other", ""), "kept");
+    EXPECT_EQ(pellix.ReadString("Config", "dbPath", ""), contest::DoubleBackslashes(db.string()));
+    EXPECT_EQ(pellix.ReadString("Config", "cfPath", ""),
+              contest::DoubleBackslashes(folder.string() + "/"));
+    EXPECT_EQ(pellix.ReadString("Select", "cfPath", ""),
+              contest::DoubleBackslashes(folder.string() + "/"));
+    EXPECT_EQ(pellix.ReadString("General", "Pellix_Contest", ""), "Remembrance Day");
+    EXPECT_EQ(pellix.ReadString("General", "Pellix_Folder", ""), companion.string() + "/");
+    EXPECT_TRUE(fs::exists(dir.path() / "Pellix4.ini"));
+
+    // The bridge's settings.
+    const IniFile tarvex(bridge / "Tarvex.ini");
+    EXPECT_EQ(tarvex.ReadString("General", "My_Call", ""), "VK2XY/P");
+    EXPECT_EQ(tarvex.ReadString("General", "My_Grid", ""), "QF56OD");
+    EXPECT_EQ(tarvex.ReadString("General", "UDP_In", ""), "2444");
+    EXPECT_EQ(tarvex.ReadString("Config", "dbPath", ""), db.string());
+    EXPECT_EQ(tarvex.ReadString("Config", "cfPath", ""), folder.string() + "/");
+    EXPECT_EQ(tarvex.ReadString("Select", "cfPath", ""), folder.string() + "/");
+    EXPECT_EQ(tarvex.ReadString("General", "Pellix_Contest", ""), "Remembrance Day");
+
+    // The manager's own settings and window.
+    const IniFile morvel(dir.path() / "Morvel.ini");
+    EXPECT_EQ(morvel.ReadString("General", "Pellix_DB", ""), db.string());
+    EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + "/");
+    EXPECT_EQ(morvel.ReadString("General", "My_Call", ""), "VK2XY/P");
+    EXPECT_EQ(morvel.ReadString("General", "ContDate", ""), "2024-06-15");
+    EXPECT_EQ(form.Edit5.text(), db.string());
+    EXPECT_EQ(form.Edit35.text(), "0");
+    EXPECT_EQ(form.Edit14.text(), "0");
+    EXPECT_EQ(form.Edit15.text(), "0");
+    EXPECT_TRUE(form.Panel2.visible());
+    EXPECT_FALSE(form.Panel1.visible());
+    EXPECT_EQ(form.ScreenMode, 2);
+    EXPECT_TRUE(form.Timer2.enabled());
+    EXPECT_FALSE(form.ZConn.Connected());
+    EXPECT_EQ(form.Shape3.colour(), Colour::White);
+    EXPECT_EQ(form.Button3.caption(), "Make new Contest");  // the caption stays
+}
+
+TEST_F(ManagerForm, WithoutTheCompanionTheContestIsMadeButNoConfigurationWritten) {
+    Start();
+    FillSetup("Spring");
+    form.Edit1.set("");
+    form.Config.MyCall = "VK1OLD";
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(fs::exists(contests / "Spring" / "Pellix.db3"));
+    EXPECT_FALSE(fs::exists(contests / "Spring" / "Pellix.cf3"));
+    EXPECT_EQ(form.Config.MyCall, "VK1OLD");  // an empty callsign field keeps it
+    EXPECT_EQ(Column(contests / "Spring" / "Pellix.db3", "select cont_CallSign from Contest"),
+              (std::vector<std::string>{""}));
+    EXPECT_EQ(IniFile(dir.path() / "Morvel.ini").ReadString("General", "Pellix_DB", ""),
+              (contests / "Spring" / "Pellix.db3").string());
+}
+
+TEST_F(ManagerForm, BadSetupChangesNothingOnDisk) {
+    InstallCompanionAndBridge();
+    Start();
+    WriteText(contests / "Taken" / "keep.txt", "mine");
+    WriteText(contests / "a file", "mine");
+    const std::string pellixBefore = ReadFile(companion / "Pellix4.ini");
+    struct Case {
+        const char* what;
+        std::string newFolder, date, selected;
+        std::string inError;
+    };
+    const Case cases[] = {
+        {"a folder that exists", "Taken", "2024-06-15", contests.string(), "exists already"},
+        {"a start date that is not a date", "Spring", "2024-02-30", contests.string(),
+         "2024-02-30"},
+        {"a name that steps out", "../Elsewhere", "2024-06-15", contests.string(),
+         "not a folder name"},
+        {"a folder that cannot be made", "Spring", "2024-06-15", (contests / "a file").string(),
+         "cannot be made"},
+    };
+    for (const Case& c : cases) {
+        errors.clear();
+        FillSetup(c.newFolder);
+        form.DirectoryListBox1.select(c.selected);
+        form.Edit6.set(c.date);
+        form.Button3.click();
+        ASSERT_EQ(errors.size(), 1u) << c.what;
+        EXPECT_NE(errors[0].find(c.inError), std::string::npos) << c.what << ": " << errors[0];
+        EXPECT_FALSE(fs::exists(contests / "Spring")) << c.what;
+        EXPECT_FALSE(fs::exists(dir.path() / "Elsewhere")) << c.what;
+        EXPECT_EQ(ReadFile(contests / "Taken" / "keep.txt"), "mine") << c.what;
+        EXPECT_FALSE(fs::exists(contests / "Taken" / "Pellix.db3")) << c.what;
+        EXPECT_EQ(ReadFile(companion / "Pellix4.ini"), pellixBefore) << c.what;
+        EXPECT_FALSE(fs::exists(dir.path() / "Morvel.ini")) << c.what;
+        EXPECT_EQ(form.Edit5.text(), "") << c.what;
+        EXPECT_FALSE(form.Panel2.visible()) << c.what;
+    }
+}
+
+TEST_F(ManagerForm, ADatabaseThatCannotBeMadeLeavesNoFolderBehind) {
+    Start();
+    FillSetup("Spring");
+    // A folder named like the database file: the file cannot be created.
+    form.Edit4.set("");
+    form.DirectoryListBox1.select((contests / "Blocked").string());
+    fs::create_directories(contests / "Blocked" / "Pellix.db3");
+    form.Button3.click();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(fs::is_directory(contests / "Blocked" / "Pellix.db3"));
+    EXPECT_FALSE(form.ZConn.Connected());
+    EXPECT_FALSE(fs::exists(dir.path() / "Morvel.ini"));
+}
+
+// ---- An opened contest ----
+
+class OpenedContest : public ManagerForm {
+protected:
+    OpenedContest() {
+        Execute(db, std::string(contest::kCreateContestTableSql) + ";" +
+                        std::string(contest::kCreateLogTableSql) + ";" +
+                        "insert into Contest (cont_Pellixver) values ('Pellix');");
+        Start();
+        form.DirectoryListBox1.select(folder.string());
+    }
+    void AddContact(const std::string& call, const std::string& freq, const std::string& points,
+                    const std::string& time) {
+        Execute(db, ContactInsert(call, freq, points, time));
+    }
+    const fs::path folder = contests / "Winter";
+    const fs::path db = folder / "Pellix.db3";
+};
+
+TEST_F(OpenedContest, OpeningAddsNothingAndShowsTheLog) {
+    AddContact("VK2XY", "144174", "10", "2024-06-15 01:05:00");
+    AddContact("VK3AB", "14074", "2", "2024-06-15 01:02:03");
+    // The companion's own rows and columns are no obstacle.
+    Execute(db,
+            "alter table contLog add column sql_Extra TEXT;"
+            "insert into Contest (cont_Pellixver) values ('Pellix');"
+            "create table Other (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT);"
+            "insert into Other (v) values ('x');");
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(Column(db, "select count(*) from sqlite_master where type='index'"),
+              (std::vector<std::string>{"0"}));
+    EXPECT_EQ(Column(db, "select count(*) from Contest"), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(form.Edit35.text(), "2");
+    ASSERT_EQ(form.Memo5.lines().size(), 2u);
+    EXPECT_EQ(form.Memo5.lines()[0],
+              "2024-06-15 0102     14074  DIG   -10 001   VK3AB      -12 005    712     ");
+    EXPECT_EQ(form.Memo5.lines()[1],
+              "2024-06-15 0105    144174  DIG   -10 001   VK2XY      -12 005   QF22LC 712     ");
+    EXPECT_EQ(form.Edit14.text(), "2");
+    EXPECT_EQ(form.Edit15.text(), "12");
+    EXPECT_EQ(form.Memo5.scrolls(), 0);  // five lines or fewer
+    EXPECT_TRUE(form.Panel2.visible());
+}
+
+TEST_F(OpenedContest, ANewContestAfterAnOpenedOneShowsAnEmptyView) {
+    AddContact("VK3AB", "14074", "2", "2024-06-15 01:02:03");
+    form.Button3.click();
+    ASSERT_EQ(form.Memo5.lines().size(), 1u);
+    FillSetup("Spring");
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(form.Memo5.lines().empty());
+    EXPECT_EQ(form.Edit14.text(), "0");
+    EXPECT_EQ(form.Edit15.text(), "0");
+}
+
+TEST_F(OpenedContest, TimerRebuildsOnlyWhenTheEntryCountChanges) {
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(form.Edit35.text(), "0");
+    int redraws = 0;
+    form.Memo5.setObserver([&redraws] { ++redraws; });
+
+    form.Timer1.fire();  // unchanged count: no rebuild
+    EXPECT_EQ(redraws, 0);
+
+    for (int i = 0; i < 10; ++i)
+        AddContact("VK3A" + std::string(1, static_cast<char>('A' + i)), "7074", "1",
+                   "2024-06-15 02:0" + std::to_string(i) + ":00");
+    form.Timer1.fire();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(form.Edit35.text(), "10");
+    EXPECT_EQ(form.Memo5.lines().size(), 10u);
+    EXPECT_EQ(form.Edit14.text(), "10");
+    EXPECT_EQ(form.Edit15.text(), "10");
+    EXPECT_EQ(form.Memo5.scrolls(), 1);  // the rebuild of more than five lines
+    EXPECT_FALSE(form.ZConn.Connected());
+    EXPECT_GT(redraws, 0);
+
+    redraws = 0;
+    form.Timer1.fire();
+    EXPECT_EQ(redraws, 0);
+
+    // With six lines or more, the count's change scrolls too.
+    AddContact("VK3ZZ", "7074", "1", "2024-06-15 02:30:00");
+    form.Timer1.fire();
+    EXPECT_EQ(form.Memo5.lines().size(), 11u);
+    EXPECT_EQ(form.Memo5.scrolls(), 3);
+
+    // Outside the manager's slot the tick leaves the database alone.
+    form.DbSlotOpen = false;
+    AddContact("VK4ZZ", "7074", "1", "2024-06-15 03:00:00");
+    form.Timer1.fire();
+    EXPECT_EQ(form.Edit35.text(), "11");
+}
+
+TEST_F(OpenedContest, AContactThatIsNotWholeStopsTheViewThereAndIsNamed) {
+    AddContact("VK3AB", "14074", "2", "2024-06-15 01:02:03");
+    AddContact("VK9BAD", "14074.5", "2", "2024-06-15 01:03:00");
+    AddContact("VK4ZZ", "7074", "1", "2024-06-15 01:04:00");
+    form.Button3.click();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("VK9BAD"), std::string::npos) << errors[0];
+    EXPECT_EQ(form.Memo5.lines().size(), 1u);
+    EXPECT_EQ(form.Edit14.text(), "1");
+    EXPECT_EQ(form.Edit15.text(), "2");
+    EXPECT_FALSE(form.ZConn.Connected());
+}
+
+TEST_F(OpenedContest, AutoCloseDisconnectsOnTheFifthTick) {
+    form.Button3.click();
+    form.ZConn.Connect();
+    EXPECT_EQ(form.Shape3.colour(), Colour::Green);
+    for (int i = 0; i < 4; ++i) form.Timer2.fire();
+    EXPECT_TRUE(form.ZConn.Connected());
+    form.Timer2.fire();
+    EXPECT_FALSE(form.ZConn.Connected());
+    EXPECT_EQ(form.Shape3.colour(), Colour::White);
+    EXPECT_FALSE(form.Timer2.enabled());
+    EXPECT_EQ(form.AutoCloseTicks, 0);
+}
+
+TEST_F(OpenedContest, DeleteKeepsACopyAndRestarts) {
+    AddContact("VK3AB", "14074", "2", "2024-06-15 01:02:03");
+    form.Edit3.set("Ann Operator");
+    form.Button3.click();
+    WriteText(dir.path() / "Pellix4.ini", "[Global]\r\n");
+    const std::string bytes = ReadFile(db);
+
+    form.Button9.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_FALSE(fs::exists(db));
+    EXPECT_EQ(ReadFile(folder / "Pellix.old"), bytes);
+    EXPECT_FALSE(fs::exists(dir.path() / "Morvel.ini"));
+    EXPECT_FALSE(fs::exists(dir.path() / "Pellix4.ini"));
+    EXPECT_EQ(form.Button3.caption(), "Make new Contest");
+    EXPECT_EQ(form.Config.DbPath, db.string());  // kept in memory
+    EXPECT_EQ(form.Edit3.text(), "");            // the details came from the file
+
+    // A second Delete finds no database: the copy stays as it is.
+    WriteText(folder / "Pellix.old", "first copy");
+    form.Button9.click();
+    EXPECT_EQ(ReadFile(folder / "Pellix.old"), "first copy");
+}
+
+TEST_F(ManagerForm, ClockOpenFolderAndClose) {
+    Start();
+    platform.utc = contest::EncodeDate(2024, 6, 8) + contest::EncodeTime(3, 9, 5);
+    form.Timer1.fire();
+    EXPECT_EQ(form.Edit38.text(), "2024-06-08 03:09:05");
+
+    form.Config.DbPath = (contests / "Spring" / "Pellix.db3").string();
+    form.Button8.click();
+    ASSERT_EQ(platform.openedFolders.size(), 1u);
+    EXPECT_EQ(platform.openedFolders[0], (contests / "Spring").string() + "/");
+
+    // Slot parity from the local clock.
+    platform.local = 45000.0;  // slot 0: even, the manager's
+    form.Timer3.fire();
+    EXPECT_TRUE(form.DbSlotOpen);
+    platform.local = 45000.0 + 0.9 / 86400.0;  // slot 1
+    form.Timer3.fire();
+    EXPECT_FALSE(form.DbSlotOpen);
+
+    bool ended = false;
+    form.Terminate = [&ended] { ended = true; };
+    form.Edit1.set("VK2XY");
+    form.Edit12.set("a@b.c");
+    form.Button7.click();
+    EXPECT_TRUE(ended);
+    const IniFile morvel(dir.path() / "Morvel.ini");
+    EXPECT_EQ(morvel.ReadString("General", "My_Call", ""), "VK2XY");
+    EXPECT_EQ(morvel.ReadString("General", "Email", ""), "a@b.c");
+    EXPECT_EQ(morvel.ReadString("General", "Pellix_DB", ""), form.Config.DbPath);
+}
+
+}  // namespace
+}  // namespace morvel

@@ -1,0 +1,120 @@
+// The manager's form file against its view model: every control has its
+// widget with the window's texts, and the bindings carry changes both ways.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTreeView>
+
+#include "fake_platform.h"
+#include "manager_window.h"
+#include "temp_dir.h"
+
+namespace {
+
+QStringList Items(const QComboBox* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+    return items;
+}
+
+class ManagerWindowTest : public ::testing::Test {
+protected:
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::FakePlatform platform;
+    morvel::TForm1 form{platform};
+    morvel::shell::ManagerWindow manager{form, true};
+    Ui::Form1& ui = manager.ui();
+};
+
+TEST_F(ManagerWindowTest, EveryControlBindsWithTheWindowsTexts) {
+    QWidget& window = manager.window();
+    EXPECT_EQ(window.minimumSize(), QSize(640, 426));
+    EXPECT_EQ(window.maximumSize(), QSize(640, 426));
+    EXPECT_EQ(window.windowTitle(), "Morvel contest database  :  Havrel");
+    EXPECT_EQ(window.toolTip(), "This software saves data from the Tarvex interface for WSJT-X.");
+    EXPECT_EQ(Items(ui.ComboBox4), (QStringList{"John Moyle Field Day", "Remembrance Day",
+                                                "Spr/Sum/Win VHF-UHF", "Anzac Day"}));
+    EXPECT_EQ(Items(ui.ComboBox3),
+              (QStringList{"All Band/All Mode", "Single band Single Operator",
+                           "Multi-band Single Operator", "Multi-band Multi-Operator"}));
+    EXPECT_EQ(Items(ui.ComboBox2), (QStringList{"Phone", "CW", "Digital", "Mixed"}));
+    EXPECT_EQ(ui.ComboBox4->currentText(), "John Moyle Field Day");
+    EXPECT_EQ(ui.ComboBox2->currentText(), "Digital");
+    EXPECT_EQ(ui.Button3->text(), "Make new Contest");
+    EXPECT_EQ(ui.Button2->toolTip(),
+              "Cange the mode from initial setup to  logging view to contest reporting view");
+    EXPECT_EQ(ui.Label22->text(),
+              "Date              Time           Freq        Mode     RSout  NrOut     Call       "
+              "           RSIn   NrIn          Grid       Dist KM");
+    EXPECT_TRUE(ui.Panel1->isHidden());
+    EXPECT_TRUE(ui.Panel2->isHidden());
+    EXPECT_TRUE(ui.Memo2->isHidden());
+    EXPECT_TRUE(ui.CheckBox1->isChecked());
+    EXPECT_FALSE(ui.CheckBox1->isEnabled());
+    EXPECT_EQ(ui.Memo5->font().pixelSize(), 12);
+}
+
+TEST_F(ManagerWindowTest, ModelAndWidgetsFollowEachOther) {
+    manager.Activate();
+    // The panels follow the view switching.
+    ui.Button2->click();
+    EXPECT_FALSE(ui.Panel2->isHidden());
+    EXPECT_TRUE(ui.Panel1->isHidden());
+
+    // A chosen list item and a typed callsign reach the model.
+    ui.ComboBox4->setCurrentIndex(3);
+    EXPECT_EQ(form.ComboBox4.text(), "Anzac Day");
+    QTest::keyClicks(ui.ComboBox3->lineEdit(), "x");
+    EXPECT_EQ(form.ComboBox3.text(), "All Band/All Modex");
+    QTest::keyClicks(ui.Edit1, "VK2XY");
+    EXPECT_EQ(form.Edit1.text(), "VK2XY");
+
+    // The button's caption and the log view follow the model.
+    form.Button3.setCaption("Open contest");
+    EXPECT_EQ(ui.Button3->text(), "Open contest");
+    std::vector<std::string> lines(40, "line");
+    lines.back() = "last";
+    form.Memo5.assign(lines);
+    form.Memo5.ScrollToEnd();
+    EXPECT_EQ(ui.Memo5->textCursor().block().text(), "last");
+
+    // The soapbox takes no new line.
+    QTest::keyClicks(ui.Memo3, "Fun");
+    QTest::keyClick(ui.Memo3, Qt::Key_Return);
+    QTest::keyClicks(ui.Memo3, " day");
+    ASSERT_EQ(form.Memo3.lines().size(), 1u);
+    EXPECT_EQ(form.Memo3.lines()[0], "Fun day");
+}
+
+TEST_F(ManagerWindowTest, FolderTreeSelectsTheModelsFolder) {
+    manager.Activate();
+    auto* folders = static_cast<QFileSystemModel*>(ui.DirectoryListBox1->model());
+    EXPECT_EQ(form.DirectoryListBox1.folder(), dir.path().string());
+    const QModelIndex contests =
+        folders->index(QString::fromStdString((dir.path() / "Contests").string()));
+    ASSERT_TRUE(contests.isValid());
+    ui.DirectoryListBox1->setCurrentIndex(contests);
+    EXPECT_EQ(form.DirectoryListBox1.folder(), (dir.path() / "Contests").string());
+
+    form.DirectoryListBox1.select(dir.path().string());
+    EXPECT_EQ(folders->filePath(ui.DirectoryListBox1->currentIndex()).toStdString(),
+              dir.path().string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);  // no display needed
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
