@@ -78,6 +78,11 @@ void TForm1::FormCreate(const std::vector<std::string>& parameters) {
 }
 
 void TForm1::FormActivate() {
+    started_ = false;
+    struct Started {
+        bool& flag;
+        ~Started() { flag = true; }  // however the sequence ends
+    } started{started_};
     Edit7.set("");
     Settings.WorkDir = contest::WithTrailingSeparator(std::filesystem::current_path().string());
     Timer3.start();
@@ -111,8 +116,11 @@ void TForm1::FormActivate() {
     if (!Settings.DbPath.empty() && Settings.DbPath.back() == contest::PathSeparator())
         Settings.DbPath = Settings.DbFile;
 
-    if (!guard([this] { BindListener(); })) return;  // a bad port ends the start-up
-    trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + Edit3.text());
+    // A port that is not a number or cannot be bound is reported, and the
+    // start-up goes on: the database is still opened, so that the contacts
+    // are written once the operator has put a usable port in the port box.
+    if (guard([this] { BindListener(); }))
+        trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + Edit3.text());
 
     SetWriteEnabled(true);
     const bool debug = HasSwitch("DEBUG");
@@ -145,10 +153,17 @@ void TForm1::OpenContestDatabase() {
     ZConn.Connect();
     ContestOpen = true;
     Label2.setCaption("Contest");
-    Edit35.set(contest::CountLogEntries(Access()));
-    const contest::TContestInfo info = contest::ReadContestRow(Access());
-    Edit1.set(info.CallSign);
-    Edit2.set(info.Contest);
+    try {
+        Edit35.set(contest::CountLogEntries(Access()));
+        const contest::TContestInfo info = contest::ReadContestRow(Access());
+        Edit1.set(info.CallSign);
+        Edit2.set(info.Contest);
+    } catch (...) {
+        // A file without the contest tables: report it once, closed, rather
+        // than leave the connection for the clock timer to count again.
+        ZConn.Disconnect();
+        throw;
+    }
     Timer2.start();
     ZConn.Disconnect();
 }
@@ -237,7 +252,7 @@ void TForm1::Button1Click() {
 
 void TForm1::Button3Click() {
     ZConn.Disconnect();
-    saveSettings();
+    if (settingsLoaded_) saveSettings();  // never the defaults over unread settings
     terminate("", "", 0);
 }
 
@@ -390,6 +405,9 @@ void TForm1::Edit2Change() {
     }
     PointsTotal = 0;
     Edit4.set("");
+    // The contest's calculation log goes with a change of contest, not with
+    // the name first shown at start-up: a restart keeps it.
+    if (!started_) return;
     std::error_code ignored;
     std::filesystem::remove(ContestFile("calc_log.txt"), ignored);
 }
@@ -420,12 +438,17 @@ void TForm1::RadioGroup1Click() {
 }
 
 void TForm1::Timer1Timer() {
-    if (ZConn.Connected()) Edit35.set(contest::CountLogEntries(Access()));
-    const contest::DateTimeParts utc = contest::DecodeDateTime(platform_.UtcNow());
-    char text[40];
-    std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d", utc.year, utc.month, utc.day,
-                  utc.hour, utc.minute, utc.second);
-    Edit38.set(text);
+    if (ZConn.Connected()) {
+        // A count that fails is reported once: the connection is closed, so
+        // the next tick does not run it again.
+        try {
+            Edit35.set(contest::CountLogEntries(Access()));
+        } catch (...) {
+            ZConn.Disconnect();
+            throw;
+        }
+    }
+    Edit38.set(contest::FormatClockText(platform_.UtcNow()));
     Shape2.setColour(Colour::White);
 
     if (archive_) {

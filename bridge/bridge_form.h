@@ -188,6 +188,7 @@ private:
     void saveSettings();
     void terminate(const std::string& caption, const std::string& text, int status);
     bool settingsLoaded_ = false;
+    bool started_ = true;  // false while the start-up sequence runs
     std::optional<contest::SubmissionArchive> archive_;  // the archiver while it runs
 
     void trace(const std::string& text) const {

@@ -112,6 +112,14 @@ std::string FormatDisplayDateTime(TDateTime t) {
     return r;
 }
 
+std::string FormatClockText(TDateTime t) {
+    const DateTimeParts p = DecodeDateTime(t);
+    char b[48];
+    std::snprintf(b, sizeof b, "%d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second);
+    return b;
+}
+
 TDateTime ParseIsoDateTime(std::string_view text) {
     const auto fail = [&] {
         return ConversionError("'" + std::string(text) + "' is not a valid date and time");

@@ -32,6 +32,10 @@ std::string FormatIsoDateTime(TDateTime t);
 // "dd/mm/yyyy hh:nn:ss", the date alone when the time is exactly midnight.
 std::string FormatDisplayDateTime(TDateTime t);
 
+// The windows' UTC clock: year as it comes, "-", month, "-", day, " ", hour,
+// ":", minute, ":", second, all but the year in two digits.
+std::string FormatClockText(TDateTime t);
+
 // Reads "yyyy-mm-dd hh:nn:ss" (the time may be left out); throws
 // "'<text>' is not a valid date and time" otherwise.
 TDateTime ParseIsoDateTime(std::string_view text);

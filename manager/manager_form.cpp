@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "adif_export.h"
+#include "cabrillo_export.h"
 #include "companion_config.h"
 #include "db_slot.h"
 #include "log_view.h"
@@ -96,7 +98,10 @@ void ScrollMemo::setScrollView(std::function<void()> view) {
 TForm1::TForm1(contest::Platform& platform) : platform_(platform) {
     ZConn.AfterConnect = [this] { Shape3.setColour(Colour::Green); };
     ZConn.AfterDisconnect = [this] { Shape3.setColour(Colour::White); };
+    Button1.onClick([this] { Button1Click(); });
     Button2.onClick([this] { Button2Click(); });
+    Button4.onClick([this] { Button4Click(); });
+    Button5.onClick([this] { Button5Click(); });
     Button3.onClick([this] { Button3Click(); });
     Button7.onClick([this] { Button7Click(); });
     Button8.onClick([this] { Button8Click(); });
@@ -342,7 +347,56 @@ void TForm1::FieldsToSettings() {
     Config.ContDate = Edit6.text();
 }
 
+void TForm1::Button1Click() {
+    archive_ = contest::MakeSubmissionArchive(contest::ArchiveProgram::Manager, Config.DbPath,
+                                              Config.WorkDir, Edit1.text(), ComboBox4.text(), platform_);
+}
+
+ReportFields TForm1::ReportFieldsOf() const {
+    ReportFields f;
+    f.callSign = Edit1.text();
+    f.myCall = Config.MyCall;
+    f.name = Edit3.text();
+    f.address = {Edit8.text(), Edit9.text(), Edit10.text(), Edit11.text()};
+    f.email = Edit12.text();
+    f.operators = Edit13.text();
+    f.grid = Edit7.text();
+    f.startDate = Edit6.text();
+    f.category = ComboBox3.text();
+    f.contest = ComboBox4.text();
+    f.mode = ComboBox2.text();
+    f.dbFile = Edit5.text();
+    f.soapbox = Memo3.lines();
+    f.convVhf = CheckBox1.checked();
+    f.today = platform_.LocalNow();
+    return f;
+}
+
+void TForm1::Button4Click() { RunExport(&ExportCabrillo); }
+
+void TForm1::Button5Click() { RunExport(&ExportAdif); }
+
+// Reads the log, builds the export into the display box and saves it with
+// the operator details; what was built before a failure stays in view.
+void TForm1::RunExport(LogExporter exporter) {
+    const std::string log = contest::ReadLogText(access(), contest::LogLineForm::Manager);
+    std::vector<std::string> lines = Memo4.lines();
+    try {
+        exporter(log, ReportFieldsOf(), contest::PathPart(Config.DbPath), lines);
+    } catch (...) {
+        Memo4.setLines(lines);
+        throw;
+    }
+    Memo4.setLines(lines);
+}
+
 void TForm1::Timer1Timer() {
+    if (archive_) {
+        if (const auto outcome = contest::PollSubmissionArchive(platform_, *archive_)) {
+            archive_.reset();
+            outcome->failed ? ReportError(outcome->message) : Inform(outcome->message);
+        }
+    }
     ShowUtcClock();  // the clock runs whatever the database does
     const std::string before = Edit35.text();
     const std::string file = Edit5.text();
@@ -362,11 +416,7 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::ShowUtcClock() {
-    const contest::DateTimeParts utc = contest::DecodeDateTime(platform_.UtcNow());
-    char text[40];
-    std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d", utc.year, utc.month, utc.day,
-                  utc.hour, utc.minute, utc.second);
-    Edit38.set(text);
+    Edit38.set(contest::FormatClockText(platform_.UtcNow()));
 }
 
 void TForm1::Timer2Timer() {

@@ -8,12 +8,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "contest_db.h"
+#include "export_support.h"
 #include "platform.h"
 #include "settings.h"
+#include "submission_archive.h"
 #include "view_model.h"
 
 namespace morvel {
@@ -84,11 +87,14 @@ public:
     void FormClose();     // shut down: close the database, save the settings
 
     void StartManager();
+    void Button1Click();  // Finalise data to ZIP
     void Button2Click();  // Screen mode change
     void Button3Click();  // Make new Contest / Open contest
     void Button7Click();  // Exit
     void Button8Click();  // Open Folder
     void Button9Click();  // Delete the old contest
+    void Button4Click();  // Cabrillo Log
+    void Button5Click();  // ADIF Log
     void Edit35Change();
     void Timer1Timer();
     void Timer2Timer();
@@ -163,6 +169,12 @@ private:
     contest::DbAccess access() { return {ZConn, platform_, DbSlotOpen}; }
     void ShowUtcClock();
     void FieldsToSettings();
+    ReportFields ReportFieldsOf() const;
+    using LogExporter = std::filesystem::path (*)(std::string_view, const ReportFields&,
+                                                  const std::filesystem::path&,
+                                                  std::vector<std::string>&);
+    void RunExport(LogExporter exporter);
+    std::optional<contest::SubmissionArchive> archive_;  // the archiver while it runs
     void MakeContestDatabase();
 
     contest::Platform& platform_;

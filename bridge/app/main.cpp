@@ -1,35 +1,21 @@
 // The bridge program: builds the window from its form file, binds it to the
 // view model, hands every datagram to it and runs the event loop.
 #include <QApplication>
-#include <QDesktopServices>
 #include <QTimer>
-#include <QUrl>
 #include <iostream>
 
 #include "bridge_form.h"
+#include "desktop_platform.h"
 #include "form_binder.h"
 #include "ui_bridge_window.h"
 #include "udp_endpoints.h"
-
-namespace {
-
-// The platform of the window program: the system's, with folders opened by
-// the desktop's file manager.
-class DesktopPlatform : public contest::SystemPlatform {
-public:
-    void OpenFolder(const std::filesystem::path& folder) override {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const bool headless = contest::shell::PrepareDisplay(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvex");
 
-    DesktopPlatform platform;
+    contest::shell::DesktopPlatform platform;
     tarvex::TForm1* formPtr = nullptr;
     tarvex::shell::UdpEndpoints udp([&formPtr](const QByteArray& bytes) {
         tarvex::TForm1& form = *formPtr;

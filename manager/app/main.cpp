@@ -2,31 +2,17 @@
 // activation and the event loop; Exit, the window's close, Ctrl+C and
 // SIGTERM all shut down once.
 #include <QApplication>
-#include <QDesktopServices>
 #include <QTimer>
-#include <QUrl>
 
+#include "desktop_platform.h"
 #include "manager_window.h"
-
-namespace {
-
-// The platform of the window program: the system's, with folders opened by
-// the desktop's file manager.
-class DesktopPlatform : public contest::SystemPlatform {
-public:
-    void OpenFolder(const std::filesystem::path& folder) override {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const bool headless = contest::shell::PrepareDisplay(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Morvel");
 
-    DesktopPlatform platform;
+    contest::shell::DesktopPlatform platform;
     morvel::TForm1 form(platform);
     morvel::shell::ManagerWindow manager(form, headless);
     QWidget& window = manager.window();

@@ -346,6 +346,29 @@ TEST_F(BridgeForm, ArchiverOutcomeIsReportedWhenItEnds) {
     EXPECT_TRUE(contest::Contains(infos[0], "VK2XY~WinterSprint~Tarvex.zip")) << infos[0];
 }
 
+// Showing the contest name at start-up is no change of contest: the
+// contest's calculation log survives a restart; a new name typed later, or
+// "Zero Pts", deletes it.
+TEST_F(BridgeForm, CalculationLogSurvivesARestartButNotAChangeOfContest) {
+    form.IdUDPServer1UDPRead(kRecord);
+    ASSERT_EQ(contest::SplitLines(File("calc_log.txt")).size(), 1u);
+    form.FormClose();
+    TForm1 again{platform, udp};
+    again.setErrorSink([this](const std::string& e) { errors.push_back(e); });
+    again.FormCreate({});
+    again.FormActivate();
+    EXPECT_EQ(again.Edit2.text(), "Winter Sprint");
+    EXPECT_EQ(contest::SplitLines(File("calc_log.txt")).size(), 1u);
+    again.Edit2.set("Remembrance Day");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "calc_log.txt"));
+    EXPECT_EQ(again.ScoringBasis, TScoringBasis::sbRD);
+    again.IdUDPServer1UDPRead(kRecord);
+    again.Button4.click();
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "calc_log.txt"));
+    EXPECT_EQ(again.Edit4.text(), "");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST(BridgeStart, MissingDatabaseEndsWithTheDatabaseError) {
     testing_support::TempDir dir;
     testing_support::CurrentDir cwd{dir.path()};
@@ -365,6 +388,82 @@ TEST(BridgeStart, MissingDatabaseEndsWithTheDatabaseError) {
     EXPECT_EQ(text, "The selected Pellix contest database must exist before you can utilise this software.  Terminating.");
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Tarvex.ini"));  // saved first
+}
+
+// A database file without the contest tables (here an empty file, which
+// SQLite reads as an empty database) fails the start-up's first query. The
+// failure is reported once and the connection is closed: the clock timer must
+// not find it open and repeat the failing count four times a second, nor may
+// a failed "Extract Matches" leave it open for that.
+TEST(BridgeStart, DatabaseWithoutTablesIsReportedOnceAndClosed) {
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    { std::ofstream(dir.path() / "Pellix.db3"); }
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    TForm1 form{platform, udp};
+    std::vector<std::string> errors;
+    form.setErrorSink([&](const std::string& e) { errors.push_back(e); });
+    form.FormCreate({});
+    form.guard([&] { form.FormActivate(); });
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(contest::Contains(errors[0], "no such table")) << errors[0];
+    EXPECT_FALSE(form.ZConn.Connected());
+    EXPECT_EQ(form.Shape3.colour(), Colour::White);
+    for (int i = 0; i < 8; ++i) form.Timer1.fire();
+    EXPECT_EQ(errors.size(), 1u);
+
+    for (int i = 0; i < 5; ++i) form.Timer2.fire();  // the auto-close has run
+    form.Edit13.set("VK3AB");
+    form.Button18.click();
+    for (int i = 0; i < 8; ++i) form.Timer1.fire();
+    EXPECT_LE(errors.size(), 3u);  // the lookup's failure, at most one more from the clock
+    EXPECT_FALSE(form.ZConn.Connected());
+}
+
+// A stored port that cannot be used is reported, but the contest database is
+// still opened: once the operator types a good port the contacts are written,
+// instead of being received for the rest of the run and never stored.
+TEST(BridgeStart, BadStoredPortIsReportedAndContactsAreStillWritten) {
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::MakeContest(dir.path() / "Pellix.db3", "Winter Sprint");
+    { std::ofstream(dir.path() / "Tarvex.ini") << "[General]\r\nUDP_In=abc\r\n"; }
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    TForm1 form{platform, udp};
+    std::vector<std::string> errors;
+    form.setErrorSink([&](const std::string& e) { errors.push_back(e); });
+    form.FormCreate({});
+    form.guard([&] { form.FormActivate(); });
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "'abc' is not a valid integer value");
+    EXPECT_TRUE(udp.bound.empty());
+    EXPECT_TRUE(form.ContestOpen);
+    EXPECT_EQ(form.Edit2.text(), "Winter Sprint");
+
+    form.Edit3.set("2333");
+    EXPECT_EQ(udp.bound, (std::vector<std::uint16_t>{2333}));
+    form.IdUDPServer1UDPRead(kRecord);
+    EXPECT_EQ(Rows(dir.path() / "Pellix.db3").size(), 1u);
+}
+
+// Exit before the start-up has read the settings (it failed early, or has
+// not run) ends the program without writing defaults over the saved ones.
+TEST(BridgeStart, ExitBeforeTheSettingsWereReadKeepsTheSettingsFile) {
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    const std::string saved = "[General]\r\nPellix_DB=/contests/spring/Pellix.db3\r\nUDP_In=2400\r\n";
+    { std::ofstream(dir.path() / "Tarvex.ini", std::ios::binary) << saved; }
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    TForm1 form{platform, udp};
+    bool ended = false;
+    form.Terminate = [&](const std::string&, const std::string&, int) { ended = true; };
+    form.FormCreate({});
+    form.Button3.click();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(ReadFile(dir.path() / "Tarvex.ini"), saved);
 }
 
 TEST(BridgeStart, DbFolderSwitchWithTrailingSeparatorFindsTheSameFileNextTime) {
