@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFileSystemModel>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -53,12 +54,22 @@ void BindFolderTree(QTreeView* tree, morvel::FolderList& list) {
             if (current.isValid())
                 list.form().guard([&] { list.select(FromQt(folders->filePath(current))); });
         });
-    list.setView([tree, folders, &list] {
-        const QModelIndex index = folders->index(ToQt(list.folder()));
+    // The file system model reads folders lazily, so the way down to the
+    // selected folder is opened as each folder on it arrives.
+    auto show = [tree, folders, &list] {
+        QString folder = ToQt(list.folder());
+        while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+        const QModelIndex index = folders->index(folder);
         if (!index.isValid()) return;
+        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) tree->expand(p);
         QSignalBlocker block(tree->selectionModel());
         tree->setCurrentIndex(index);
-        tree->scrollTo(index);
+        tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    };
+    list.setView(show);
+    QObject::connect(folders, &QFileSystemModel::directoryLoaded, tree, [show, tree, &list](const QString& path) {
+        // Rows of a loaded folder arrive a moment after the signal.
+        if (ToQt(list.folder()).startsWith(path)) QTimer::singleShot(100, tree, show);
     });
 }
 
