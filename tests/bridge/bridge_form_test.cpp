@@ -369,6 +369,79 @@ TEST_F(BridgeForm, CalculationLogSurvivesARestartButNotAChangeOfContest) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// The contest name chooses the scoring basis; the radio group's walk makes
+// the second candidate win when the first one's item was already selected.
+TEST_F(BridgeForm, ContestNameChoosesTheScoringBasis) {
+    using B = TScoringBasis;
+    struct Case {
+        int selectedBefore;
+        const char* name;
+        B basis;
+        int selectedAfter;
+    } cases[] = {
+        {4, "Remembrance Day", B::sbRD, 0},
+        {4, "R D Contest", B::sbRD, 0},
+        {4, "Spring VHF-UHF Field Day", B::sbRD, 0},    // " DAY" and "VHF": RD first
+        {1, "Spring VHF-UHF Field Day", B::sbRD, 0},    // VHF's item selected before: RD
+        {0, "Spring VHF-UHF Field Day", B::sbVHF, 1},   // RD's item selected before: VHF
+        {4, "Winter VHF Sprint", B::sbVHF, 1},
+        {4, "John Moyle Field Day", B::sbRD, 0},
+        {0, "John Moyle Field Day", B::sbJM, 2},
+        {4, "JM Memorial", B::sbJM, 2},
+        {0, "Anzac Day", B::sbAnzacDay, 3},             // ANZAC wins over " DAY"
+        {3, "anzac day", B::sbAnzacDay, 3},             // already selected: the single candidate
+        {2, "Summer Sprint", B::sbNone, 2},             // nothing: None, the group keeps its item
+    };
+    for (const auto& c : cases) {
+        form.Edit2.set("");
+        form.RadioGroup1.select(c.selectedBefore);
+        form.PointsTotal = 7;
+        form.Edit2.set(c.name);
+        EXPECT_EQ(form.ScoringBasis, c.basis) << c.name << " after item " << c.selectedBefore;
+        EXPECT_EQ(form.RadioGroup1.itemIndex(), c.selectedAfter) << c.name;
+        EXPECT_EQ(form.PointsTotal, 0) << c.name;  // a change of contest resets the total
+    }
+    form.PointsTotal = 7;
+    form.RadioGroup1.select(1);  // a click on the group keeps the total
+    EXPECT_EQ(form.ScoringBasis, TScoringBasis::sbVHF);
+    EXPECT_EQ(form.PointsTotal, 7);
+}
+
+// The forms of the database switch: a folder with its final separator, the
+// file itself (also with a stray separator after it), a folder without the
+// separator (its parent is looked in), and the switch in any case.
+TEST(BridgeStart, DatabaseSwitchForms) {
+    testing_support::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "contest");
+    testing_support::MakeContest(dir.path() / "contest" / "Pellix.db3", "Winter Sprint");
+    testing_support::CurrentDir cwd{dir.path()};
+    const std::string folder = dir.str() + "contest";
+    struct Case {
+        std::string parameter;
+        bool found;
+    } cases[] = {
+        {"/DBFOLDER=" + folder + "/", true},
+        {"/dbfolder=" + folder + "/Pellix.db3", true},
+        {"/DbFolder=" + folder + "/Pellix.db3/", true},
+        {"--dbfolder=  " + folder + "/  ", true},
+        {"/DBFOLDER=" + folder, false},
+        {"/DBFOLDER=" + dir.str() + "nowhere/", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() / "Tarvex.ini");
+        testing_support::FakePlatform platform;
+        testing_support::FakeUdp udp;
+        TForm1 form{platform, udp};
+        bool ended = false;
+        form.Terminate = [&](const std::string&, const std::string&, int) { ended = true; };
+        form.FormCreate({c.parameter});
+        form.FormActivate();
+        EXPECT_EQ(!ended, c.found) << c.parameter;
+        EXPECT_EQ(form.ContestOpen, c.found) << c.parameter;
+        if (c.found) EXPECT_EQ(form.Settings.DbFile, folder + "/Pellix.db3") << c.parameter;
+    }
+}
+
 TEST(BridgeStart, MissingDatabaseEndsWithTheDatabaseError) {
     testing_support::TempDir dir;
     testing_support::CurrentDir cwd{dir.path()};
