@@ -29,12 +29,14 @@ std::filesystem::path MakeLog(const TempDir& dir, int n) {
     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
-                       "insert into contLog (sql_zDTime, sql_callSign, sql_Freq, sql_iBand, sql_WLctr, sql_Points) "
+                       "insert into contLog (sql_zDTime, sql_callSign, sql_Freq, sql_iBand, "
+                       "sql_WLctr, sql_Points) "
                        "values (?, ?, '14074', '    14', 'QF22LC', '1')",
                        -1, &st, nullptr);
     for (int i = 0; i < n; ++i) {
         char time[32];
-        std::snprintf(time, sizeof time, "2024-04-27 %02d:%02d:%02d", i / 3600 % 24, i / 60 % 60, i % 60);
+        std::snprintf(time, sizeof time, "2024-04-27 %02d:%02d:%02d", i / 3600 % 24, i / 60 % 60,
+                      i % 60);
         const std::string call = "VK3A" + std::to_string(i % 500);
         sqlite3_bind_text(st, 1, time, -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 2, call.c_str(), -1, SQLITE_TRANSIENT);
@@ -79,7 +81,8 @@ struct PlainSqlite {
     explicit PlainSqlite(const std::filesystem::path& file) {
         sqlite3_open(file.c_str(), &db);
         sqlite3_prepare_v2(db, std::string(contest::kHistorySql).c_str(), -1, &history, nullptr);
-        sqlite3_prepare_v2(db, std::string(contest::kCountLogEntriesSql).c_str(), -1, &count, nullptr);
+        sqlite3_prepare_v2(db, std::string(contest::kCountLogEntriesSql).c_str(), -1, &count,
+                           nullptr);
         tarvex::TQsoRecord q = Contact();
         ins = tarvex::BuildContactInsert(q);
         sqlite3_prepare_v2(db, ins.boundText.c_str(), -1, &insert, nullptr);
@@ -96,14 +99,16 @@ struct PlainSqlite {
             for (int c = 0; c < sqlite3_column_count(history); ++c)
                 benchmark::DoNotOptimize(sqlite3_column_text(history, c));
         sqlite3_reset(history);
-        sqlite3_bind_text(insert, sqlite3_bind_parameter_index(insert, tarvex::kContactTimeParameter),
+        sqlite3_bind_text(insert,
+                          sqlite3_bind_parameter_index(insert, tarvex::kContactTimeParameter),
                           "2024-04-28 00:00:00", -1, SQLITE_STATIC);
         for (const auto& [name, value] : ins.values)
-            sqlite3_bind_text(insert, sqlite3_bind_parameter_index(insert, name.c_str()), value.c_str(),
-                              -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, sqlite3_bind_parameter_index(insert, name.c_str()),
+                              value.c_str(), -1, SQLITE_STATIC);
         sqlite3_step(insert);
         sqlite3_reset(insert);
-        while (sqlite3_step(count) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(count, 0));
+        while (sqlite3_step(count) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_int64(count, 0));
         sqlite3_reset(count);
     }
 };

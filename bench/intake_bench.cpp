@@ -28,8 +28,8 @@ void BM_ParseAdifRecord(benchmark::State& state) {
         tarvex::ParseAdifRecord(kRecords[i++ & 1], qso, station, 45000.5);
         benchmark::DoNotOptimize(qso);
     }
-    state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ParseAdifRecord);
 
@@ -42,8 +42,8 @@ void BM_ParseAndShowContact(benchmark::State& state) {
         tarvex::ParseAdifRecord(kRecords[i++ & 1], form.Qso, form.Station, platform.local);
         form.ShowContact();
     }
-    state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ParseAndShowContact);
 

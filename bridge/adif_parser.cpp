@@ -38,7 +38,7 @@ std::string ValueOf(std::string_view record, std::size_t end, std::string_view u
 
 // A record upper-cased once, for the many lookups of one parse.
 class UpperRecord {
-  public:
+public:
     explicit UpperRecord(std::string_view text)
         : text_(UpperCase(text)), end_(contest::TrimRight(text_).size()) {}
     std::string operator()(std::string_view upperTag) const {
@@ -46,7 +46,7 @@ class UpperRecord {
     }
     const std::string& text() const { return text_; }
 
-  private:
+private:
     std::string text_;
     std::size_t end_;
 };

@@ -8,9 +8,9 @@
 #include "contact_logs.h"
 #include "db_slot.h"
 #include "log_writer.h"
-#include "shortcuts.h"
 #include "rework.h"
 #include "scoring.h"
+#include "shortcuts.h"
 #include "text.h"
 #include "text_file.h"
 #include "version.h"
@@ -67,7 +67,8 @@ bool TForm1::HasSwitch(std::string_view name) const {
     const std::string upper = contest::UpperCase(name);
     for (const std::string& p : Parameters) {
         const std::string u = contest::UpperCase(p);
-        if (contest::StartsWith(u, "/" + upper) || contest::StartsWith(u, "--" + upper)) return true;
+        if (contest::StartsWith(u, "/" + upper) || contest::StartsWith(u, "--" + upper))
+            return true;
     }
     return false;
 }
@@ -124,7 +125,8 @@ void TForm1::FormActivate() {
 
     SetWriteEnabled(true);
     const bool debug = HasSwitch("DEBUG");
-    for (Control* c : std::initializer_list<Control*>{&Button4, &Button18, &Label43, &Edit37, &CheckBox5})
+    for (Control* c :
+         std::initializer_list<Control*>{&Button4, &Button18, &Label43, &Edit37, &CheckBox5})
         c->setVisible(debug);
     if (HasSwitch("UDP_ECHO")) CheckBox4.setChecked(true);
     RadioGroup1Click();
@@ -181,7 +183,8 @@ void TForm1::LoadHistory() {
 }
 
 void TForm1::Button18Click() {
-    const std::string call = Edit37.text().empty() ? Edit13.text() : contest::UpperCase(Edit37.text());
+    const std::string call =
+        Edit37.text().empty() ? Edit13.text() : contest::UpperCase(Edit37.text());
     Memo2.clear();
     Memo2.add(contest::LoadHistoryText(Access(), call).text);
 }
@@ -201,7 +204,9 @@ void TForm1::Edit12Change() {
     if (!Edit12.text().empty()) Edit11.set(DateTextToUnixText(Edit12.text()));
 }
 
-void TForm1::Edit11Change() { Qso.Seq = Edit11.text(); }
+void TForm1::Edit11Change() {
+    Qso.Seq = Edit11.text();
+}
 
 void TForm1::Button10Click() {
     Edit11.set(DateTextToUnixText(contest::FormatIsoDateTime(platform_.LocalNow())));
@@ -237,16 +242,18 @@ void TForm1::FormClose() {
     const fs::path test = fs::path(Settings.WorkDir) / "Test";
     if (!fs::is_directory(test)) return;
     std::error_code ignored;
-    fs::copy_file("udp_log.txt", test / "udpbak.txt", fs::copy_options::overwrite_existing, ignored);
+    fs::copy_file("udp_log.txt", test / "udpbak.txt", fs::copy_options::overwrite_existing,
+                  ignored);
     for (const auto& entry : fs::directory_iterator(".", ignored))
         if (contest::LowerCase(entry.path().filename().string()) == "pellix.db3")
-            fs::copy_file(entry.path(), test / "pellixdb3.txt", fs::copy_options::overwrite_existing,
-                          ignored);
+            fs::copy_file(entry.path(), test / "pellixdb3.txt",
+                          fs::copy_options::overwrite_existing, ignored);
 }
 
 void TForm1::Button1Click() {
-    archive_ = contest::MakeSubmissionArchive(contest::ArchiveProgram::Bridge, Settings.DbFile,
-                                              Settings.WorkDir, Edit1.text(), Edit2.text(), platform_);
+    archive_ =
+        contest::MakeSubmissionArchive(contest::ArchiveProgram::Bridge, Settings.DbFile,
+                                       Settings.WorkDir, Edit1.text(), Edit2.text(), platform_);
     trace("Archiving into " + archive_->archivePath);
 }
 
@@ -256,13 +263,17 @@ void TForm1::Button3Click() {
     terminate("", "", 0);
 }
 
-void TForm1::Button5Click() { platform_.OpenFolder(ContestFolder()); }
+void TForm1::Button5Click() {
+    platform_.OpenFolder(ContestFolder());
+}
 
 void TForm1::terminate(const std::string& caption, const std::string& text, int status) {
     if (Terminate) Terminate(caption, text, status);
 }
 
-void TForm1::BindListener() { udp_.BindListener(PortNumber(Edit3.text())); }
+void TForm1::BindListener() {
+    udp_.BindListener(PortNumber(Edit3.text()));
+}
 
 void TForm1::IdUDPServer1UDPRead(std::string_view bytes) {
     Qso.WriteAllowed = true;
@@ -332,16 +343,23 @@ void TForm1::ScoreContact() {
     bool counts = true;  // a VHF contact off the VHF frequencies leaves the total alone
     int points = 0;
     switch (ScoringBasis) {
-        case TScoringBasis::sbRD: points = BasePointsRD(in); break;
-        case TScoringBasis::sbJM: points = BasePointsJM(in); break;
-        case TScoringBasis::sbAnzacDay: points = BasePointsAnzac(in); break;
+        case TScoringBasis::sbRD:
+            points = BasePointsRD(in);
+            break;
+        case TScoringBasis::sbJM:
+            points = BasePointsJM(in);
+            break;
+        case TScoringBasis::sbAnzacDay:
+            points = BasePointsAnzac(in);
+            break;
         case TScoringBasis::sbVHF: {
             const VhfPoints vhf = BasePointsVHF(in);
             points = vhf.points;
             counts = vhf.onVhfFrequency;
             break;
         }
-        case TScoringBasis::sbNone: break;
+        case TScoringBasis::sbNone:
+            break;
     }
     if (counts) {
         if (ContestOpen && points > 0 && !CheckRework(ReworkHoursOf(ScoringBasis))) points = 0;
@@ -386,9 +404,11 @@ void TForm1::Edit2Change() {
     if (contest::Contains(u, "ANZAC")) {
         candidates = {TScoringBasis::sbAnzacDay};
     } else {
-        if (contest::Contains(u, " DAY") || contest::Contains(u, "R D")) candidates.push_back(TScoringBasis::sbRD);
+        if (contest::Contains(u, " DAY") || contest::Contains(u, "R D"))
+            candidates.push_back(TScoringBasis::sbRD);
         if (contest::Contains(u, "VHF")) candidates.push_back(TScoringBasis::sbVHF);
-        if (contest::Contains(u, "JM") || contest::Contains(u, "MOYLE")) candidates.push_back(TScoringBasis::sbJM);
+        if (contest::Contains(u, "JM") || contest::Contains(u, "MOYLE"))
+            candidates.push_back(TScoringBasis::sbJM);
     }
     if (candidates.empty()) {
         ScoringBasis = TScoringBasis::sbNone;
@@ -423,11 +443,17 @@ void TForm1::Edit3Change() {
     }
 }
 
-void TForm1::Edit10Change() { Edit24.set(BandNumberOf(Edit10.text())); }
+void TForm1::Edit10Change() {
+    Edit24.set(BandNumberOf(Edit10.text()));
+}
 
-void TForm1::Edit35Change() { SetWriteEnabled(!Edit35.text().empty()); }
+void TForm1::Edit35Change() {
+    SetWriteEnabled(!Edit35.text().empty());
+}
 
-void TForm1::CheckBox4Click() { Label3.setVisible(EchoEnabled()); }
+void TForm1::CheckBox4Click() {
+    Label3.setVisible(EchoEnabled());
+}
 
 void TForm1::RadioGroup1Click() {
     static constexpr TScoringBasis kBases[] = {TScoringBasis::sbRD, TScoringBasis::sbVHF,

@@ -5,17 +5,17 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "contest_db.h"
 #include "platform.h"
+#include "qso_record.h"
 #include "settings.h"
 #include "submission_archive.h"
-#include "qso_record.h"
 #include "udp_ports.h"
 #include "view_model.h"
 
@@ -114,10 +114,10 @@ public:
     Light Shape2{*this, "Shape2"};  // data light
     Light Shape3{*this, "Shape3"};  // database light
 
-    Box Edit1{*this, "Edit1"};    // station callsign
-    Box Edit2{*this, "Edit2"};    // database folder or contest name
+    Box Edit1{*this, "Edit1"};          // station callsign
+    Box Edit2{*this, "Edit2"};          // database folder or contest name
     Box Edit3{*this, "Edit3", "2333"};  // listening port
-    Box Edit4{*this, "Edit4"};    // accumulated points
+    Box Edit4{*this, "Edit4"};          // accumulated points
     Box Edit5{*this, "Edit5", "", false};
     Box Edit6{*this, "Edit6", "1643149302", false};
     Box Edit7{*this, "Edit7", kSampleRecord};  // record box
@@ -160,12 +160,12 @@ public:
 
     RadioGroup RadioGroup1{*this, "RadioGroup1", {"RD", "VHF", "JM", "Anzac Day", "None"}, 0};
 
-    Button Button1{*this, "Button1"};          // Finalise data to ZIP
-    Button Button2{*this, "Button2", false};   // Create Contests table (no handler)
-    Button Button3{*this, "Button3"};          // Exit
-    Button Button4{*this, "Button4", false};   // Zero Pts
-    Button Button5{*this, "Button5"};          // Open Folder
-    Button Button8{*this, "Button8", false};   // Dec sqlSEQ
+    Button Button1{*this, "Button1"};           // Finalise data to ZIP
+    Button Button2{*this, "Button2", false};    // Create Contests table (no handler)
+    Button Button3{*this, "Button3"};           // Exit
+    Button Button4{*this, "Button4", false};    // Zero Pts
+    Button Button5{*this, "Button5"};           // Open Folder
+    Button Button8{*this, "Button8", false};    // Dec sqlSEQ
     Button Button10{*this, "Button10", false};  // Adj Time
     Button Button18{*this, "Button18", false};  // Extract Matches
 
@@ -188,7 +188,7 @@ private:
     void saveSettings();
     void terminate(const std::string& caption, const std::string& text, int status);
     bool settingsLoaded_ = false;
-    bool started_ = true;  // false while the start-up sequence runs
+    bool started_ = true;                                // false while the start-up sequence runs
     std::optional<contest::SubmissionArchive> archive_;  // the archiver while it runs
 
     void trace(const std::string& text) const {

@@ -67,7 +67,7 @@ inline constexpr std::string_view kLogListSql = "Select * from contlog  order by
 // creates it, except through ConnectCreating (the manager's new contest):
 // a file that has vanished is an error, not a new empty database.
 class ContestConnection {
-  public:
+public:
     explicit ContestConnection(std::filesystem::path database = {});
     ~ContestConnection();  // closes without running the callbacks
     ContestConnection(const ContestConnection&) = delete;
@@ -91,7 +91,7 @@ class ContestConnection {
     std::function<void()> AfterConnect;
     std::function<void()> AfterDisconnect;
 
-  private:
+private:
     void open(OpenMode mode);
 
     std::filesystem::path database_;

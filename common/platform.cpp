@@ -1,7 +1,7 @@
 #include "platform.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +22,13 @@ namespace contest {
 namespace {
 
 TDateTime FromTm(const std::tm& tm, int ms) {
-    DateTimeParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                    tm.tm_min,         tm.tm_sec == 60 ? 59 : tm.tm_sec, ms};
+    DateTimeParts p{tm.tm_year + 1900,
+                    tm.tm_mon + 1,
+                    tm.tm_mday,
+                    tm.tm_hour,
+                    tm.tm_min,
+                    tm.tm_sec == 60 ? 59 : tm.tm_sec,
+                    ms};
     return EncodeDateTime(p);
 }
 
@@ -36,9 +41,15 @@ TDateTime Now() {
         1000);
     std::tm tm{};
 #ifdef _WIN32
-    if constexpr (Utc) gmtime_s(&tm, &secs); else localtime_s(&tm, &secs);
+    if constexpr (Utc)
+        gmtime_s(&tm, &secs);
+    else
+        localtime_s(&tm, &secs);
 #else
-    if constexpr (Utc) gmtime_r(&secs, &tm); else localtime_r(&secs, &tm);
+    if constexpr (Utc)
+        gmtime_r(&secs, &tm);
+    else
+        localtime_r(&secs, &tm);
 #endif
     return FromTm(tm, ms < 0 ? 0 : ms);
 }
@@ -63,14 +74,16 @@ std::filesystem::path StartMenuEntry(const char* name) {
     namespace fs = std::filesystem;
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    const fs::path user = (data && *data) ? fs::path(data) / "applications" / name
-                                          : fs::path(home ? home : "") / ".local/share/applications" / name;
+    const fs::path user = (data && *data)
+                              ? fs::path(data) / "applications" / name
+                              : fs::path(home ? home : "") / ".local/share/applications" / name;
     if (fs::exists(user)) return user;
     const char* dirs = std::getenv("XDG_DATA_DIRS");
     std::string list = (dirs && *dirs) ? dirs : "/usr/local/share:/usr/share";
     for (std::size_t start = 0; start <= list.size();) {
         const std::size_t end = std::min(list.find(':', start), list.size());
-        const fs::path candidate = fs::path(list.substr(start, end - start)) / "applications" / name;
+        const fs::path candidate =
+            fs::path(list.substr(start, end - start)) / "applications" / name;
         if (end > start && fs::exists(candidate)) return candidate;
         start = end + 1;
     }
@@ -79,10 +92,16 @@ std::filesystem::path StartMenuEntry(const char* name) {
 
 }  // namespace
 
-TDateTime SystemPlatform::LocalNow() { return Now<false>(); }
-TDateTime SystemPlatform::UtcNow() { return Now<true>(); }
+TDateTime SystemPlatform::LocalNow() {
+    return Now<false>();
+}
+TDateTime SystemPlatform::UtcNow() {
+    return Now<true>();
+}
 
-void SystemPlatform::SleepOneMs() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+void SystemPlatform::SleepOneMs() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 void SystemPlatform::OpenFolder(const std::filesystem::path& folder) {
 #ifndef _WIN32

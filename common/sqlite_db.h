@@ -26,7 +26,7 @@ enum class OpenMode {
 };
 
 class SqliteDb {
-  public:
+public:
     SqliteDb() = default;
     explicit SqliteDb(const std::filesystem::path& file, OpenMode mode = OpenMode::Existing,
                       int busyTimeoutMs = kBusyTimeoutMs);
@@ -48,14 +48,14 @@ class SqliteDb {
 
     sqlite3* Handle() const { return db_; }
 
-  private:
+private:
     sqlite3* db_ = nullptr;
 };
 
 // One prepared statement. Text is bound as text; a NULL column reads as the
 // empty text. Names of columns are matched without regard to case.
 class SqliteStatement {
-  public:
+public:
     enum class ValueType { Integer, Float, Text, Blob, Null };
 
     // Prepares exactly one statement; a trailing ";" and blanks are allowed.
@@ -84,7 +84,7 @@ class SqliteStatement {
     std::string ColumnText(int index) const;
     std::string ColumnText(std::string_view name) const;
 
-  private:
+private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
 };

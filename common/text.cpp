@@ -6,7 +6,9 @@
 namespace contest {
 
 namespace {
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 bool IsSeparator(char c) {
 #ifdef _WIN32
@@ -54,9 +56,13 @@ bool Contains(std::string_view s, std::string_view part) {
     return s.find(part) != std::string_view::npos;
 }
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
+bool StartsWith(std::string_view s, std::string_view prefix) {
+    return s.starts_with(prefix);
+}
 
-bool EndsWith(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
+bool EndsWith(std::string_view s, std::string_view suffix) {
+    return s.ends_with(suffix);
+}
 
 bool TryStrToInt64(std::string_view s, std::int64_t& out) {
     std::size_t i = 0;
@@ -65,9 +71,9 @@ bool TryStrToInt64(std::string_view s, std::int64_t& out) {
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
     if (i == s.size()) return false;
     std::uint64_t value = 0;
-    const std::uint64_t limit =
-        negative ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
-                 : std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    const std::uint64_t limit = negative
+                                    ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
+                                    : std::uint64_t(std::numeric_limits<std::int64_t>::max());
     for (; i < s.size(); ++i) {
         const char c = s[i];
         if (c < '0' || c > '9') return false;

@@ -14,8 +14,8 @@ void Write(const std::filesystem::path& file, const char* mode, std::string_view
            std::string_view b) {
     std::FILE* f = std::fopen(file.string().c_str(), mode);
     if (!f)
-        throw std::runtime_error("Cannot open file \"" + file.string() +
-                                 "\". " + std::strerror(errno));
+        throw std::runtime_error("Cannot open file \"" + file.string() + "\". " +
+                                 std::strerror(errno));
     const auto put = [f](std::string_view s) {
         return s.empty() || std::fwrite(s.data(), 1, s.size(), f) == s.size();
     };

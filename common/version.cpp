@@ -4,6 +4,8 @@
 
 namespace contest {
 
-std::string GetVersionText() { return CONTEST_VERSION_TEXT; }
+std::string GetVersionText() {
+    return CONTEST_VERSION_TEXT;
+}
 
 }  // namespace contest

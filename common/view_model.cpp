@@ -91,8 +91,7 @@ void CheckBox::setChecked(bool c) {
     if (onClick_) form().guard(onClick_);
 }
 
-RadioGroup::RadioGroup(FormModel& form, std::string name, std::vector<std::string> items,
-                       int index)
+RadioGroup::RadioGroup(FormModel& form, std::string name, std::vector<std::string> items, int index)
     : Control(form, std::move(name), Kind::RadioGroup), items_(std::move(items)), index_(index) {}
 
 bool RadioGroup::select(int index) {

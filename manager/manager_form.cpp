@@ -348,8 +348,9 @@ void TForm1::FieldsToSettings() {
 }
 
 void TForm1::Button1Click() {
-    archive_ = contest::MakeSubmissionArchive(contest::ArchiveProgram::Manager, Config.DbPath,
-                                              Config.WorkDir, Edit1.text(), ComboBox4.text(), platform_);
+    archive_ =
+        contest::MakeSubmissionArchive(contest::ArchiveProgram::Manager, Config.DbPath,
+                                       Config.WorkDir, Edit1.text(), ComboBox4.text(), platform_);
 }
 
 ReportFields TForm1::ReportFieldsOf() const {
@@ -372,9 +373,13 @@ ReportFields TForm1::ReportFieldsOf() const {
     return f;
 }
 
-void TForm1::Button4Click() { RunExport(&ExportCabrillo); }
+void TForm1::Button4Click() {
+    RunExport(&ExportCabrillo);
+}
 
-void TForm1::Button5Click() { RunExport(&ExportAdif); }
+void TForm1::Button5Click() {
+    RunExport(&ExportAdif);
+}
 
 // Reads the log, builds the export into the display box and saves it with
 // the operator details; what was built before a failure stays in view.

@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
         contest::CreateContestTable(access);
         contest::CreateLogTable(access);
         contest::CreateLogIndexes(access);
-        contest::InsertContestRow(access, contest::ContestInfoFromSetup(argv[2], argc > 5 ? argv[5] : "",
-                                                                       argv[3], "SINGLE-OP", "MIXED", argv[4]));
+        contest::InsertContestRow(
+            access, contest::ContestInfoFromSetup(argv[2], argc > 5 ? argv[5] : "", argv[3],
+                                                  "SINGLE-OP", "MIXED", argv[4]));
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         std::filesystem::remove(file);

@@ -7,8 +7,8 @@
 #include "bridge_form.h"
 #include "desktop_platform.h"
 #include "form_binder.h"
-#include "ui_bridge_window.h"
 #include "udp_endpoints.h"
+#include "ui_bridge_window.h"
 
 int main(int argc, char** argv) {
     const bool headless = contest::shell::PrepareDisplay(argc, argv);
@@ -19,12 +19,12 @@ int main(int argc, char** argv) {
     tarvex::TForm1* formPtr = nullptr;
     tarvex::shell::UdpEndpoints udp([&formPtr](const QByteArray& bytes) {
         tarvex::TForm1& form = *formPtr;
-        form.guard([&] { form.IdUDPServer1UDPRead(std::string_view(bytes.constData(), bytes.size())); });
+        form.guard(
+            [&] { form.IdUDPServer1UDPRead(std::string_view(bytes.constData(), bytes.size())); });
     });
     tarvex::TForm1 form(platform, udp);
     formPtr = &form;
-    if (headless)
-        form.Trace = [](const std::string& line) { std::cout << line << std::endl; };
+    if (headless) form.Trace = [](const std::string& line) { std::cout << line << std::endl; };
 
     QWidget window;
     Ui::Form1 ui;
@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
         const contest::Settings& s = form.Settings;
         if (s.Left >= 0 && s.Top >= 0) window.move(s.Left, s.Top);
         // The first resize after activation saves the settings, window included.
-        form.guard([&] { form.FormResize(window.x(), window.y(), window.width(), window.height()); });
+        form.guard(
+            [&] { form.FormResize(window.x(), window.y(), window.width(), window.height()); });
     });
     return app.exec();
 }

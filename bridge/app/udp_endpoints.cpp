@@ -22,9 +22,13 @@ QString Receiver::bindOne(QUdpSocket*& socket, const QHostAddress& address, quin
         socket = nullptr;
         // A machine without IPv6 has no ::1; that is no fault of the bridge.
         if (address == QHostAddress::LocalHostIPv6 && unavailable) return {};
-        return QString("Cannot listen on %1 port %2: %3").arg(address.toString()).arg(port).arg(error);
+        return QString("Cannot listen on %1 port %2: %3")
+            .arg(address.toString())
+            .arg(port)
+            .arg(error);
     }
-    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(kReceiveBuffer));
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                            QVariant(kReceiveBuffer));
     QUdpSocket* s = socket;
     connect(s, &QUdpSocket::readyRead, this, [this, s, drop] { drain(s, drop); });
     return {};
@@ -47,7 +51,9 @@ QString Receiver::bindListener(quint16 port) {
     return bindOne(v6_, QHostAddress::LocalHostIPv6, port, false);
 }
 
-QString Receiver::bindSecond(quint16 port) { return bindOne(second_, QHostAddress::LocalHost, port, true); }
+QString Receiver::bindSecond(quint16 port) {
+    return bindOne(second_, QHostAddress::LocalHost, port, true);
+}
 
 void Receiver::closeSecond() {
     delete second_;

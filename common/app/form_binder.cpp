@@ -1,9 +1,10 @@
 #include "form_binder.h"
 
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
-#include <QEvent>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +15,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
-#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -30,18 +30,26 @@ constexpr int kMaxOpenErrorBoxes = 10;
 
 const char* ColourName(Colour c) {
     switch (c) {
-        case Colour::Green: return "#00c000";
-        case Colour::Red: return "#e00000";
-        case Colour::Yellow: return "#f0e000";
-        case Colour::White: break;
+        case Colour::Green:
+            return "#00c000";
+        case Colour::Red:
+            return "#e00000";
+        case Colour::Yellow:
+            return "#f0e000";
+        case Colour::White:
+            break;
     }
     return "white";
 }
 
 }  // namespace
 
-QString ToQt(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-std::string FromQt(const QString& s) { return s.toUtf8().toStdString(); }
+QString ToQt(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+std::string FromQt(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 
 bool PrepareDisplay(int& argc, char** argv) {
     bool headless = false;
@@ -115,8 +123,9 @@ void FormBinder::bindControl(Control& c, QWidget* w) {
         case Control::Kind::Light: {
             auto& light = static_cast<Light&>(c);
             apply = [&light, w] {
-                w->setStyleSheet(QString("background-color: %1; border: 1px solid #555; border-radius: 7px;")
-                                     .arg(ColourName(light.colour())));
+                w->setStyleSheet(
+                    QString("background-color: %1; border: 1px solid #555; border-radius: 7px;")
+                        .arg(ColourName(light.colour())));
             };
             break;
         }
@@ -147,7 +156,8 @@ void FormBinder::bindControl(Control& c, QWidget* w) {
             auto& group = static_cast<RadioGroup&>(c);
             QList<QRadioButton*> buttons;
             for (int i = 0; i < static_cast<int>(group.items().size()); ++i) {
-                auto* rb = w->findChild<QRadioButton*>(ToQt(c.name()) + "Item" + QString::number(i));
+                auto* rb =
+                    w->findChild<QRadioButton*>(ToQt(c.name()) + "Item" + QString::number(i));
                 if (!rb) throw std::logic_error(c.name() + " lacks item " + std::to_string(i));
                 buttons << rb;
                 connect(rb, &QRadioButton::clicked, this, [&group, i] { group.select(i); });
@@ -167,7 +177,8 @@ void FormBinder::bindControl(Control& c, QWidget* w) {
             connect(qb, &QAbstractButton::clicked, this, [&button] { button.click(); });
             break;
         }
-        case Control::Kind::Plain: break;
+        case Control::Kind::Plain:
+            break;
     }
     auto sync = [&c, w, apply] {
         if (apply) apply();
@@ -235,7 +246,8 @@ namespace contest::shell {
 namespace {
 class WindowEventFilter : public QObject {
 public:
-    WindowEventFilter(QWidget* w, std::function<void(int, int, int, int)> g, std::function<void()> c)
+    WindowEventFilter(QWidget* w, std::function<void(int, int, int, int)> g,
+                      std::function<void()> c)
         : QObject(w), window_(w), onGeometry_(std::move(g)), onClose_(std::move(c)) {}
 
 protected:
@@ -259,7 +271,8 @@ private:
 
 void OnWindowEvents(QWidget* window, std::function<void(int, int, int, int)> onGeometry,
                     std::function<void()> onClose) {
-    window->installEventFilter(new WindowEventFilter(window, std::move(onGeometry), std::move(onClose)));
+    window->installEventFilter(
+        new WindowEventFilter(window, std::move(onGeometry), std::move(onClose)));
 }
 
 void TerminateProgram(QWidget* parent, bool headless, const std::string& caption,
@@ -273,7 +286,8 @@ void TerminateProgram(QWidget* parent, bool headless, const std::string& caption
         QApplication::exit(status);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Critical, ToQt(caption), ToQt(text), QMessageBox::Ok, parent);
+    auto* box =
+        new QMessageBox(QMessageBox::Critical, ToQt(caption), ToQt(text), QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, [status] { QApplication::exit(status); });
     box->open();

@@ -2,11 +2,11 @@
 
 #include <QComboBox>
 #include <QFileSystemModel>
-#include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 
 namespace morvel::shell {
@@ -67,10 +67,12 @@ void BindFolderTree(QTreeView* tree, morvel::FolderList& list) {
         tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
     };
     list.setView(show);
-    QObject::connect(folders, &QFileSystemModel::directoryLoaded, tree, [show, tree, &list](const QString& path) {
-        // Rows of a loaded folder arrive a moment after the signal.
-        if (ToQt(list.folder()).startsWith(path)) QTimer::singleShot(100, tree, show);
-    });
+    QObject::connect(folders, &QFileSystemModel::directoryLoaded, tree,
+                     [show, tree, &list](const QString& path) {
+                         // Rows of a loaded folder arrive a moment after the signal.
+                         if (ToQt(list.folder()).startsWith(path))
+                             QTimer::singleShot(100, tree, show);
+                     });
 }
 
 // Keeps the window's place in the settings as it moves.

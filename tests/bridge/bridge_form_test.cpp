@@ -72,9 +72,9 @@ TEST_F(BridgeForm, DatagramIsShownAndLogged) {
     EXPECT_EQ(form.Shape2.colour(), Colour::Green);
     EXPECT_EQ(File("udp_log.txt"), kRecord + "\r\n");
     // The band as the log writer padded it for the database.
-    EXPECT_EQ(File("calc_log.txt"), "27/04/2024 01:02:45,VK3AB,14075, 20 m ,DIG,QF22LC,-10 ,-12 ," +
-                                        form.Qso.Heading + "," +
-                                        form.Qso.Heading.substr(0, form.Qso.Heading.find('/')) + ",\r\n");
+    EXPECT_EQ(File("calc_log.txt"),
+              "27/04/2024 01:02:45,VK3AB,14075, 20 m ,DIG,QF22LC,-10 ,-12 ," + form.Qso.Heading +
+                  "," + form.Qso.Heading.substr(0, form.Qso.Heading.find('/')) + ",\r\n");
     // The record box text goes to the pipeline untouched: still lower case.
     EXPECT_EQ(form.Edit7.text(), kRecord);
 }
@@ -87,9 +87,9 @@ TEST_F(BridgeForm, ShowContactWritesTheBoxesInItsOrder) {
     form.IdUDPServer1UDPRead(kRecord);
     // Edit24 is written by ShowContact and again by the frequency box's
     // handler only if it differs; here it is written once, before Edit10.
-    EXPECT_EQ(order, (std::vector<std::string>{"Edit12", "Edit16", "Edit9", "Edit24", "Edit10",
-                                               "Edit13", "Edit17", "Edit18", "Edit15", "Edit29",
-                                               "Edit34"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"Edit12", "Edit16", "Edit9", "Edit24", "Edit10", "Edit13",
+                                        "Edit17", "Edit18", "Edit15", "Edit29", "Edit34"}));
 }
 
 TEST_F(BridgeForm, SameTextTwiceRunsThePipelineOnceButIsLoggedTwice) {
@@ -129,10 +129,13 @@ TEST_F(BridgeForm, MalformedRecordsAreReportedAndTheNextOneWorks) {
     struct Case {
         std::string record, error;
     } cases[] = {
-        {"<call:100>VK3AB <qso_date:8>20240427 <time_on:6>010203", "'' is not a valid integer value"},
-        {"<call:5>VK3AB <qso_date:8>20240427 <time_on:4>0102 <freq:6>14.074", "'::' is not a valid time"},
+        {"<call:100>VK3AB <qso_date:8>20240427 <time_on:6>010203",
+         "'' is not a valid integer value"},
+        {"<call:5>VK3AB <qso_date:8>20240427 <time_on:4>0102 <freq:6>14.074",
+         "'::' is not a valid time"},
         {"<call:5>VK3AB <time_on:6>010203 <freq:6>14.074", "'' is not a valid date"},
-        {"<call:5>VK3AB <qso_date:8>20240427 <time_on:6>010203 <freq:5>14,07", "'14,07' is not a valid floating point value"},
+        {"<call:5>VK3AB <qso_date:8>20240427 <time_on:6>010203 <freq:5>14,07",
+         "'14,07' is not a valid floating point value"},
     };
     for (const auto& c : cases) {
         errors.clear();
@@ -226,7 +229,9 @@ std::vector<std::map<std::string, std::string>> Rows(const std::filesystem::path
     while (q.Step()) {
         auto& row = rows.emplace_back();
         for (int i = 0; i < q.ColumnCount(); ++i)
-            row[q.ColumnName(i)] = q.ColumnType(i) == contest::SqliteStatement::ValueType::Null ? "NULL" : q.ColumnText(i);
+            row[q.ColumnName(i)] = q.ColumnType(i) == contest::SqliteStatement::ValueType::Null
+                                       ? "NULL"
+                                       : q.ColumnText(i);
     }
     return rows;
 }
@@ -260,7 +265,8 @@ TEST_F(BridgeForm, ContactBecomesOneRowWithItsExactValues) {
     EXPECT_FALSE(form.ZConn.Connected());
     EXPECT_EQ(form.Shape3.colour(), Colour::White);
     const std::string sqlwr = ReadFile(dir.path() / "sqlwr.txt");
-    EXPECT_TRUE(contest::StartsWith(sqlwr, "Insert into contlog ( sql_zDTime,sql_Mode,sql_band,sql_iband,"));
+    EXPECT_TRUE(contest::StartsWith(
+        sqlwr, "Insert into contlog ( sql_zDTime,sql_Mode,sql_band,sql_iband,"));
     EXPECT_TRUE(contest::EndsWith(sqlwr, "'1714179765' )\r\n")) << sqlwr;
     EXPECT_EQ(contest::SplitLines(sqlwr).size(), 1u);
 }
@@ -277,8 +283,9 @@ TEST_F(BridgeForm, WritingStopsWhenTheIdleTimerHasClosedIt) {
 // contact received again is a duplicate and is not written at all.
 TEST_F(BridgeForm, ReworkInsideThePeriodScoresZeroAndDuplicatesAreNotWritten) {
     form.RadioGroup1.select(2);  // JM
-    const std::string second = "<call:5>VK3AB <gridsquare:6>QF22LC <mode:2>CW <qso_date:8>20240427 "
-                               "<time_on:6>014500 <freq:6>14.030 <my_gridsquare:6>QF56OD";
+    const std::string second =
+        "<call:5>VK3AB <gridsquare:6>QF22LC <mode:2>CW <qso_date:8>20240427 "
+        "<time_on:6>014500 <freq:6>14.030 <my_gridsquare:6>QF56OD";
     form.IdUDPServer1UDPRead(kRecord);
     EXPECT_EQ(form.Edit27.text(), "1");
     form.IdUDPServer1UDPRead(second);
@@ -289,7 +296,7 @@ TEST_F(BridgeForm, ReworkInsideThePeriodScoresZeroAndDuplicatesAreNotWritten) {
     EXPECT_EQ(form.Memo2.lines().size(), 1u);  // the first contact, listed
 
     form.IdUDPServer1UDPRead(second + " ");  // the same contact again
-    EXPECT_FALSE(form.Qso.WriteAllowed);       // marked yellow, then judged red
+    EXPECT_FALSE(form.Qso.WriteAllowed);     // marked yellow, then judged red
     EXPECT_EQ(form.Shape1.colour(), Colour::Red);
     const auto rows = Rows(dir.path() / "Pellix.db3");
     ASSERT_EQ(rows.size(), 2u);
@@ -379,18 +386,15 @@ TEST_F(BridgeForm, ContestNameChoosesTheScoringBasis) {
         B basis;
         int selectedAfter;
     } cases[] = {
-        {4, "Remembrance Day", B::sbRD, 0},
-        {4, "R D Contest", B::sbRD, 0},
-        {4, "Spring VHF-UHF Field Day", B::sbRD, 0},    // " DAY" and "VHF": RD first
-        {1, "Spring VHF-UHF Field Day", B::sbRD, 0},    // VHF's item selected before: RD
-        {0, "Spring VHF-UHF Field Day", B::sbVHF, 1},   // RD's item selected before: VHF
-        {4, "Winter VHF Sprint", B::sbVHF, 1},
-        {4, "John Moyle Field Day", B::sbRD, 0},
-        {0, "John Moyle Field Day", B::sbJM, 2},
-        {4, "JM Memorial", B::sbJM, 2},
-        {0, "Anzac Day", B::sbAnzacDay, 3},             // ANZAC wins over " DAY"
-        {3, "anzac day", B::sbAnzacDay, 3},             // already selected: the single candidate
-        {2, "Summer Sprint", B::sbNone, 2},             // nothing: None, the group keeps its item
+        {4, "Remembrance Day", B::sbRD, 0},           {4, "R D Contest", B::sbRD, 0},
+        {4, "Spring VHF-UHF Field Day", B::sbRD, 0},   // " DAY" and "VHF": RD first
+        {1, "Spring VHF-UHF Field Day", B::sbRD, 0},   // VHF's item selected before: RD
+        {0, "Spring VHF-UHF Field Day", B::sbVHF, 1},  // RD's item selected before: VHF
+        {4, "Winter VHF Sprint", B::sbVHF, 1},        {4, "John Moyle Field Day", B::sbRD, 0},
+        {0, "John Moyle Field Day", B::sbJM, 2},      {4, "JM Memorial", B::sbJM, 2},
+        {0, "Anzac Day", B::sbAnzacDay, 3},  // ANZAC wins over " DAY"
+        {3, "anzac day", B::sbAnzacDay, 3},  // already selected: the single candidate
+        {2, "Summer Sprint", B::sbNone, 2},  // nothing: None, the group keeps its item
     };
     for (const auto& c : cases) {
         form.Edit2.set("");
@@ -458,7 +462,9 @@ TEST(BridgeStart, MissingDatabaseEndsWithTheDatabaseError) {
     form.FormCreate({"/dbfolder=" + dir.str() + "nowhere/"});
     form.FormActivate();
     EXPECT_EQ(caption, "Database error");
-    EXPECT_EQ(text, "The selected Pellix contest database must exist before you can utilise this software.  Terminating.");
+    EXPECT_EQ(text,
+              "The selected Pellix contest database must exist before you can utilise this "
+              "software.  Terminating.");
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Tarvex.ini"));  // saved first
 }
@@ -526,7 +532,8 @@ TEST(BridgeStart, BadStoredPortIsReportedAndContactsAreStillWritten) {
 TEST(BridgeStart, ExitBeforeTheSettingsWereReadKeepsTheSettingsFile) {
     testing_support::TempDir dir;
     testing_support::CurrentDir cwd{dir.path()};
-    const std::string saved = "[General]\r\nPellix_DB=/contests/spring/Pellix.db3\r\nUDP_In=2400\r\n";
+    const std::string saved =
+        "[General]\r\nPellix_DB=/contests/spring/Pellix.db3\r\nUDP_In=2400\r\n";
     { std::ofstream(dir.path() / "Tarvex.ini", std::ios::binary) << saved; }
     testing_support::FakePlatform platform;
     testing_support::FakeUdp udp;

@@ -50,7 +50,7 @@ const char* const kTags[] = {"<call:",          "<gridsquare:",
                              "<srx_string:"};
 
 class Mutator {
-  public:
+public:
     explicit Mutator(std::uint32_t seed) : rng_(seed) {}
 
     std::string Next() {
@@ -60,7 +60,7 @@ class Mutator {
         return s;
     }
 
-  private:
+private:
     std::size_t Below(std::size_t n) { return n == 0 ? 0 : rng_() % n; }
     std::size_t Position(const std::string& s) { return Below(s.size() + 1); }
 

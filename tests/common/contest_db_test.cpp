@@ -35,7 +35,7 @@ std::string ErrorOf(F&& f) {
 
 // One contest folder with the program's connection to its database file.
 class ContestDbTest : public ::testing::Test {
-  protected:
+protected:
     TempDir dir;
     std::filesystem::path file = dir.path() / "Pellix.db3";
     FakePlatform platform;
@@ -377,7 +377,7 @@ TEST_F(ContestDbTest, SlotWaitSleepsOnceWhenOpenAndSixTimesWhenClosed) {
 }
 
 class MadeContestTest : public ContestDbTest {
-  protected:
+protected:
     void SetUp() override {
         MakeNewContest();
         conn.SetBusyTimeout(50);

@@ -17,7 +17,8 @@ TEST(ExtractField, CountsFromOneAndIsEmptyWhenAbsent) {
         {"a,b,", 3, ""},   {"a,b,c", 0, ""},  {"", 1, ""},       {"", 7, ""},
         {",,,,,", 6, ""},  {"1,57", 2, "57"}, {"1", 2, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(ExtractField(c.text, ',', c.n), c.expected) << c.text << " " << c.n;
+    for (const auto& c : cases)
+        EXPECT_EQ(ExtractField(c.text, ',', c.n), c.expected) << c.text << " " << c.n;
 }
 
 TEST(StrToInt, AcceptsLeadingBlanksAndSignOnly) {

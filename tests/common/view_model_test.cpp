@@ -13,7 +13,9 @@ struct Form : FormModel {
     RadioGroup group{*this, "RadioGroup1", {"x", "y"}, 0};
     Timer timer{*this, "Timer1", 100, false};
     std::vector<std::string> errors;
-    Form() { setErrorSink([this](const std::string& e) { errors.push_back(e); }); }
+    Form() {
+        setErrorSink([this](const std::string& e) { errors.push_back(e); });
+    }
 };
 
 // A box notifies and runs its handler only on a real change.

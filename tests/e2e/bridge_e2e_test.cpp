@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "child_process.h"
 #include "contest_fixture.h"
-#include "sqlite_db.h"
 #include "locator.h"
+#include "sqlite_db.h"
 #include "temp_dir.h"
 #include "text.h"
 #include "udp_sender.h"
@@ -24,8 +24,8 @@ using testing_support::TempDir;
 using testing_support::UdpSender;
 using testing_support::WaitFor;
 
-
-std::string Record(const std::string& call, const std::string& time, const std::string& freq = "14.074512") {
+std::string Record(const std::string& call, const std::string& time,
+                   const std::string& freq = "14.074512") {
     auto field = [](const std::string& tag, const std::string& v) {
         return "<" + tag + ":" + std::to_string(v.size()) + ">" + v + " ";
     };
@@ -55,10 +55,11 @@ protected:
     }
 
     void Start() {
-        bridge_ = std::make_unique<ChildProcess>(TARVEX_PROGRAM, std::vector<std::string>{"--headless"},
-                                                 dir_.path());
-        ASSERT_TRUE(WaitFor([&] { return contest::Contains(ReadFile(dir_.path() / "stdout.txt"), "Listening"); }))
-            << ReadFile(dir_.path() / "stderr.txt");
+        bridge_ = std::make_unique<ChildProcess>(
+            TARVEX_PROGRAM, std::vector<std::string>{"--headless"}, dir_.path());
+        ASSERT_TRUE(WaitFor([&] {
+            return contest::Contains(ReadFile(dir_.path() / "stdout.txt"), "Listening");
+        })) << ReadFile(dir_.path() / "stderr.txt");
     }
     std::string File(const char* name) const { return ReadFile(dir_.path() / name); }
 
@@ -70,14 +71,18 @@ TEST_F(BridgeE2E, ContactReachesBothLogsOverIPv4AndIPv6) {
     Start();
     UdpSender(kPort).Send(Record("VK3AB", "010203"));
     UdpSender(kPort, true).Send(Record("ZL1XYZ", "020304", "7.0745"));
-    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 2; })) << File("stderr.txt");
-    EXPECT_EQ(File("udp_log.txt"), Record("VK3AB", "010203") + "\r\n" + Record("ZL1XYZ", "020304", "7.0745") + "\r\n");
+    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 2; }))
+        << File("stderr.txt");
+    EXPECT_EQ(File("udp_log.txt"),
+              Record("VK3AB", "010203") + "\r\n" + Record("ZL1XYZ", "020304", "7.0745") + "\r\n");
     tarvex::TStationState station;
     const std::string heading = tarvex::ComputeHeading("QF56OD", "QF22", station);
     const std::string distance = heading.substr(0, heading.find('/'));
     EXPECT_EQ(File("calc_log.txt"),
-              "27/04/2024 01:02:03,VK3AB,14074, 20 m ,DIG,QF22,-10 ,-12 ," + heading + "," + distance + ",\r\n" +
-              "27/04/2024 02:03:04,ZL1XYZ,7074, 40 m ,DIG,QF22,-10 ,-12 ," + heading + "," + distance + ",\r\n");
+              "27/04/2024 01:02:03,VK3AB,14074, 20 m ,DIG,QF22,-10 ,-12 ," + heading + "," +
+                  distance + ",\r\n" +
+                  "27/04/2024 02:03:04,ZL1XYZ,7074, 40 m ,DIG,QF22,-10 ,-12 ," + heading + "," +
+                  distance + ",\r\n");
     EXPECT_EQ(bridge_->Stop(), 0);
 }
 
@@ -89,11 +94,13 @@ TEST_F(BridgeE2E, BadDatagramsAreReportedLoggedAndSurvived) {
     sender.Send("<call:100>VK3AB <qso_date:8>20240427 <time_on:6>010203 <freq:6>14.074");
     sender.Send(std::string(8192, 'x'));
     sender.Send(Record("VK3AB", "010203"));
-    ASSERT_TRUE(WaitFor([&] { return CountLines(File("udp_log.txt")) == 4; })) << File("stderr.txt");
+    ASSERT_TRUE(WaitFor([&] { return CountLines(File("udp_log.txt")) == 4; }))
+        << File("stderr.txt");
     ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 1; }));
     const std::string udp = File("udp_log.txt");
     // Bytes above 127 arrive as "?", and the NUL stays in the logged text.
-    EXPECT_EQ(udp.substr(0, 18), std::string("\x01??") + "<call:5>AB" + std::string(1, '\0') + "CD\r\n");
+    EXPECT_EQ(udp.substr(0, 18),
+              std::string("\x01??") + "<call:5>AB" + std::string(1, '\0') + "CD\r\n");
     const std::string errors = File("stderr.txt");
     EXPECT_TRUE(contest::Contains(errors, "'' is not a valid integer value")) << errors;
     EXPECT_TRUE(bridge_->Running());
@@ -108,7 +115,8 @@ TEST_F(BridgeE2E, BurstOfTwoThousandRecordsLosesNone) {
         std::snprintf(time, sizeof time, "%02d%02d%02d", i / 3600 % 24, i / 60 % 60, i % 60);
         sender.Send(Record("VK3A" + std::to_string(i), time));
     }
-    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == kCount; }, std::chrono::seconds(60)))
+    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == kCount; },
+                        std::chrono::seconds(60)))
         << CountLines(File("calc_log.txt"));
     EXPECT_EQ(CountLines(File("udp_log.txt")), static_cast<std::size_t>(kCount));
     // Arrival order is kept.
@@ -119,12 +127,15 @@ TEST_F(BridgeE2E, BurstOfTwoThousandRecordsLosesNone) {
 
 std::vector<std::vector<std::string>> Rows(const std::filesystem::path& db, const char* columns) {
     contest::SqliteDb conn(db);
-    contest::SqliteStatement q(conn, std::string("select ") + columns + " from contLog order by sql_rowId");
+    contest::SqliteStatement q(
+        conn, std::string("select ") + columns + " from contLog order by sql_rowId");
     std::vector<std::vector<std::string>> rows;
     while (q.Step()) {
         auto& row = rows.emplace_back();
         for (int i = 0; i < q.ColumnCount(); ++i)
-            row.push_back(q.ColumnType(i) == contest::SqliteStatement::ValueType::Null ? "NULL" : q.ColumnText(i));
+            row.push_back(q.ColumnType(i) == contest::SqliteStatement::ValueType::Null
+                              ? "NULL"
+                              : q.ColumnText(i));
     }
     return rows;
 }
@@ -132,19 +143,25 @@ std::vector<std::vector<std::string>> Rows(const std::filesystem::path& db, cons
 TEST_F(BridgeE2E, ContactsBecomeRowsWithTheirExactValues) {
     Start();
     UdpSender(kPort).Send(Record("VK4DEF/P", "010203", "144.174"));
-    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 1; })) << File("stderr.txt");
-    const auto rows = Rows(dir_.path() / "Pellix.db3",
-                           "sql_zDTime, sql_Mode, sql_Band, sql_iBand, sql_Freq, sql_callSign, sql_homeSign, "
-                           "sql_rptSent, sql_nmbSent, sql_Points, sql_WLctr, sql_Name, sql_ALctr4, sql_Seq, sql_A");
+    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 1; }))
+        << File("stderr.txt");
+    const auto rows = Rows(
+        dir_.path() / "Pellix.db3",
+        "sql_zDTime, sql_Mode, sql_Band, sql_iBand, sql_Freq, sql_callSign, sql_homeSign, "
+        "sql_rptSent, sql_nmbSent, sql_Points, sql_WLctr, sql_Name, sql_ALctr4, sql_Seq, sql_A");
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"2024-04-27 01:02:03", "DIG", "  2 m ", "   144", "144174",
-                                                 "VK4DEF/P", "VK4DEF", "-10", "NULL", "NULL", "QF22", "qf22",
-                                                 "QF56", "1714179723", "NULL"}));
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"2024-04-27 01:02:03", "DIG", "  2 m ", "   144", "144174",
+                                        "VK4DEF/P", "VK4DEF", "-10", "NULL", "NULL", "QF22", "qf22",
+                                        "QF56", "1714179723", "NULL"}));
     const std::string sqlwr = File("sqlwr.txt");
-    EXPECT_TRUE(contest::StartsWith(sqlwr, "Insert into contlog ( sql_zDTime,sql_Mode,sql_band,sql_iband,sql_freq,"
-                                           "sql_callsign,sql_homesign,sql_rptSent,sql_rptRcvd,sql_WLctr,sql_Name,"))
+    EXPECT_TRUE(contest::StartsWith(
+        sqlwr,
+        "Insert into contlog ( sql_zDTime,sql_Mode,sql_band,sql_iband,sql_freq,"
+        "sql_callsign,sql_homesign,sql_rptSent,sql_rptRcvd,sql_WLctr,sql_Name,"))
         << sqlwr;
-    EXPECT_TRUE(contest::Contains(sqlwr, " values ( :sql_zDtime,'DIG','  2 m ','   144','144174','VK4DEF/P',"));
+    EXPECT_TRUE(contest::Contains(
+        sqlwr, " values ( :sql_zDtime,'DIG','  2 m ','   144','144174','VK4DEF/P',"));
     EXPECT_TRUE(contest::Contains(File("stdout.txt"), "Contest database ")) << File("stdout.txt");
 }
 
@@ -153,9 +170,10 @@ TEST_F(BridgeE2E, SecondContactInsideTheReworkPeriodIsWrittenWithZeroPoints) {
     Start();
     UdpSender sender(kPort);
     sender.Send(Record("VK3AB", "043000"));
-    sender.Send(Record("VK3AB", "053000"));   // same band, same period: 0
-    sender.Send(Record("VK3AB", "073000"));   // next period: scores again
-    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 3; })) << File("stderr.txt");
+    sender.Send(Record("VK3AB", "053000"));  // same band, same period: 0
+    sender.Send(Record("VK3AB", "073000"));  // next period: scores again
+    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 3; }))
+        << File("stderr.txt");
     EXPECT_EQ(Rows(dir_.path() / "Pellix.db3", "sql_Points"),
               (std::vector<std::vector<std::string>>{{"1"}, {"0"}, {"1"}}));
     EXPECT_EQ(CountLines(File("stdout.txt")) > 0 &&
@@ -172,7 +190,8 @@ TEST_F(BridgeE2E, CloseSavesSettingsAndTheRejectNote) {
     UdpSender sender(kPort);
     sender.Send(Record("VK3AB", "043000"));
     sender.Send(Record("VK3AB", "053000"));
-    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 2; })) << File("stderr.txt");
+    ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 2; }))
+        << File("stderr.txt");
     EXPECT_EQ(bridge_->Stop(), 0);
     EXPECT_EQ(File("Rejects.txt"), "VK3AB Re-work time fail, \r\n");
     const std::string ini = File("Tarvex.ini");
@@ -183,11 +202,13 @@ TEST_F(BridgeE2E, CloseSavesSettingsAndTheRejectNote) {
 
 TEST_F(BridgeE2E, MissingDatabaseEndsWithTheDatabaseError) {
     std::filesystem::remove(dir_.path() / "Pellix.db3");
-    bridge_ = std::make_unique<ChildProcess>(TARVEX_PROGRAM, std::vector<std::string>{"--headless"}, dir_.path());
+    bridge_ = std::make_unique<ChildProcess>(TARVEX_PROGRAM, std::vector<std::string>{"--headless"},
+                                             dir_.path());
     EXPECT_EQ(bridge_->Wait(std::chrono::seconds(15)), 1);
-    EXPECT_TRUE(contest::Contains(File("stderr.txt"),
-                                  "Database error: The selected Pellix contest database must exist before you "
-                                  "can utilise this software.  Terminating."))
+    EXPECT_TRUE(contest::Contains(
+        File("stderr.txt"),
+        "Database error: The selected Pellix contest database must exist before you "
+        "can utilise this software.  Terminating."))
         << File("stderr.txt");
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "Pellix.db3"));  // no empty database made
 }
@@ -202,20 +223,23 @@ TEST_F(BridgeE2E, DatabaseFaultsAreReportedAndTheBridgeGoesOn) {
         db.Execute("drop table contLog");
     }
     sender.Send(Record("VK3AB", "010203"));
-    ASSERT_TRUE(WaitFor([&] { return contest::Contains(File("stderr.txt"), "no such table"); })) << File("stderr.txt");
+    ASSERT_TRUE(WaitFor([&] { return contest::Contains(File("stderr.txt"), "no such table"); }))
+        << File("stderr.txt");
 
     {
         contest::SqliteDb db(dir_.path() / "Pellix.db3");
         db.Execute("begin exclusive");  // held past the bridge's busy timeout
         sender.Send(Record("VK3AC", "010203"));
-        ASSERT_TRUE(WaitFor([&] { return contest::Contains(File("stderr.txt"), "database is locked"); }))
-            << File("stderr.txt");
+        ASSERT_TRUE(WaitFor([&] {
+            return contest::Contains(File("stderr.txt"), "database is locked");
+        })) << File("stderr.txt");
         db.Execute("rollback");
     }
 
     std::ofstream(dir_.path() / "Pellix.db3", std::ios::trunc) << std::string(4096, 'x');
     sender.Send(Record("VK3AD", "010203"));
-    ASSERT_TRUE(WaitFor([&] { return contest::Contains(File("stderr.txt"), "not a database"); })) << File("stderr.txt");
+    ASSERT_TRUE(WaitFor([&] { return contest::Contains(File("stderr.txt"), "not a database"); }))
+        << File("stderr.txt");
 
     ASSERT_TRUE(WaitFor([&] { return CountLines(File("udp_log.txt")) == 3; }));
     EXPECT_TRUE(bridge_->Running());

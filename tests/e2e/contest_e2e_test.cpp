@@ -46,11 +46,13 @@ std::string Record(const std::string& call, const std::string& time) {
     };
     return field("call", call) + field("gridsquare", "QF22LC") + field("mode", "FT8") +
            field("rst_sent", "-10") + field("rst_rcvd", "-12") + field("qso_date", "20240615") +
-           field("time_on", time) + field("freq", "14.074512") + field("station_callsign", "VK2XY") +
-           field("my_gridsquare", "QF56OD") + "<eor>";
+           field("time_on", time) + field("freq", "14.074512") +
+           field("station_callsign", "VK2XY") + field("my_gridsquare", "QF56OD") + "<eor>";
 }
 
-bool Has7z() { return std::system("command -v 7z >/dev/null 2>&1") == 0; }
+bool Has7z() {
+    return std::system("command -v 7z >/dev/null 2>&1") == 0;
+}
 
 TEST(ContestE2E, ManagerMakesTheContestBridgeLogsItAndTheSubmissionIsBuilt) {
     TempDir dir;
@@ -61,8 +63,10 @@ TEST(ContestE2E, ManagerMakesTheContestBridgeLogsItAndTheSubmissionIsBuilt) {
     const int port = 20000 + static_cast<int>(getpid() % 20000);
     WriteText(companion / "Pellix4.ini", "[Global]\r\nCallSign=OLD\r\nTheme=dark\r\n");
     WriteText(bridge / "Tarvex.ini", "[General]\r\nUDP_In=" + std::to_string(port) + "\r\n");
-    WriteText(apps / "Pellix4.desktop", "[Desktop Entry]\nExec=pellix4\nPath=" + companion.string() + "\n");
-    WriteText(apps / "Tarvex.desktop", "[Desktop Entry]\nExec=tarvex\nPath=" + bridge.string() + "\n");
+    WriteText(apps / "Pellix4.desktop",
+              "[Desktop Entry]\nExec=pellix4\nPath=" + companion.string() + "\n");
+    WriteText(apps / "Tarvex.desktop",
+              "[Desktop Entry]\nExec=tarvex\nPath=" + bridge.string() + "\n");
     setenv("XDG_DATA_HOME", (dir.path() / "share").c_str(), 1);  // for the bridge's own lookup
 
     // The manager makes the contest.
@@ -85,9 +89,11 @@ TEST(ContestE2E, ManagerMakesTheContestBridgeLogsItAndTheSubmissionIsBuilt) {
     EXPECT_TRUE(contest::Contains(ReadFile(companion / "Pellix4.ini"), "Theme=dark"));
 
     // The bridge finds it through the companion's settings and logs contacts.
-    auto tarvex = std::make_unique<ChildProcess>(TARVEX_PROGRAM, std::vector<std::string>{"--headless"}, bridge);
-    ASSERT_TRUE(WaitFor([&] { return contest::Contains(ReadFile(bridge / "stdout.txt"), "Contest database"); }))
-        << ReadFile(bridge / "stderr.txt");
+    auto tarvex = std::make_unique<ChildProcess>(TARVEX_PROGRAM,
+                                                 std::vector<std::string>{"--headless"}, bridge);
+    ASSERT_TRUE(WaitFor([&] {
+        return contest::Contains(ReadFile(bridge / "stdout.txt"), "Contest database");
+    })) << ReadFile(bridge / "stderr.txt");
     EXPECT_TRUE(contest::Contains(ReadFile(bridge / "stdout.txt"), "\"Remembrance Day\""));
     testing_support::UdpSender sender(port);
     sender.Send(Record("VK3AB", "043000"));
@@ -99,12 +105,14 @@ TEST(ContestE2E, ManagerMakesTheContestBridgeLogsItAndTheSubmissionIsBuilt) {
         manager.Timer3Timer();
         manager.Timer1Timer();
         return manager.Edit35.text() == "3";
-    })) << manager.Edit35.text() << " " << (errors.empty() ? "" : errors.back());
+    })) << manager.Edit35.text()
+        << " " << (errors.empty() ? "" : errors.back());
     EXPECT_EQ(manager.Edit14.text(), "3");
     EXPECT_EQ(manager.Edit15.text(), "3");  // RD: one point each on 20 m
     std::size_t viewed = 0;
     for (const auto& line : manager.Memo5.lines())
-        if (contest::Contains(line, "VK3AB") || contest::Contains(line, "ZL1XYZ") || contest::Contains(line, "VK4DEF"))
+        if (contest::Contains(line, "VK3AB") || contest::Contains(line, "ZL1XYZ") ||
+            contest::Contains(line, "VK4DEF"))
             ++viewed;
     EXPECT_EQ(viewed, 3u);
     EXPECT_EQ(tarvex->Stop(), 0);
@@ -114,9 +122,11 @@ TEST(ContestE2E, ManagerMakesTheContestBridgeLogsItAndTheSubmissionIsBuilt) {
     manager.Button5.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
     const std::string cabrillo = ReadFile(contestFolder / "VK2XY_LogToSubmit.log");
-    EXPECT_EQ(std::count(cabrillo.begin(), cabrillo.end(), '\n'), std::count(cabrillo.begin(), cabrillo.end(), '\r'));
+    EXPECT_EQ(std::count(cabrillo.begin(), cabrillo.end(), '\n'),
+              std::count(cabrillo.begin(), cabrillo.end(), '\r'));
     std::size_t qsoLines = 0;
-    for (const auto& line : contest::SplitLines(cabrillo)) qsoLines += contest::StartsWith(line, "QSO:");
+    for (const auto& line : contest::SplitLines(cabrillo))
+        qsoLines += contest::StartsWith(line, "QSO:");
     EXPECT_EQ(qsoLines, 3u);
     EXPECT_TRUE(fs::exists(contestFolder / "VK2XY.adi"));
     EXPECT_TRUE(fs::exists(contestFolder / "OpDetails.txt"));
@@ -134,9 +144,9 @@ TEST(ContestE2E, ManagerMakesTheContestBridgeLogsItAndTheSubmissionIsBuilt) {
     const std::string listing = dir.str() + "listing.txt";
     ASSERT_EQ(std::system(("7z l -slt '" + archive.string() + "' > '" + listing + "'").c_str()), 0);
     const std::string entries = ReadFile(listing);
-    for (const char* name : {"Path = Pellix.db3", "Path = Pellix.dbk", "Path = VK2XY_LogToSubmit.log",
-                             "Path = VK2XY.adi", "Path = OpDetails.txt", "Path = udp_log.txt",
-                             "Path = calc_log.txt"})
+    for (const char* name :
+         {"Path = Pellix.db3", "Path = Pellix.dbk", "Path = VK2XY_LogToSubmit.log",
+          "Path = VK2XY.adi", "Path = OpDetails.txt", "Path = udp_log.txt", "Path = calc_log.txt"})
         EXPECT_TRUE(contest::Contains(entries, name)) << name << "\n" << entries;
 }
 

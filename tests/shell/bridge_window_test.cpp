@@ -1,12 +1,12 @@
 // The bridge's form file against its view model: every control has its
 // widget, and the binding carries changes both ways.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "bridge_form.h"
 #include "fake_platform.h"
@@ -30,7 +30,8 @@ TEST_F(BridgeWindow, EveryControlBindsAndTheWindowHasItsFixedSize) {
     contest::shell::FormBinder binder(form, &window, "Tarvex", true);
     EXPECT_EQ(window.minimumSize(), QSize(625, 400));
     EXPECT_EQ(window.maximumSize(), QSize(625, 400));
-    EXPECT_EQ(window.windowTitle(), "Tarvex : WSJT-X -> Pellix / Morvel Software Interface :  Havrel");
+    EXPECT_EQ(window.windowTitle(),
+              "Tarvex : WSJT-X -> Pellix / Morvel Software Interface :  Havrel");
     EXPECT_EQ(ui.Edit3->text(), "2333");
     EXPECT_TRUE(ui.RadioGroup1Item0->isChecked());
     EXPECT_TRUE(ui.Button4->isHidden());

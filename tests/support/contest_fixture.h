@@ -20,8 +20,9 @@ inline void MakeContest(const std::filesystem::path& file, const std::string& co
     contest::CreateContestTable(access);
     contest::CreateLogTable(access);
     contest::CreateLogIndexes(access);
-    contest::InsertContestRow(access, contest::ContestInfoFromSetup(contestName, "2024-04-27", callSign,
-                                                                   "SINGLE-OP", "MIXED", "QF56OD"));
+    contest::InsertContestRow(
+        access, contest::ContestInfoFromSetup(contestName, "2024-04-27", callSign, "SINGLE-OP",
+                                              "MIXED", "QF56OD"));
 }
 
 }  // namespace testing_support
