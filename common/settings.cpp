@@ -116,21 +116,30 @@ void LoadBridgeSettings(Settings& s) {
     s.UdpIn = ini.ReadString(kGeneral, "UDP_In", "2333");
 }
 
+namespace {
+
+// The keys both programs' own files begin with, in their order.
+std::vector<IniEntry> WindowAndContestEntries(const Settings& s) {
+    return {
+        {kGeneral, "Left", std::to_string(s.Left)},
+        {kGeneral, "Top", std::to_string(s.Top)},
+        {kGeneral, "Width", std::to_string(s.Width)},
+        {kGeneral, "Height", std::to_string(s.Height)},
+        {kGeneral, "My_Call", s.MyCall},
+        {kGeneral, "My_Grid", s.MyGrid},
+        {kGeneral, "Pellix_DB", s.DbPath},
+        {kGeneral, "Pellix_Contest", s.ContestName},
+        {kGeneral, "Pellix_Folder", s.CompanionFolder},
+    };
+}
+
+}  // namespace
+
 void SaveBridgeSettings(Settings& s) {
     s.DbPath = WithoutTrailingSeparator(s.DbPath);
-    IniFile(FileIn(s.WorkDir, kBridgeIni))
-        .WriteStrings({
-            {kGeneral, "Left", std::to_string(s.Left)},
-            {kGeneral, "Top", std::to_string(s.Top)},
-            {kGeneral, "Width", std::to_string(s.Width)},
-            {kGeneral, "Height", std::to_string(s.Height)},
-            {kGeneral, "My_Call", s.MyCall},
-            {kGeneral, "My_Grid", s.MyGrid},
-            {kGeneral, "Pellix_DB", s.DbPath},
-            {kGeneral, "Pellix_Contest", s.ContestName},
-            {kGeneral, "Pellix_Folder", s.CompanionFolder},
-            {kGeneral, "UDP_In", s.UdpIn},
-        });
+    std::vector<IniEntry> entries = WindowAndContestEntries(s);
+    entries.push_back({kGeneral, "UDP_In", s.UdpIn});
+    IniFile(FileIn(s.WorkDir, kBridgeIni)).WriteStrings(entries);
 }
 
 void ApplyDbFolderSwitch(Settings& s, const std::vector<std::string>& parameters) {
@@ -174,25 +183,17 @@ void SaveManagerSettings(Settings& s, std::string_view callsignField,
                          std::string_view locatorField) {
     if (s.MyCall.empty()) s.MyCall = callsignField;
     if (s.MyGrid.empty()) s.MyGrid = locatorField;
-    IniFile(FileIn(s.WorkDir, kManagerIni))
-        .WriteStrings({
-            {kGeneral, "Left", std::to_string(s.Left)},
-            {kGeneral, "Top", std::to_string(s.Top)},
-            {kGeneral, "Width", std::to_string(s.Width)},
-            {kGeneral, "Height", std::to_string(s.Height)},
-            {kGeneral, "My_Call", s.MyCall},
-            {kGeneral, "My_Grid", s.MyGrid},
-            {kGeneral, "Pellix_DB", s.DbPath},
-            {kGeneral, "Pellix_Contest", s.ContestName},
-            {kGeneral, "Pellix_Folder", s.CompanionFolder},
-            {kGeneral, "Name", s.Name},
-            {kGeneral, "Add1", s.Add1},
-            {kGeneral, "Add2", s.Add2},
-            {kGeneral, "Add3", s.Add3},
-            {kGeneral, "Add4", s.Add4},
-            {kGeneral, "Email", s.Email},
-            {kGeneral, "ContDate", s.ContDate},
-        });
+    std::vector<IniEntry> entries = WindowAndContestEntries(s);
+    entries.insert(entries.end(), {
+                                      {kGeneral, "Name", s.Name},
+                                      {kGeneral, "Add1", s.Add1},
+                                      {kGeneral, "Add2", s.Add2},
+                                      {kGeneral, "Add3", s.Add3},
+                                      {kGeneral, "Add4", s.Add4},
+                                      {kGeneral, "Email", s.Email},
+                                      {kGeneral, "ContDate", s.ContDate},
+                                  });
+    IniFile(FileIn(s.WorkDir, kManagerIni)).WriteStrings(entries);
 }
 
 bool ExportCompanionSettings(const Settings& s, std::string_view contestField) {
