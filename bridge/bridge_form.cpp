@@ -394,7 +394,11 @@ bool TForm1::CheckRework(int hours) {
 void TForm1::Button4Click() {
     PointsTotal = 0;
     Edit4.set("");
-    std::error_code ignored;
+    deleteCalcLog();
+}
+
+void TForm1::deleteCalcLog() const {
+    std::error_code ignored;  // no file is no error
     std::filesystem::remove(ContestFile("calc_log.txt"), ignored);
 }
 
@@ -427,9 +431,7 @@ void TForm1::Edit2Change() {
     Edit4.set("");
     // The contest's calculation log goes with a change of contest, not with
     // the name first shown at start-up: a restart keeps it.
-    if (!started_) return;
-    std::error_code ignored;
-    std::filesystem::remove(ContestFile("calc_log.txt"), ignored);
+    if (started_) deleteCalcLog();
 }
 
 void TForm1::Edit3Change() {

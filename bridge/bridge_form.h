@@ -186,6 +186,7 @@ public:
 
 private:
     void saveSettings();
+    void deleteCalcLog() const;
     void terminate(const std::string& caption, const std::string& text, int status);
     bool settingsLoaded_ = false;
     bool started_ = true;                                // false while the start-up sequence runs
