@@ -86,6 +86,9 @@ std::string DayAfter(const std::string& startDate) {
     if (year < 1 || !contest::IsValidDate(year, month, day)) throw notADate();
     const contest::DateTimeParts next =
         contest::DecodeDateTime(contest::EncodeDate(year, month, day) + 1);
+    if (next.year > 9999)  // no room for it in the block's ten characters
+        throw contest::ConversionError("'" + startDate +
+                                       "' has no day after it that can be written yyyy-mm-dd");
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", next.year, next.month, next.day);
     return text;

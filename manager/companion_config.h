@@ -23,7 +23,8 @@ struct CompanionConfigFields {
 
 // The day after a start date "yyyy-mm-dd" (year in characters 1 to 4, month
 // in 6 and 7, day in 9 and 10), written the same way. Throws
-// ConversionError naming the date when those characters are not a date.
+// ConversionError naming the date when those characters are not a date, or
+// when the day after falls past the year 9999.
 std::string DayAfter(const std::string& startDate);
 
 // The whole block. Throws as DayAfter does for a start date that is not a

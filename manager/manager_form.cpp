@@ -1,6 +1,7 @@
 #include "manager_form.h"
 
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -209,7 +210,15 @@ void TForm1::Button3Click() {
     // 2. and 3. The database: opened when it exists, made otherwise.
     Config.DbFile = (folder / contest::kDatabaseName).string();
     if (IsFile(Config.DbFile)) {
-        OpenContestDatabase();
+        try {
+            OpenContestDatabase();
+        } catch (const std::exception& e) {
+            // A file that is no contest database, or one held by another
+            // program: it stays as it is, and no connection stays open on it.
+            ZConn.Disconnect();
+            throw std::runtime_error("\"" + Config.DbFile +
+                                     "\" cannot be opened as a contest database. " + e.what());
+        }
     } else {
         std::error_code ignored;
         const bool somethingThere = fs::exists(fs::symlink_status(Config.DbFile, ignored));
@@ -242,13 +251,20 @@ void TForm1::Button3Click() {
         WriteCompanionConfig(contest::PathPart(Config.DbPath) + kCompanionConfigName, configFields);
     }
 
-    // 7. The database in the window, and its log.
+    // 7. The database in the window, and its log. A contact that cannot be
+    // shown is reported once the contest is open: the companion and the
+    // bridge already point at it, so the manager's settings and view follow.
     Edit5.set(Config.DbFile);
+    std::exception_ptr viewError;
     if (IsFile(Config.DbFile)) {
         CountLogEntries();
         // Also for a log without contacts, so that no earlier contest's
         // contacts stay in the view.
-        RefreshLogView();
+        try {
+            RefreshLogView();
+        } catch (const contest::ConversionError&) {
+            viewError = std::current_exception();
+        }
     }
 
     // 8. and 9.
@@ -260,6 +276,7 @@ void TForm1::Button3Click() {
     Timer2.start();
     ScreenMode = 1;
     Button2Click();
+    if (viewError) std::rethrow_exception(viewError);
 }
 
 void TForm1::MakeContestDatabase() {

@@ -92,6 +92,8 @@ TEST(CompanionConfig, DayAfterCrossesMonthYearAndLeapDays) {
         {"2000-02-28", "2000-02-29"}, {"1900-02-28", "1900-03-01"},
     };
     for (const auto& [date, next] : cases) EXPECT_EQ(DayAfter(date), next) << date;
+    // The last day of year 9999 has no day after it in ten characters.
+    EXPECT_THROW(DayAfter("9999-12-31"), contest::ConversionError);
 }
 
 TEST(CompanionConfig, StartDateThatIsNotADateIsNamedInTheError) {

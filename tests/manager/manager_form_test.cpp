@@ -311,6 +311,27 @@ TEST_F(ManagerForm, ADatabaseThatCannotBeMadeLeavesNoFolderBehind) {
     EXPECT_FALSE(fs::exists(dir.path() / "Morvel.ini"));
 }
 
+TEST_F(ManagerForm, AFileThatIsNoContestDatabaseIsNamedAndLeftAsItWas) {
+    Start();
+    const fs::path folder = contests / "Odd";
+    const fs::path db = folder / "Pellix.db3";
+    const std::string contents[] = {"", "these are notes, not a database; long enough to be read"};
+    for (const std::string& bytes : contents) {
+        errors.clear();
+        WriteText(db, bytes);
+        FillSetup("");
+        form.DirectoryListBox1.select(folder.string());
+        form.Button3.click();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(db.string()), std::string::npos) << errors[0];
+        EXPECT_FALSE(form.ZConn.Connected());  // no open file behind a green light
+        EXPECT_EQ(form.Shape3.colour(), Colour::White);
+        EXPECT_EQ(ReadFile(db), bytes);
+        EXPECT_FALSE(fs::exists(dir.path() / "Morvel.ini"));
+        EXPECT_EQ(form.Edit5.text(), "");
+    }
+}
+
 // ---- An opened contest ----
 
 class OpenedContest : public ManagerForm {
@@ -419,6 +440,13 @@ TEST_F(OpenedContest, AContactThatIsNotWholeStopsTheViewThereAndIsNamed) {
     EXPECT_EQ(form.Edit14.text(), "1");
     EXPECT_EQ(form.Edit15.text(), "2");
     EXPECT_FALSE(form.ZConn.Connected());
+    // The contest is open all the same: the companion and the bridge were
+    // already pointed at it, so the manager's own settings and view follow.
+    EXPECT_TRUE(form.Panel2.visible());
+    EXPECT_EQ(form.ScreenMode, 2);
+    const IniFile morvel(dir.path() / "Morvel.ini");
+    EXPECT_EQ(morvel.ReadString("General", "Pellix_DB", ""), db.string());
+    EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + "/");
 }
 
 TEST_F(OpenedContest, AutoCloseDisconnectsOnTheFifthTick) {
