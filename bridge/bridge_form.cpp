@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 
 #include "adif_parser.h"
 #include "band_plan.h"
@@ -251,6 +252,10 @@ void TForm1::FormClose() {
 }
 
 void TForm1::Button1Click() {
+    // Two archivers writing one archive at once would spoil it.
+    if (archive_)
+        throw std::runtime_error("The archiver is still building " + archive_->archivePath +
+                                 "; press again when it has finished.");
     archive_ =
         contest::MakeSubmissionArchive(contest::ArchiveProgram::Bridge, Settings.DbFile,
                                        Settings.WorkDir, Edit1.text(), Edit2.text(), platform_);

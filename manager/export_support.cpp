@@ -80,7 +80,9 @@ std::vector<LogContact> ParseLogContacts(std::string_view logText) {
         c.rptRcvd = f[kRptRcvd];
         c.nmbRcvd = f[kNmbRcvd];
         c.number = static_cast<int>(contacts.size());
-        c.placeholder = line.find_first_not_of(',') == std::string_view::npos;
+        // Only the empty log's own line: a stored row always gives sixteen
+        // fields, so a row whose values are all empty is a bad contact.
+        c.placeholder = line == ",,,,,";
     }
     if (contacts.empty()) contacts.emplace_back().placeholder = true;
     return contacts;

@@ -43,7 +43,7 @@ struct LogContact {
     std::string callSign, Freq, Mode, Band, iBand, Heading, Points, WLctr, zDTime, rptSent, nmbSent,
         rptRcvd, nmbRcvd;
     int number = 0;            // 1 for the first contact line
-    bool placeholder = false;  // the line without values that stands for an empty log
+    bool placeholder = false;  // the line ",,,,," that stands for an empty log
 };
 
 // The contacts of the log text in order; empty lines are skipped. An empty

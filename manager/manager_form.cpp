@@ -365,6 +365,10 @@ void TForm1::FieldsToSettings() {
 }
 
 void TForm1::Button1Click() {
+    // Two archivers writing one archive at once would spoil it.
+    if (archive_)
+        throw std::runtime_error("The archiver is still building " + archive_->archivePath +
+                                 "; press again when it has finished.");
     archive_ =
         contest::MakeSubmissionArchive(contest::ArchiveProgram::Manager, Config.DbPath,
                                        Config.WorkDir, Edit1.text(), ComboBox4.text(), platform_);

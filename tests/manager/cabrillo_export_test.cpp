@@ -239,6 +239,8 @@ TEST(CabrilloHeader, BandCountsScoreAndStationCategory) {
             << c.callSign;
         EXPECT_TRUE(contest::Contains(text, std::string("\r\nCLAIMED-SCORE: ") + c.score + "\r\n"))
             << c.callSign;
+        // A soapbox box without lines gives no SOAPBOX line at all.
+        EXPECT_FALSE(contest::Contains(text, "SOAPBOX")) << c.callSign;
     }
 }
 
@@ -347,6 +349,12 @@ TEST(CabrilloErrors, FailedHeaderCountsLeaveTheDisplayAsItWas) {
         {LogLine({"VK3ABC", "14074", "FT8", "20 m", "14", "", "", "", "2024-04-27 01:02:03", "", "",
                   "", ""}),
          "Contact 1 (VK3ABC at 2024-04-27 01:02:03): points ''"},
+        // A stored row whose values are all empty is a bad contact of a log
+        // that has contacts, not the empty log's placeholder.
+        {LogLine({"VK3ABC", "14074", "FT8", "20 m", "14", "", "2", "", "2024-04-27 01:02:03", "",
+                  "", "", ""}) +
+             ",,,,,,,,,,,,,,,,\r\n",
+         "Contact 2 ( at ): band number ''"},
     };
     for (const auto& c : cases) {
         Lines lines = {"previous export"};
