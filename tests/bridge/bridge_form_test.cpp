@@ -338,7 +338,7 @@ TEST_F(BridgeForm, ArchiverOutcomeIsReportedWhenItEnds) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Pellix.dbk"));
     form.Timer1Timer();
     EXPECT_TRUE(infos.empty() && errors.empty());  // still running
-    form.Button1.click();                           // not a second one meanwhile
+    form.Button1.click();                          // not a second one meanwhile
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(contest::Contains(errors[0], "still building")) << errors[0];
     EXPECT_EQ(platform.startedScripts.size(), 1u);
