@@ -40,7 +40,11 @@ std::uint16_t PortNumber(const std::string& text) {
 
 TForm1::TForm1(contest::Platform& platform, UdpPorts& udp) : platform_(platform), udp_(udp) {
     Edit7.onChange([this] { Edit7Change(); });
-    Edit7.setCommitOnFinish(true);  // a typed record runs once, not per keystroke
+    // Typed text in these boxes takes effect when the edit is committed (Enter
+    // or leaving the box), not at every keystroke: a half-typed record would
+    // be written, a half-typed port bound, a half-typed contest name taken as
+    // a change of contest, a half-typed time reported as an error.
+    for (Box* box : {&Edit7, &Edit3, &Edit2, &Edit12}) box->setCommitOnFinish(true);
     Edit2.onChange([this] { Edit2Change(); });
     Edit3.onChange([this] { Edit3Change(); });
     Button4.onClick([this] { Button4Click(); });

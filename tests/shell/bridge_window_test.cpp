@@ -60,6 +60,13 @@ TEST_F(BridgeWindow, ModelChangesReachTheWidgetsAndTypedTextReachesTheModel) {
     emit ui.Edit7->editingFinished();
     EXPECT_EQ(form.Edit7.text(), ui.Edit7->text().toStdString());
 
+    // So does a typed port: no rebinding at every digit.
+    ui.Edit3->clear();
+    QTest::keyClicks(ui.Edit3, "3000");
+    EXPECT_TRUE(udp.bound.empty());
+    emit ui.Edit3->editingFinished();
+    EXPECT_EQ(udp.bound, (std::vector<std::uint16_t>{3000}));
+
     ui.RadioGroup1Item2->click();
     EXPECT_EQ(form.RadioGroup1.itemIndex(), 2);
     EXPECT_EQ(form.ScoringBasis, tarvex::TScoringBasis::sbJM);
