@@ -69,12 +69,8 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp) : platform_(platform)
 }
 
 bool TForm1::HasSwitch(std::string_view name) const {
-    const std::string upper = contest::UpperCase(name);
-    for (const std::string& p : Parameters) {
-        const std::string u = contest::UpperCase(p);
-        if (contest::StartsWith(u, "/" + upper) || contest::StartsWith(u, "--" + upper))
-            return true;
-    }
+    for (const std::string& p : Parameters)
+        if (contest::SwitchLength(p, name) > 0) return true;
     return false;
 }
 
@@ -109,13 +105,7 @@ void TForm1::FormActivate() {
     Edit3.set(Settings.UdpIn);
 
     // The database switch has the last word.
-    for (const std::string& p : Parameters) {
-        const std::string u = contest::UpperCase(p);
-        if (contest::StartsWith(u, "/DBFOLDER") || contest::StartsWith(u, "--DBFOLDER")) {
-            contest::ApplyDbFolderSwitch(Settings, {"/DBFOLDER" + p.substr(u[0] == '/' ? 9 : 10)});
-            break;
-        }
-    }
+    contest::ApplyDbFolderSwitch(Settings, Parameters);
     contest::ResolveDbFile(Settings);
     // A folder setting is kept as the file it leads to, so that saving it
     // (which drops a trailing separator) still finds the same file next time.
@@ -141,7 +131,7 @@ void TForm1::FormActivate() {
     PointsTotal = 0;
     DbSlotOpen = true;
 
-    if (std::filesystem::exists(Settings.DbFile)) {
+    if (contest::IsFile(Settings.DbFile)) {
         OpenContestDatabase();
         trace("Contest database " + Settings.DbFile + " open: \"" + Edit2.text() + "\", " +
               (Edit35.text().empty() ? "no" : Edit35.text()) + " entries");
@@ -155,7 +145,7 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::OpenContestDatabase() {
-    if (!std::filesystem::exists(Settings.DbFile)) return;
+    if (!contest::IsFile(Settings.DbFile)) return;
     ZConn.SetDatabase(Settings.DbFile);
     ZConn.Connect();
     ContestOpen = true;
@@ -245,7 +235,7 @@ void TForm1::FormClose() {
     // Copies for the operator's tests, only when a folder "Test" is there.
     namespace fs = std::filesystem;
     const fs::path test = fs::path(Settings.WorkDir) / "Test";
-    if (!fs::is_directory(test)) return;
+    if (!contest::IsFolder(test)) return;
     std::error_code ignored;
     fs::copy_file("udp_log.txt", test / "udpbak.txt", fs::copy_options::overwrite_existing,
                   ignored);

@@ -77,14 +77,17 @@ std::filesystem::path StartMenuEntry(const char* name) {
     const fs::path user = (data && *data)
                               ? fs::path(data) / "applications" / name
                               : fs::path(home ? home : "") / ".local/share/applications" / name;
-    if (fs::exists(user)) return user;
+    // A link that loops or a folder that cannot be searched counts as no
+    // entry: the lookup never fails.
+    std::error_code ec;
+    if (fs::exists(user, ec)) return user;
     const char* dirs = std::getenv("XDG_DATA_DIRS");
     std::string list = (dirs && *dirs) ? dirs : "/usr/local/share:/usr/share";
     for (std::size_t start = 0; start <= list.size();) {
         const std::size_t end = std::min(list.find(':', start), list.size());
         const fs::path candidate =
             fs::path(list.substr(start, end - start)) / "applications" / name;
-        if (end > start && fs::exists(candidate)) return candidate;
+        if (end > start && fs::exists(candidate, ec)) return candidate;
         start = end + 1;
     }
     return user;

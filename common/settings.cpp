@@ -142,12 +142,22 @@ void SaveBridgeSettings(Settings& s) {
     IniFile(FileIn(s.WorkDir, kBridgeIni)).WriteStrings(entries);
 }
 
+std::size_t SwitchLength(std::string_view parameter, std::string_view name) {
+    const std::string u = UpperCase(parameter), n = UpperCase(name);
+    for (const std::string& form : {"/" + n, "--" + n})
+        if (StartsWith(u, form) && (u.size() == form.size() || u[form.size()] == '='))
+            return form.size();
+    return 0;
+}
+
 void ApplyDbFolderSwitch(Settings& s, const std::vector<std::string>& parameters) {
     for (const std::string& p : parameters) {
-        if (!Contains(UpperCase(p), "/DBFOLDER")) continue;
-        const std::size_t eq = p.find('=');
+        const std::size_t nameEnd = SwitchLength(p, "DBFOLDER");
+        if (nameEnd == 0) continue;  // a path that merely holds the text is no switch
+        // Without "=" the switch names no path; its own text would name the
+        // root folder.
         const std::string_view value =
-            eq == std::string::npos ? std::string_view(p) : std::string_view(p).substr(eq + 1);
+            nameEnd < p.size() ? std::string_view(p).substr(nameEnd + 1) : std::string_view();
         s.DbPath = Trim(value.substr(0, 255));
         return;
     }

@@ -53,8 +53,17 @@ void LoadBridgeSettings(Settings& s);
 // Bridge: removes a trailing separator from DbPath, then writes "Tarvex.ini".
 void SaveBridgeSettings(Settings& s);
 
-// Bridge start-up: "/DBFOLDER=<path>" among the command-line parameters (the
-// switch found without regard to case) replaces DbPath.
+// A command-line switch: "/NAME" or "--name" at the start of the parameter,
+// without regard to case, followed by "=" or nothing. Returns the length of
+// that switch text (where a "=" would stand), or 0 when the parameter is not
+// the switch. A path such as /home/op/debug/ is therefore no "/DEBUG".
+std::size_t SwitchLength(std::string_view parameter, std::string_view name);
+
+// Bridge start-up: the first parameter "/DBFOLDER=<path>" or
+// "--dbfolder=<path>" (the switch found without regard to case, only at the
+// start of a parameter) replaces DbPath with the path, blanks and control
+// characters removed at both ends, at most 255 characters. A switch without
+// "=" gives an empty DbPath, that is the database in the working folder.
 void ApplyDbFolderSwitch(Settings& s, const std::vector<std::string>& parameters);
 
 // Bridge start-up: a DbPath naming the database with a trailing separator

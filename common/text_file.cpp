@@ -28,6 +28,16 @@ void Write(const std::filesystem::path& file, const char* mode, std::string_view
 
 }  // namespace
 
+bool IsFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+bool IsFolder(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
 void AppendLine(const std::filesystem::path& file, std::string_view text) {
     Write(file, "ab", text, "\r\n");
 }

@@ -11,6 +11,11 @@ namespace contest {
 // input/output error naming the file when it cannot be written.
 void AppendLine(const std::filesystem::path& file, std::string_view text);
 
+// Whether a file or a folder is there; a path that cannot be looked at (a
+// looping link, a folder without access) counts as none, not as an error.
+bool IsFile(const std::filesystem::path& path);
+bool IsFolder(const std::filesystem::path& path);
+
 // Replaces the file by the text (written as it is).
 void WriteTextFile(const std::filesystem::path& file, std::string_view text);
 

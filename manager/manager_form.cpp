@@ -12,6 +12,7 @@
 #include "log_view.h"
 #include "shortcuts.h"
 #include "text.h"
+#include "text_file.h"
 #include "version.h"
 
 namespace morvel {
@@ -21,15 +22,8 @@ using contest::Colour;
 
 namespace {
 
-bool IsFile(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
-}
-
-bool IsFolder(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_directory(p, ec);
-}
+using contest::IsFile;
+using contest::IsFolder;
 
 // A new contest folder is one folder under the selected one: a name that
 // holds a separator or steps up would make it somewhere else.

@@ -215,7 +215,7 @@ TEST_F(BridgeForm, FrequencyBoxTypedByHandSetsTheBandNumber) {
 }
 
 TEST_F(BridgeForm, SwitchesMatchOnlyAtTheStartOfAParameter) {
-    form.FormCreate({"/DBFOLDER=/home/op/debug/", "--Udp_Echo"});
+    form.FormCreate({"/DBFOLDER=/home/op/debug/", "--Udp_Echo", "/debugger"});
     EXPECT_FALSE(form.HasSwitch("DEBUG"));
     EXPECT_TRUE(form.HasSwitch("UDP_ECHO"));
     EXPECT_TRUE(form.HasSwitch("DBFOLDER"));
@@ -435,7 +435,9 @@ TEST(BridgeStart, DatabaseSwitchForms) {
         {"--dbfolder=  " + folder + "/  ", true},
         {"/DBFOLDER=" + folder, false},
         {"/DBFOLDER=" + dir.str() + "nowhere/", false},
+        {"/DBFOLDER=" + dir.str() + "loop/", false},  // a link to itself: no database, no crash
     };
+    std::filesystem::create_directory_symlink(dir.path() / "loop", dir.path() / "loop");
     for (const auto& c : cases) {
         std::filesystem::remove(dir.path() / "Tarvex.ini");
         testing_support::FakePlatform platform;

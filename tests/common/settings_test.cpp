@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "fake_platform.h"
 #include "shortcuts.h"
@@ -175,9 +177,17 @@ TEST(ApplyDbFolderSwitch, TakesTheFirstSwitchTextAfterItsFirstEquals) {
     } cases[] = {
         {{"/debug", "/dbfolder=/data/Spring/"}, "/data/Spring/"},
         {{"/DbFolder= /data/a=b/ \t"}, "/data/a=b/"},
+        {{"--DBFOLDER=/data/Spring/"}, "/data/Spring/"},
         {{"/DBFOLDER=/first/", "/DBFOLDER=/second/"}, "/first/"},
-        {{"x/DBFOLDER"}, "x/DBFOLDER"},
         {{"/DBFOLDER=" + longPath}, longPath.substr(0, 255)},
+        // A path is no switch, even when it holds the switch's text.
+        {{"x/DBFOLDER"}, "unchanged"},
+        {{"/home/op/dbfolder=old/", "--dbfolder=/data/"}, "/data/"},
+        {{"/dbfolders=/data/"}, "unchanged"},
+        // A switch without a path names no folder: the working folder's
+        // database, never the root folder's.
+        {{"/dbfolder"}, ""},
+        {{"--dbfolder="}, ""},
         {{"/udp_echo"}, "unchanged"},
         {{}, "unchanged"},
     };
@@ -409,6 +419,50 @@ TEST_F(Shortcuts, LinkGivesItsTargetAndAMissingShortcutGivesNothing) {
     fs::create_symlink(dir.path() / "nowhere", shortcut);
     EXPECT_EQ(ResolveShortcut(shortcut), "");
     EXPECT_EQ(FindCompanionFolder(platform), "");
+}
+
+// An environment variable set for one test and restored afterwards.
+class EnvScope {
+public:
+    EnvScope(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvScope() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(SystemShortcuts, UserEntryFirstThenSystemFoldersAndABrokenLinkGivesNothing) {
+    TempDir dir;
+    const EnvScope data("XDG_DATA_HOME", dir.str() + "user");
+    const EnvScope dirs("XDG_DATA_DIRS", dir.str() + "sys1:" + dir.str() + "sys2");
+    SystemPlatform platform;
+    const fs::path user = dir.path() / "user" / "applications" / "Pellix4.desktop";
+    EXPECT_EQ(platform.CompanionShortcut(), user);
+    EXPECT_EQ(FindCompanionFolder(platform), "");
+
+    WriteBytes(dir.path() / "prog" / "pellix4", "program");
+    WriteBytes(dir.path() / "sys2" / "applications" / "Pellix4.desktop",
+               At("[Desktop Entry]\nExec=@/prog/pellix4\n", dir));
+    EXPECT_EQ(FindCompanionFolder(platform), dir.str() + "prog/");
+
+    // A user's entry that is a link to itself: no folder, and the start-up
+    // that looks for it goes on.
+    fs::remove(dir.path() / "sys2" / "applications" / "Pellix4.desktop");
+    fs::create_directories(user.parent_path());
+    fs::create_symlink("Pellix4.desktop", user);
+    std::string folder = "not looked up";
+    EXPECT_NO_THROW(folder = FindCompanionFolder(platform));
+    EXPECT_EQ(folder, "");
+    EXPECT_EQ(FindBridgeFolder(platform), "");
 }
 
 }  // namespace
