@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSocketNotifier>
+#include <QTextCursor>
 #include <QTimer>
 #include <csignal>
 #include <cstdlib>
@@ -137,7 +138,9 @@ void FormBinder::bindControl(Control& c, QWidget* w) {
                 QStringList lines;
                 for (const auto& l : memo.lines()) lines << ToQt(l);
                 const QString text = lines.join('\n');
-                if (edit->toPlainText() != text) edit->setPlainText(text);
+                if (edit->toPlainText() == text) return;
+                edit->setPlainText(text);
+                edit->moveCursor(QTextCursor::Start);  // new lines read from their start
             };
             break;
         }
