@@ -246,14 +246,10 @@ void TForm1::FormClose() {
 }
 
 void TForm1::Button1Click() {
-    // Two archivers writing one archive at once would spoil it.
-    if (archive_)
-        throw std::runtime_error("The archiver is still building " + archive_->archivePath +
-                                 "; press again when it has finished.");
-    archive_ =
-        contest::MakeSubmissionArchive(contest::ArchiveProgram::Bridge, Settings.DbFile,
-                                       Settings.WorkDir, Edit1.text(), Edit2.text(), platform_);
-    trace("Archiving into " + archive_->archivePath);
+    const contest::SubmissionArchive& run =
+        archiver_.Start(contest::ArchiveProgram::Bridge, Settings.DbFile, Settings.WorkDir,
+                        Edit1.text(), Edit2.text(), platform_);
+    trace("Archiving into " + run.archivePath);
 }
 
 void TForm1::Button3Click() {
@@ -478,15 +474,8 @@ void TForm1::Timer1Timer() {
     Edit38.set(contest::FormatClockText(platform_.UtcNow()));
     Shape2.setColour(Colour::White);
 
-    if (archive_) {
-        if (const auto outcome = contest::PollSubmissionArchive(platform_, *archive_)) {
-            archive_.reset();
-            if (outcome->failed)
-                ReportError(outcome->message);
-            else
-                Inform(outcome->message);
-        }
-    }
+    if (const auto outcome = archiver_.Poll(platform_))
+        outcome->failed ? ReportError(outcome->message) : Inform(outcome->message);
 }
 
 void TForm1::Timer2Timer() {

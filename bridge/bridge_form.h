@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -189,8 +188,8 @@ private:
     void deleteCalcLog() const;
     void terminate(const std::string& caption, const std::string& text, int status);
     bool settingsLoaded_ = false;
-    bool started_ = true;                                // false while the start-up sequence runs
-    std::optional<contest::SubmissionArchive> archive_;  // the archiver while it runs
+    bool started_ = true;  // false while the start-up sequence runs
+    contest::ArchiveRunner archiver_;
 
     void trace(const std::string& text) const {
         if (Trace) Trace(text);

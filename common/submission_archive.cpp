@@ -201,4 +201,22 @@ std::optional<ArchiverOutcome> PollSubmissionArchive(Platform& platform,
     return DescribeArchiverExit(exitStatus, run.archivePath);
 }
 
+const SubmissionArchive& ArchiveRunner::Start(ArchiveProgram program, std::string_view dbPath,
+                                              std::string_view workDir,
+                                              std::string_view callsignBox,
+                                              std::string_view contestField, Platform& platform) {
+    if (run_)
+        throw std::runtime_error("The archiver is still building " + run_->archivePath +
+                                 "; press again when it has finished.");
+    run_ = MakeSubmissionArchive(program, dbPath, workDir, callsignBox, contestField, platform);
+    return *run_;
+}
+
+std::optional<ArchiverOutcome> ArchiveRunner::Poll(Platform& platform) {
+    if (!run_) return std::nullopt;
+    std::optional<ArchiverOutcome> outcome = PollSubmissionArchive(platform, *run_);
+    if (outcome) run_.reset();
+    return outcome;
+}
+
 }  // namespace contest

@@ -121,4 +121,22 @@ ArchiverOutcome DescribeArchiverExit(int exitStatus, std::string_view archivePat
 std::optional<ArchiverOutcome> PollSubmissionArchive(Platform& platform,
                                                      const SubmissionArchive& run);
 
+// The archiver as a window runs it: one run at a time, watched by a clock
+// tick without waiting for it.
+class ArchiveRunner {
+public:
+    // Starts a run; throws while an earlier one is still building, since two
+    // archivers writing one archive at once would spoil it.
+    const SubmissionArchive& Start(ArchiveProgram program, std::string_view dbPath,
+                                   std::string_view workDir, std::string_view callsignBox,
+                                   std::string_view contestField, Platform& platform);
+    // The outcome of the run once it has ended, given once; nothing while it
+    // runs or when none was started.
+    std::optional<ArchiverOutcome> Poll(Platform& platform);
+    bool Running() const { return run_.has_value(); }
+
+private:
+    std::optional<SubmissionArchive> run_;
+};
+
 }  // namespace contest

@@ -359,13 +359,8 @@ void TForm1::FieldsToSettings() {
 }
 
 void TForm1::Button1Click() {
-    // Two archivers writing one archive at once would spoil it.
-    if (archive_)
-        throw std::runtime_error("The archiver is still building " + archive_->archivePath +
-                                 "; press again when it has finished.");
-    archive_ =
-        contest::MakeSubmissionArchive(contest::ArchiveProgram::Manager, Config.DbPath,
-                                       Config.WorkDir, Edit1.text(), ComboBox4.text(), platform_);
+    archiver_.Start(contest::ArchiveProgram::Manager, Config.DbPath, Config.WorkDir, Edit1.text(),
+                    ComboBox4.text(), platform_);
 }
 
 ReportFields TForm1::ReportFieldsOf() const {
@@ -411,12 +406,8 @@ void TForm1::RunExport(LogExporter exporter) {
 }
 
 void TForm1::Timer1Timer() {
-    if (archive_) {
-        if (const auto outcome = contest::PollSubmissionArchive(platform_, *archive_)) {
-            archive_.reset();
-            outcome->failed ? ReportError(outcome->message) : Inform(outcome->message);
-        }
-    }
+    if (const auto outcome = archiver_.Poll(platform_))
+        outcome->failed ? ReportError(outcome->message) : Inform(outcome->message);
     ShowUtcClock();  // the clock runs whatever the database does
     const std::string before = Edit35.text();
     const std::string file = Edit5.text();

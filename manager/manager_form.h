@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -174,7 +173,7 @@ private:
                                                   const std::filesystem::path&,
                                                   std::vector<std::string>&);
     void RunExport(LogExporter exporter);
-    std::optional<contest::SubmissionArchive> archive_;  // the archiver while it runs
+    contest::ArchiveRunner archiver_;
     void MakeContestDatabase();
 
     contest::Platform& platform_;
