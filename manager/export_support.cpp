@@ -54,14 +54,7 @@ std::string ErrnoText() {
 std::vector<LogContact> ParseLogContacts(std::string_view logText) {
     std::vector<LogContact> contacts;
     contacts.reserve(logText.size() / 80 + 1);
-    std::size_t start = 0;
-    while (start < logText.size()) {
-        std::size_t lf = logText.find('\n', start);
-        std::size_t end = lf == std::string_view::npos ? logText.size() : lf;
-        const std::size_t next = lf == std::string_view::npos ? logText.size() : lf + 1;
-        if (end > start && logText[end - 1] == '\r') --end;
-        const std::string_view line = logText.substr(start, end - start);
-        start = next;
+    for (const std::string& line : contest::SplitLines(logText)) {
         if (line.empty()) continue;
 
         const auto f = SplitFields(line);
