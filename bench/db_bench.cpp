@@ -64,7 +64,11 @@ tarvex::TQsoRecord Contact() {
 // The bridge's way: every operation waits, connects, runs and disconnects.
 void BridgeContactWork(const contest::DbAccess& access) {
     const contest::ContactKey key{"VK3A42", "14074", "14", "QF22LC", "2024-04-28 00:00:00"};
-    benchmark::DoNotOptimize(contest::LoadHistoryText(access, "VK3A42", &key));
+    const std::vector<contest::LogRow> history = contest::ReadHistoryRows(access, "VK3A42");
+    bool duplicate = false;
+    for (const contest::LogRow& row : history)
+        duplicate = duplicate || contest::SameContact(row, key);
+    benchmark::DoNotOptimize(duplicate);
     tarvex::TQsoRecord q = Contact();
     tarvex::ContactInsert insert = tarvex::BuildContactInsert(q);
     insert.values.emplace_back(tarvex::kContactTimeParameter, "2024-04-28 00:00:00");

@@ -1,8 +1,9 @@
-// Time of the manager's two exports from the log text to the saved files
-// (contacts read, lines built, log file and operator details written) for
-// logs of 10,000 and 100,000 contacts.
+// Time of the manager's two exports from the stored rows to the saved files
+// (lines built, log file and operator details written) for logs of 10,000
+// and 100,000 contacts.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,9 @@
 
 namespace {
 
-// A log of n contacts in the manager's line form, mixing HF and VHF+,
-// portable calls, and contacts with and without locators.
-std::string MakeLog(int n) {
+// A log of n stored contacts, mixing HF and VHF+, portable calls, and
+// contacts with and without locators.
+std::vector<contest::LogRow> MakeLog(int n) {
     struct Band {
         const char *freq, *mode, *band, *iBand;
     };
@@ -23,8 +24,8 @@ std::string MakeLog(int n) {
         {"144174", "FT8", "2 m", "144"},    {"432100", "USB", "70 cm", "420"},
         {"1296100", "CW", "23 cm", "1240"}, {"50313", "FT4", "6 m", "50"},
     };
-    std::string log;
-    log.reserve(static_cast<std::size_t>(n) * 130);
+    std::vector<contest::LogRow> log;
+    log.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const Band& b = bands[i % 6];
         const std::string call = "VK" + std::to_string(1 + i % 9) + "A" +
@@ -36,9 +37,8 @@ std::string MakeLog(int n) {
         std::snprintf(time, sizeof time, "2024-04-%02d %02d:%02d:%02d", 27 + i / 86400,
                       i / 3600 % 24, i / 60 % 60, i % 60);
         const std::string serial = std::to_string(i + 1);
-        log += "VK2XY/P," + call + "," + b.freq + "," + b.mode + "," + b.band + "," + b.iBand +
-               "," + heading + ",2," + locator + ",QF56OD," + time + ",-10," + serial + ",-12," +
-               serial + "," + heading + ",\r\n";
+        log.push_back({"VK2XY/P", call, b.freq, b.mode, b.band, b.iBand, heading, "2", locator,
+                       "QF56OD", time, "-10", serial, "-12", serial});
     }
     return log;
 }
@@ -55,7 +55,7 @@ morvel::ReportFields Fields() {
 }
 
 void BM_ExportCabrillo(benchmark::State& state) {
-    const std::string log = MakeLog(static_cast<int>(state.range(0)));
+    const std::vector<contest::LogRow> log = MakeLog(static_cast<int>(state.range(0)));
     const morvel::ReportFields fields = Fields();
     testing_support::TempDir dir;
     std::vector<std::string> lines;
@@ -68,7 +68,7 @@ void BM_ExportCabrillo(benchmark::State& state) {
 BENCHMARK(BM_ExportCabrillo)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ExportAdif(benchmark::State& state) {
-    const std::string log = MakeLog(static_cast<int>(state.range(0)));
+    const std::vector<contest::LogRow> log = MakeLog(static_cast<int>(state.range(0)));
     const morvel::ReportFields fields = Fields();
     testing_support::TempDir dir;
     std::vector<std::string> lines;

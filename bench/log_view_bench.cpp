@@ -76,11 +76,12 @@ BENCHMARK(BM_RefreshLogView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark
 // The formatting alone, without the database.
 void BM_BuildLogView(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    std::string text;
+    std::vector<contest::LogRow> rows;
     for (int i = 0; i < n; ++i)
-        text += "VK3AB,VK3AB,144174,DIG,2 m,144,712/45,2,QF22LC,QF56OD,2024-06-15 01:02:03,-10," +
-                std::to_string(i + 1) + ",-12,005,712/45,\r\n";
-    for (auto _ : state) benchmark::DoNotOptimize(morvel::BuildLogView(text).points);
+        rows.push_back({"VK3AB", "VK3AB", "144174", "DIG", "2 m", "144", "712/45", "2", "QF22LC",
+                        "QF56OD", "2024-06-15 01:02:03", "-10", std::to_string(i + 1), "-12",
+                        "005"});
+    for (auto _ : state) benchmark::DoNotOptimize(morvel::BuildLogView(rows).points);
 }
 BENCHMARK(BM_BuildLogView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -165,23 +165,26 @@ void TForm1::OpenContestDatabase() {
     ZConn.Disconnect();
 }
 
-void TForm1::LoadHistory() {
+std::vector<contest::LogRow> TForm1::LoadHistory() {
     const contest::ContactKey key{Qso.callSign, contest::Trim(Qso.Freq), Qso.iBand, Qso.WLctr,
                                   Edit12.text()};
-    const contest::LogText history = contest::LoadHistoryText(Access(), Edit13.text(), &key);
+    std::vector<contest::LogRow> history = contest::ReadHistoryRows(Access(), Edit13.text());
     Memo2.clear();
-    Memo2.add(history.text);
-    if (history.duplicate) {
-        Qso.WriteAllowed = false;
-        Shape1.setColour(Colour::Yellow);
-    }
+    Memo2.add(contest::HistoryText(history));
+    for (const contest::LogRow& row : history)
+        if (contest::SameContact(row, key)) {
+            Qso.WriteAllowed = false;
+            Shape1.setColour(Colour::Yellow);
+            break;
+        }
+    return history;
 }
 
 void TForm1::Button18Click() {
     const std::string call =
         Edit37.text().empty() ? Edit13.text() : contest::UpperCase(Edit37.text());
     Memo2.clear();
-    Memo2.add(contest::LoadHistoryText(Access(), call).text);
+    Memo2.add(contest::HistoryText(contest::ReadHistoryRows(Access(), call)));
 }
 
 void TForm1::WriteContact() {
@@ -332,32 +335,14 @@ void TForm1::ShowContact() {
 }
 
 void TForm1::ScoreContact() {
-    if (ScoringBasis == TScoringBasis::sbNone) return;
+    const ScoringRule& rule = RuleOf(ScoringBasis);
+    if (!rule.score) return;
     const ScoringInputs in = ScoringInputsOf(Qso, Station, Edit1.text());
     Qso.ContactPoints = 0;
-    bool counts = true;  // a VHF contact off the VHF frequencies leaves the total alone
-    int points = 0;
-    switch (ScoringBasis) {
-        case TScoringBasis::sbRD:
-            points = BasePointsRD(in);
-            break;
-        case TScoringBasis::sbJM:
-            points = BasePointsJM(in);
-            break;
-        case TScoringBasis::sbAnzacDay:
-            points = BasePointsAnzac(in);
-            break;
-        case TScoringBasis::sbVHF: {
-            const VhfPoints vhf = BasePointsVHF(in);
-            points = vhf.points;
-            counts = vhf.onVhfFrequency;
-            break;
-        }
-        case TScoringBasis::sbNone:
-            break;
-    }
-    if (counts) {
-        if (ContestOpen && points > 0 && !CheckRework(ReworkHoursOf(ScoringBasis))) points = 0;
+    const RulePoints scored = rule.score(in);
+    if (scored.counts) {
+        int points = scored.points;
+        if (ContestOpen && points > 0 && !CheckRework(rule.reworkHours)) points = 0;
         Qso.ContactPoints = points;
         PointsTotal += points;
         Edit4.set(std::to_string(PointsTotal));
@@ -370,13 +355,10 @@ void TForm1::ScoreContact() {
 
 bool TForm1::CheckRework(int hours) {
     Memo2.clear();
-    if (!Edit35.text().empty()) LoadHistory();
-    const std::string history = Memo2.text();
-    bool listed = false;
-    for (const std::string& line : Memo2.lines())
-        if (!line.empty() && line != ",,,,,") listed = true;
-    if (!listed) return true;  // nothing stored: a pass that leaves the light alone
-    if (ReworkFails(ScoringBasis, history, Qso.iBand, Qso.zDTime, hours)) {
+    std::vector<contest::LogRow> history;
+    if (!Edit35.text().empty()) history = LoadHistory();
+    if (history.empty()) return true;  // nothing stored: a pass that leaves the light alone
+    if (ReworkFails(RuleOf(ScoringBasis).rework, history, Qso.iBand, Qso.zDTime, hours)) {
         Shape1.setColour(Colour::Red);
         Qso.RejectNote += Qso.callSign + " Re-work time fail, ";
         trace("QSO light red: " + Qso.callSign + " Re-work time fail");
@@ -398,30 +380,12 @@ void TForm1::deleteCalcLog() const {
 }
 
 void TForm1::Edit2Change() {
-    const std::string u = contest::UpperCase(Edit2.text());
-    std::vector<TScoringBasis> candidates;
-    if (contest::Contains(u, "ANZAC")) {
-        candidates = {TScoringBasis::sbAnzacDay};
-    } else {
-        if (contest::Contains(u, " DAY") || contest::Contains(u, "R D"))
-            candidates.push_back(TScoringBasis::sbRD);
-        if (contest::Contains(u, "VHF")) candidates.push_back(TScoringBasis::sbVHF);
-        if (contest::Contains(u, "JM") || contest::Contains(u, "MOYLE"))
-            candidates.push_back(TScoringBasis::sbJM);
-    }
-    if (candidates.empty()) {
-        ScoringBasis = TScoringBasis::sbNone;
-    } else {
-        // Selecting an item that was not yet selected is a click, which sets
-        // the basis and ends the walk; with no change the single candidate holds.
-        bool clicked = false;
-        for (TScoringBasis b : candidates)
-            if (RadioGroup1.select(static_cast<int>(b))) {
-                clicked = true;
-                break;
-            }
-        if (!clicked) ScoringBasis = candidates.front();
-    }
+    const TScoringBasis basis =
+        ScoringBasisFromName(Edit2.text(), RuleAtItem(RadioGroup1.itemIndex()).basis);
+    // Selecting an item that was not yet selected is a click, which sets the
+    // same basis; a name that fits no rule leaves the group as it is.
+    if (basis != TScoringBasis::sbNone) RadioGroup1.select(ItemOf(basis));
+    ScoringBasis = basis;
     PointsTotal = 0;
     Edit4.set("");
     // The contest's calculation log goes with a change of contest, not with
@@ -453,11 +417,7 @@ void TForm1::CheckBox4Click() {
 }
 
 void TForm1::RadioGroup1Click() {
-    static constexpr TScoringBasis kBases[] = {TScoringBasis::sbRD, TScoringBasis::sbVHF,
-                                               TScoringBasis::sbJM, TScoringBasis::sbAnzacDay,
-                                               TScoringBasis::sbNone};
-    const int i = RadioGroup1.itemIndex();
-    ScoringBasis = i >= 0 && i < 5 ? kBases[i] : TScoringBasis::sbNone;
+    ScoringBasis = RuleAtItem(RadioGroup1.itemIndex()).basis;
 }
 
 void TForm1::Timer1Timer() {

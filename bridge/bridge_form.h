@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contest_db.h"
+#include "contest_rules.h"
 #include "platform.h"
 #include "qso_record.h"
 #include "settings.h"
@@ -47,7 +48,9 @@ public:
 
     // The contest database.
     void OpenContestDatabase();
-    void LoadHistory();
+    // The stored contacts with the callsign box's callsign, shown in the
+    // history box; marks the contact as a duplicate when one of them is it.
+    std::vector<contest::LogRow> LoadHistory();
     void WriteContact();
     void Edit11Change();
     void Edit12Change();
@@ -157,7 +160,7 @@ public:
     CheckBox CheckBox4{*this, "CheckBox4", false};  // UDP Echo
     CheckBox CheckBox5{*this, "CheckBox5", false};  // WritetoSQL
 
-    RadioGroup RadioGroup1{*this, "RadioGroup1", {"RD", "VHF", "JM", "Anzac Day", "None"}, 0};
+    RadioGroup RadioGroup1{*this, "RadioGroup1", ScoringRuleLabels(), 0};
 
     Button Button1{*this, "Button1"};           // Finalise data to ZIP
     Button Button2{*this, "Button2", false};    // Create Contests table (no handler)

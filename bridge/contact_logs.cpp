@@ -1,6 +1,9 @@
 #include "contact_logs.h"
 
+#include <optional>
+
 #include "date_time.h"
+#include "log_row.h"
 
 namespace tarvex {
 
@@ -16,8 +19,8 @@ std::string RecordBoxText(std::string_view decoded) {
 }
 
 std::string CalcLogLine(const TQsoRecord& q) {
-    const std::size_t slash = q.Heading.find('/');
-    const std::string distance = slash == std::string::npos ? "" : q.Heading.substr(0, slash);
+    const std::optional<int> km = contest::DistanceOf(q.Heading);
+    const std::string distance = km ? std::to_string(*km) : "";
     return contest::FormatDisplayDateTime(q.zDTime) + "," + q.callSign + "," + q.Freq + "," +
            q.Band + "," + q.Mode + "," + q.WLctr + "," + q.rptSent + " " + q.nmbSent + "," +
            q.rptRcvd + " " + q.nmbRcvd + "," + q.Heading + "," + distance + "," + q.Points;

@@ -8,7 +8,7 @@
 
 namespace tarvex {
 
-// In the order of the window's scoring radio items (indexes 0 to 4).
+// The contest rules; contest_rules.h holds what each one means.
 enum class TScoringBasis { sbRD, sbVHF, sbJM, sbAnzacDay, sbNone };
 
 struct TQsoRecord {

@@ -15,7 +15,6 @@ using contest::TDateTime;
 constexpr double kMsPerDay = 86'400'000.0;
 constexpr std::int64_t kMsPerHour = 3'600'000;
 constexpr int kPeriods = 8;
-constexpr const char* kNoRowLine = ",,,,,";
 
 // Date-time numbers carry binary fractions that differ from one way of adding
 // up a time to the next (04:00 read from text vs 01:00 plus three hours);
@@ -43,33 +42,30 @@ std::string PeriodLabel(TDateTime t, TDateTime contactTime, int hours) {
     return {};
 }
 
-bool ReworkFails(TScoringBasis basis, const std::string& historyText,
+bool ReworkFails(ReworkKind kind, const std::vector<contest::LogRow>& history,
                  const std::string& currentIBand, TDateTime contactTime, int hours) {
-    if (basis == TScoringBasis::sbNone) return false;
+    if (kind == ReworkKind::None) return false;
     const std::string ownLabel = PeriodLabel(contactTime, contactTime, hours);
     const std::int64_t contactMs = ToMs(contactTime);
     const std::int64_t periodMs = hours * kMsPerHour;
 
-    for (const std::string& line : contest::SplitLines(historyText)) {
-        if (contest::Trim(line).empty() || line == kNoRowLine) continue;
-        const std::string band = contest::ExtractField(line, ',', 6);
-        const TDateTime stored = contest::ParseIsoDateTime(contest::ExtractField(line, ',', 11));
-        const bool sameBand = band == currentIBand;
+    for (const contest::LogRow& row : history) {
+        const TDateTime stored = contest::ParseIsoDateTime(row.timeText);
+        const bool sameBand = row.iBand == currentIBand;
         const bool tooSoon = contactMs - ToMs(stored) < periodMs;
 
         bool fails = false;
-        switch (basis) {
-            case TScoringBasis::sbRD:
-            case TScoringBasis::sbJM:
+        switch (kind) {
+            case ReworkKind::SameBandSamePeriod:
                 fails = sameBand && PeriodLabel(stored, contactTime, hours) == ownLabel;
                 break;
-            case TScoringBasis::sbVHF:
+            case ReworkKind::AnyBandWithinPeriod:
                 fails = tooSoon;
                 break;
-            case TScoringBasis::sbAnzacDay:
+            case ReworkKind::SameBandWithinPeriod:
                 fails = sameBand && tooSoon;
                 break;
-            case TScoringBasis::sbNone:
+            case ReworkKind::None:
                 break;
         }
         if (fails) return true;

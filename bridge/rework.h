@@ -1,12 +1,14 @@
 // The re-work rules of the contests: the period grid of a contact's day and
 // the walk over the earlier contacts with the same station.
-// Works with: the log lines of the history box (common/text.h, date_time.h).
+// Works with: the stored rows of the contacted station (common/log_row.h)
+// and the contest rules (contest_rules.h), which name each rule's kind.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "date_time.h"
-#include "qso_record.h"
+#include "log_row.h"
 
 namespace tarvex {
 
@@ -16,17 +18,20 @@ namespace tarvex {
 // of `hours` hours each. Times are compared to the millisecond.
 std::string PeriodLabel(contest::TDateTime t, contest::TDateTime contactTime, int hours);
 
-// True when the contact breaks the re-work rule of `basis` against one of the
-// stored contacts listed in `historyText` (log lines: field 6 the band number,
-// field 11 the time "yyyy-mm-dd hh:nn:ss"); the walk stops at the first
-// failing line. Empty text or the no-row line ",,,,," lists no contact and
-// passes; sbNone always passes.
-//   RD, JM:    same band number (as text) and the same period label;
-//   VHF:       less than `hours` before the contact, on any band;
-//   Anzac Day: same band number and less than `hours` before the contact.
+// How a contest limits working the same station again within `hours`.
+enum class ReworkKind {
+    None,                  // no limit
+    SameBandSamePeriod,    // same band number (as text) and the same period label
+    AnyBandWithinPeriod,   // less than `hours` before the contact, on any band
+    SameBandWithinPeriod,  // same band number and less than `hours` before the contact
+};
+
+// True when the contact breaks the re-work rule of `kind` against one of the
+// stored contacts in `history` (their iBand and timeText are read); the walk
+// stops at the first failing row. No row passes, and so does ReworkKind::None.
 // A stored time later than the contact counts as less than `hours` before it.
 // Throws ConversionError naming a stored time that cannot be read.
-bool ReworkFails(TScoringBasis basis, const std::string& historyText,
+bool ReworkFails(ReworkKind kind, const std::vector<contest::LogRow>& history,
                  const std::string& currentIBand, contest::TDateTime contactTime, int hours);
 
 }  // namespace tarvex

@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "log_row.h"
 #include "text.h"
 
 namespace tarvex {
@@ -156,7 +159,10 @@ ScoringInputs ScoringInputsOf(const TQsoRecord& qso, const TStationState& statio
 
 int HeadingDistance(std::string_view heading) {
     if (heading.empty()) return 0;
-    return StrToInt(heading.substr(0, heading.find('/')));
+    // A heading without "/" is a distance alone.
+    const std::string_view distance = heading.substr(0, heading.find('/'));
+    if (const std::optional<int> km = contest::DistanceOf(std::string(distance) + "/")) return *km;
+    throw contest::ConversionError("'" + std::string(distance) + "' is not a valid integer value");
 }
 
 int BasePointsRD(const ScoringInputs& in) {
@@ -228,21 +234,6 @@ VhfPoints BasePointsVHF(const ScoringInputs& in) {
     }
     if (points == 0 && a > 30) points = BandFactorPoints(a, d, 0);
     return {static_cast<int>(points), true};
-}
-
-int ReworkHoursOf(TScoringBasis basis) {
-    switch (basis) {
-        case TScoringBasis::sbRD:
-            return 3;
-        case TScoringBasis::sbVHF:
-        case TScoringBasis::sbJM:
-            return 2;
-        case TScoringBasis::sbAnzacDay:
-            return 24;
-        case TScoringBasis::sbNone:
-            break;
-    }
-    return 0;
 }
 
 }  // namespace tarvex

@@ -25,8 +25,9 @@ struct ScoringInputs {
 ScoringInputs ScoringInputsOf(const TQsoRecord& qso, const TStationState& station,
                               std::string_view edit1);
 
-// The whole kilometres before the first "/" of a heading text; 0 when the
-// text is empty. Throws ConversionError when that part is not a whole number.
+// The whole kilometres of a "distance/bearing" heading (a text without "/"
+// is the distance alone); 0 when the text is empty. Throws ConversionError
+// naming the distance when it is not a whole number.
 int HeadingDistance(std::string_view heading);
 
 // Each rule reads iBand (and, all but Anzac Day, Freq and Heading) as whole
@@ -53,9 +54,5 @@ struct VhfPoints {
 
 // Distance points on 6 m and 2 m, distance times the band factor higher up.
 VhfPoints BasePointsVHF(const ScoringInputs& in);
-
-// The re-work period of a rule in hours: RD 3, VHF 2, JM 2, Anzac Day 24;
-// 0 for sbNone, which runs no rule.
-int ReworkHoursOf(TScoringBasis basis);
 
 }  // namespace tarvex

@@ -105,14 +105,20 @@ std::string ContestRowToText(SqliteStatement& rows) {
     return Trim(line);
 }
 
-// The columns of a log line, in field order: the bridge uses the first
-// eleven, the manager all sixteen.
-constexpr std::array<const char*, 16> kLogLineColumns = {
-    "sql_homeSign", "sql_callSign", "sql_Freq",    "sql_Mode",    "sql_Band",   "sql_iBand",
-    "sql_Heading",  "sql_Points",   "sql_WLctr",   "sql_ALctr",   "sql_zDTime", "sql_rptSent",
-    "sql_nmbSent",  "sql_rptRcvd",  "sql_nmbRcvd", "sql_Heading",
+// The contLog column of each LogRow field.
+struct LogColumn {
+    const char* name;
+    std::string LogRow::*field;
 };
-constexpr int kTimeField = 10;  // index of sql_zDTime above
+constexpr LogColumn kLogColumns[] = {
+    {"sql_homeSign", &LogRow::homeSign}, {"sql_callSign", &LogRow::callSign},
+    {"sql_Freq", &LogRow::Freq},         {"sql_Mode", &LogRow::Mode},
+    {"sql_Band", &LogRow::Band},         {"sql_iBand", &LogRow::iBand},
+    {"sql_Heading", &LogRow::Heading},   {"sql_Points", &LogRow::Points},
+    {"sql_WLctr", &LogRow::WLctr},       {"sql_ALctr", &LogRow::ALctr},
+    {"sql_rptSent", &LogRow::rptSent},   {"sql_nmbSent", &LogRow::nmbSent},
+    {"sql_rptRcvd", &LogRow::rptRcvd},   {"sql_nmbRcvd", &LogRow::nmbRcvd},
+};
 
 }  // namespace
 
@@ -136,30 +142,25 @@ std::string LogTimeText(const SqliteStatement& rows, int column) {
     }
 }
 
-LogText FormatLogRows(SqliteStatement& rows, LogLineForm form, const ContactKey* contact) {
-    const std::size_t fields = form == LogLineForm::Bridge ? 11 : 16;
-    std::array<int, kLogLineColumns.size()> index{};
-    for (std::size_t f = 0; f < fields; ++f) index[f] = rows.ColumnIndex(kLogLineColumns[f]);
+std::vector<LogRow> ReadLogRows(SqliteStatement& rows) {
+    std::array<int, std::size(kLogColumns)> index{};
+    for (std::size_t c = 0; c < index.size(); ++c) index[c] = rows.ColumnIndex(kLogColumns[c].name);
+    const int timeIndex = rows.ColumnIndex("sql_zDTime");
 
-    LogText result;
-    std::array<std::string, kLogLineColumns.size()> value;
-    bool anyRow = false;
+    std::vector<LogRow> result;
     while (rows.Step()) {
-        anyRow = true;
-        std::string line;
-        for (std::size_t f = 0; f < fields; ++f) {
-            value[f] =
-                f == kTimeField ? LogTimeText(rows, index[f]) : Trim(rows.ColumnText(index[f]));
-            line += value[f] + ",";
-        }
-        result.text += line + "\r\n";
-        if (contact && value[1] == contact->callSign && value[2] == Trim(contact->Freq) &&
-            value[5] == contact->iBand && value[8] == contact->WLctr &&
-            value[kTimeField] == contact->timeText)
-            result.duplicate = true;
+        LogRow& row = result.emplace_back();
+        for (std::size_t c = 0; c < index.size(); ++c)
+            row.*kLogColumns[c].field = Trim(rows.ColumnText(index[c]));
+        row.timeText = LogTimeText(rows, timeIndex);
     }
-    if (!anyRow) result.text = ",,,,,";
     return result;
+}
+
+bool SameContact(const LogRow& row, const ContactKey& contact) {
+    return row.callSign == contact.callSign && row.Freq == Trim(contact.Freq) &&
+           row.iBand == contact.iBand && row.WLctr == contact.WLctr &&
+           row.timeText == contact.timeText;
 }
 
 // ---- Operations ----
@@ -203,27 +204,35 @@ TContestInfo ContestInfoFromSetup(std::string_view contestName, std::string_view
         Trim(category), Trim(mode),        std::string(locator)};
 }
 
-LogText LoadHistoryText(DbAccess access, std::string_view callSign, const ContactKey* contact) {
+std::vector<LogRow> ReadHistoryRows(DbAccess access, std::string_view callSign) {
     BeginOperation(access);
-    LogText result;
+    std::vector<LogRow> result;
     {
         SqliteStatement rows = access.conn.Prepare(kHistorySql);
         rows.BindText(":call", callSign);
-        result = FormatLogRows(rows, LogLineForm::Bridge, contact);
+        result = ReadLogRows(rows);
     }
     access.conn.Disconnect();
     return result;
 }
 
-std::string ReadLogText(DbAccess access, LogLineForm form) {
+std::vector<LogRow> ReadLogRows(DbAccess access) {
     BeginOperation(access);
-    LogText result;
+    std::vector<LogRow> result;
     {
         SqliteStatement rows = access.conn.Prepare(kLogListSql);
-        result = FormatLogRows(rows, form);
+        result = ReadLogRows(rows);
     }
     access.conn.Disconnect();
-    return result.text;
+    return result;
+}
+
+void MakeContestDatabase(DbAccess access, const TContestInfo& info) {
+    access.conn.ConnectCreating();  // the one place where a missing file is made
+    CreateContestTable(access);
+    CreateLogTable(access);
+    CreateLogIndexes(access);
+    InsertContestRow(access, info);
 }
 
 void CreateContestTable(DbAccess access) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "log_row.h"
 #include "platform.h"
 #include "sqlite_db.h"
 
@@ -134,10 +135,7 @@ int EntryCountNumber(std::string_view countText);
 // The last row of table Contest; all empty when it has none.
 TContestInfo ReadContestRow(DbAccess access);
 
-enum class LogLineForm {
-    Bridge,   // eleven fields
-    Manager,  // sixteen fields
-};
+// ---- The log ----
 
 // The values of the contact being processed that a stored row must equal to
 // be its duplicate; timeText is "yyyy-mm-dd hh:nn:ss".
@@ -145,27 +143,28 @@ struct ContactKey {
     std::string callSign, Freq, iBand, WLctr, timeText;
 };
 
-struct LogText {
-    std::string text;        // the lines, or ",,,,," when there was no row
-    bool duplicate = false;  // some row matched the contact key
-};
+// Whether the stored row is that contact (the frequency compared trimmed).
+bool SameContact(const LogRow& row, const ContactKey& contact);
 
-// Steps through a prepared contLog query and formats every row; with a key,
-// also tells whether some row is identical to that contact.
-LogText FormatLogRows(SqliteStatement& rows, LogLineForm form, const ContactKey* contact = nullptr);
+// Steps through a prepared contLog query and reads every row, each value
+// trimmed, the time as LogTimeText gives it.
+std::vector<LogRow> ReadLogRows(SqliteStatement& rows);
 
-// Field 11 of a log line from a stored sql_zDTime value: empty for an empty
-// value, else "yyyy-mm-dd hh:nn:ss". Reads that text, a "T" between date and
-// time, seconds with a fraction, or a number of days since 1899-12-30.
-// Throws ConversionError naming a value it cannot read.
+// sql_zDTime of a row as "yyyy-mm-dd hh:nn:ss"; empty for an empty value.
+// Reads that text, a "T" between date and time, seconds with a fraction, or
+// a number of days since 1899-12-30. Throws ConversionError naming a value
+// it cannot read.
 std::string LogTimeText(const SqliteStatement& rows, int column);
 
-// The bridge's history of one callsign, in time order, in bridge lines.
-LogText LoadHistoryText(DbAccess access, std::string_view callSign,
-                        const ContactKey* contact = nullptr);
+// The stored contacts with one callsign, in time order.
+std::vector<LogRow> ReadHistoryRows(DbAccess access, std::string_view callSign);
 
 // The whole log in time order.
-std::string ReadLogText(DbAccess access, LogLineForm form);
+std::vector<LogRow> ReadLogRows(DbAccess access);
+
+// Makes a new contest database in the connection's file (created when
+// missing): both tables, the seven indexes and the contest row.
+void MakeContestDatabase(DbAccess access, const TContestInfo& info);
 
 void CreateContestTable(DbAccess access);
 void CreateLogTable(DbAccess access);

@@ -1,20 +1,12 @@
 #include "ini_file.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <limits>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "text.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "text_file.h"
 
 namespace contest {
 
@@ -126,43 +118,6 @@ std::string Join(const std::vector<Line>& lines) {
     return out;
 }
 
-std::string TempName(const std::filesystem::path& file) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    return file.filename().string() + ".tmp" + std::to_string(rd() % 1000000) + "-" +
-           std::to_string(++counter);
-}
-
-[[noreturn]] void WriteFailed(const std::filesystem::path& file, int err) {
-    throw std::runtime_error("Cannot write file \"" + file.string() + "\". " + std::strerror(err));
-}
-
-// Writes the contents to a new file and makes sure they reached the disk.
-void WriteNewFile(const std::filesystem::path& temp, const std::filesystem::path& file,
-                  std::string_view contents) {
-#ifndef _WIN32
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) WriteFailed(file, errno);
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            WriteFailed(file, err);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) WriteFailed(file, errno);
-#else
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    out.close();
-    if (!out) WriteFailed(file, errno);
-#endif
-}
-
 }  // namespace
 
 std::optional<std::string> FindIniValue(std::string_view text, std::string_view section,
@@ -202,32 +157,6 @@ std::string SetIniValue(std::string_view text, std::string_view section, std::st
     if (!lines.empty() && lines.back().eol.empty()) out += "\r\n";
     out += "[" + std::string(section) + "]\r\n" + newLine;
     return out;
-}
-
-void WriteFileAtomically(const std::filesystem::path& file, std::string_view contents) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    // Write through a link to the file it names, so that the link stays.
-    fs::path target = file;
-    if (fs::is_symlink(file, ec)) {
-        const fs::path resolved = fs::canonical(file, ec);
-        if (!ec) target = resolved;
-    }
-    const fs::path folder = target.parent_path();
-    const fs::path temp = (folder.empty() ? fs::path(".") : folder) / TempName(target);
-    try {
-        WriteNewFile(temp, target, contents);
-        const fs::file_status old = fs::status(target, ec);
-        if (!ec && fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
-        fs::rename(temp, target, ec);
-        if (ec)
-            throw std::runtime_error("Cannot write file \"" + target.string() + "\". " +
-                                     ec.message());
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw;
-    }
 }
 
 std::string IniFile::ReadText(bool forWriting) const {

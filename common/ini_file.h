@@ -31,11 +31,6 @@ std::optional<std::string> FindIniValue(std::string_view text, std::string_view 
 std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key,
                         std::string_view value);
 
-// Replaces a file's contents through a temporary file in the same folder
-// that is renamed over it, so that a crash leaves the old or the new file,
-// never half of one. Throws std::runtime_error naming the file on failure.
-void WriteFileAtomically(const std::filesystem::path& file, std::string_view contents);
-
 // One settings file. Nothing is cached: each read reads the file, each write
 // rewrites it. A missing or unreadable file reads as empty.
 class IniFile {

@@ -1,21 +1,40 @@
 #include "log_row.h"
 
-#include <charconv>
+#include <cstdint>
+#include <limits>
+
+#include "text.h"
 
 namespace contest {
 namespace {
 
+// A whole number in the range of int, blanks around it allowed.
 std::optional<int> WholeNumber(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (text.empty()) return std::nullopt;
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    std::int64_t value = 0;
+    if (!TryStrToInt64(text, value) || value < std::numeric_limits<int>::min() ||
+        value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(value);
 }
 
 }  // namespace
+
+std::string HistoryLine(const LogRow& row) {
+    std::string line;
+    for (const std::string* value :
+         {&row.homeSign, &row.callSign, &row.Freq, &row.Mode, &row.Band, &row.iBand, &row.Heading,
+          &row.Points, &row.WLctr, &row.ALctr, &row.timeText})
+        line += *value + ",";
+    return line;
+}
+
+std::string HistoryText(const std::vector<LogRow>& rows) {
+    if (rows.empty()) return std::string(kNoRowsLine);
+    std::string text;
+    for (const LogRow& row : rows) text += HistoryLine(row) + "\r\n";
+    return text;
+}
 
 std::optional<int> DistanceOf(std::string_view heading) {
     const std::size_t slash = heading.find('/');

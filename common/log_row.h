@@ -1,12 +1,13 @@
 // One contLog row as both programs read it back: named fields, each value
 // whole (a comma, quote or line break inside a value never shifts another).
 // Works with: contest_db.h (the reader), the log view, the exports, the
-// re-work check and the statistics.
+// re-work check and the bridge's history box.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace contest {
 
@@ -24,6 +25,17 @@ struct LogRow {
     std::string timeText;  // sql_zDTime as "yyyy-mm-dd hh:nn:ss", empty when absent
     std::string rptSent, nmbSent, rptRcvd, nmbRcvd;
 };
+
+// What the history box shows in place of rows when there are none.
+inline constexpr std::string_view kNoRowsLine = ",,,,,";
+
+// The history box's line of a row: homeSign, callSign, Freq, Mode, Band,
+// iBand, Heading, Points, WLctr, ALctr and the time, each followed by ",".
+// For showing only: a value holding "," is shown as it is.
+std::string HistoryLine(const LogRow& row);
+// The history box's text: each row's line followed by CR LF, or kNoRowsLine
+// alone (without a line end) when there is no row.
+std::string HistoryText(const std::vector<LogRow>& rows);
 
 // The distance in km of a "distance/bearing" text; nothing when the text has
 // no "/" or the part before it is not a whole number.

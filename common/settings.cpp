@@ -8,6 +8,7 @@
 #include "ini_file.h"
 #include "shortcuts.h"
 #include "text.h"
+#include "text_file.h"
 
 namespace contest {
 

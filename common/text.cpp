@@ -85,6 +85,13 @@ bool TryStrToInt64(std::string_view s, std::int64_t& out) {
     return true;
 }
 
+bool AllDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 std::int64_t StrToInt64(std::string_view s) {
     std::int64_t v = 0;
     if (!TryStrToInt64(s, v))

@@ -37,6 +37,9 @@ std::int64_t StrToInt64(std::string_view s);
 int StrToInt(std::string_view s);
 bool TryStrToInt64(std::string_view s, std::int64_t& out);
 
+// True for a text of one or more decimal digits and nothing else.
+bool AllDigits(std::string_view s);
+
 // Field n (from 1) of s split at sep; empty when absent, when n is 0, or
 // when s is empty.
 std::string ExtractField(std::string_view s, char sep, int n);

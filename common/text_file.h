@@ -19,4 +19,12 @@ bool IsFolder(const std::filesystem::path& path);
 // Replaces the file by the text (written as it is).
 void WriteTextFile(const std::filesystem::path& file, std::string_view text);
 
+// Replaces a file's contents through a temporary file in the same folder
+// that reaches the disk (fsync) and is then renamed over it, so that a crash
+// leaves the old or the new file, never half of one. A link is written
+// through: the file it names is replaced and the link stays. Throws
+// std::runtime_error naming the file and the reason on failure; the
+// temporary file is then removed.
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view contents);
+
 }  // namespace contest

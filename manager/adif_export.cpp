@@ -27,12 +27,12 @@ std::string AdifItem(std::string_view tag, std::string_view value) {
     return item;
 }
 
-std::string AdifRecordLine(const LogContact& c, const ReportFields& f) {
+std::string AdifRecordLine(const contest::LogRow& c, int number, const ReportFields& f) {
     std::string line;
     line.reserve(256);
     AppendItem(line, "<Call:", c.callSign);
 
-    const std::string_view time = c.zDTime;
+    const std::string_view time = c.timeText;
     AppendItem(line, "<QSO_Date:", time.substr(0, 10));
     std::string timeOn;
     if (time.size() > 11)
@@ -40,7 +40,7 @@ std::string AdifRecordLine(const LogContact& c, const ReportFields& f) {
             if (ch != ':') timeOn += ch;
     AppendItem(line, "<Time_On:", timeOn);
 
-    const bool vhf = ContactNumber(c, c.Freq, "frequency") > 29900 && f.convVhf;
+    const bool vhf = ContactNumber(c, number, c.Freq, "frequency") > 29900 && f.convVhf;
     AppendItem(line, "<Freq:", vhf ? c.iBand : c.Freq);
     AppendItem(line, "<Mode:", c.Mode);
     AppendItem(line, "<RST_Sent:", c.rptSent);
@@ -65,10 +65,10 @@ std::string AdifRecordLine(const LogContact& c, const ReportFields& f) {
     return contest::UpperCase(line);
 }
 
-void BuildAdifLines(const std::vector<LogContact>& contacts, const ReportFields& f,
+void BuildAdifLines(const std::vector<contest::LogRow>& rows, const ReportFields& f,
                     std::vector<std::string>& lines) {
     lines.clear();
-    lines.reserve(contacts.size() + 10);
+    lines.reserve(rows.size() + 10);
     lines.push_back("ADIF Export from:  Morvel");
     lines.push_back("");
     lines.push_back("CONTEST_ID:");
@@ -77,7 +77,9 @@ void BuildAdifLines(const std::vector<LogContact>& contacts, const ReportFields&
     lines.push_back("");
     lines.push_back("CREATED-BY: Havrel Morvel (Ver 1.010)");
     lines.push_back("");
-    for (const LogContact& c : contacts) lines.push_back(AdifRecordLine(c, f));
+    RequireContacts(rows);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        lines.push_back(AdifRecordLine(rows[i], static_cast<int>(i + 1), f));
     lines.push_back("");
 }
 
@@ -85,10 +87,10 @@ std::filesystem::path AdifFilePath(const std::filesystem::path& folder, std::str
     return folder / (FileNameCall(callSign) + ".adi");
 }
 
-std::filesystem::path ExportAdif(std::string_view logText, const ReportFields& fields,
-                                 const std::filesystem::path& folder,
+std::filesystem::path ExportAdif(const std::vector<contest::LogRow>& rows,
+                                 const ReportFields& fields, const std::filesystem::path& folder,
                                  std::vector<std::string>& lines) {
-    BuildAdifLines(ParseLogContacts(logText), fields, lines);
+    BuildAdifLines(rows, fields, lines);
     std::filesystem::path saved;
     if (!fields.callSign.empty()) {
         saved = AdifFilePath(folder, fields.callSign);

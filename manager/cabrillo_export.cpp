@@ -102,16 +102,19 @@ std::string_view BandToken(std::int64_t bandNumber) {
     return {};
 }
 
-CabrilloCounts CountCabrilloHeader(const std::vector<LogContact>& contacts) {
+CabrilloCounts CountCabrilloHeader(const std::vector<contest::LogRow>& rows) {
+    RequireContacts(rows);
     CabrilloCounts counts;
-    for (const LogContact& c : contacts) {
-        const std::int64_t band = ContactNumber(c, c.iBand, "band number");
+    int number = 0;
+    for (const contest::LogRow& c : rows) {
+        ++number;
+        const std::int64_t band = ContactNumber(c, number, c.iBand, "band number");
         if (band < 31) ++counts.low;
         if (band > 30) ++counts.high;
         const std::string key = ModeKey(c.Mode);
         for (std::size_t k = 0; k < std::size(kModeKinds); ++k)
             if (KeyIn(key, kModeKinds[k].list)) ++counts.kinds[k];
-        counts.claimedScore += ContactNumber(c, c.Points, "points");
+        counts.claimedScore += ContactNumber(c, number, c.Points, "points");
     }
     return counts;
 }
@@ -135,21 +138,21 @@ std::string CabrilloMode(std::string_view mode) {
     return result;
 }
 
-std::string CabrilloQsoLine(const LogContact& c, const ReportFields& fields) {
+std::string CabrilloQsoLine(const contest::LogRow& c, int number, const ReportFields& fields) {
     std::string line;
     line.reserve(96);
     line += "QSO: ";
 
     std::string_view frequency = c.Freq;
-    if (ContactNumber(c, c.Freq, "frequency") > 29900 && fields.convVhf) {
-        const std::int64_t band = ContactNumber(c, c.iBand, "band number");
+    if (ContactNumber(c, number, c.Freq, "frequency") > 29900 && fields.convVhf) {
+        const std::int64_t band = ContactNumber(c, number, c.iBand, "band number");
         frequency = c.iBand;
         if (band > 30 && !BandToken(band).empty()) frequency = BandToken(band);
     }
     AppendCut(line, frequency, 8);
     AppendCut(line, CabrilloMode(c.Mode), 5);
 
-    const std::string_view time = c.zDTime;
+    const std::string_view time = c.timeText;
     line.append(time.substr(0, 10)).append("  ");
     if (time.size() > 11) line.append(time.substr(11, 2));
     if (time.size() > 14) line.append(time.substr(14, 2));
@@ -165,12 +168,12 @@ std::string CabrilloQsoLine(const LogContact& c, const ReportFields& fields) {
     return line;
 }
 
-void BuildCabrilloLines(const std::vector<LogContact>& contacts, const ReportFields& f,
+void BuildCabrilloLines(const std::vector<contest::LogRow>& rows, const ReportFields& f,
                         std::vector<std::string>& lines) {
-    const CabrilloCounts counts = CountCabrilloHeader(contacts);
+    const CabrilloCounts counts = CountCabrilloHeader(rows);
 
     lines.clear();
-    lines.reserve(contacts.size() + 40);
+    lines.reserve(rows.size() + 40);
     lines.push_back("START-OF-LOG: 3.0");
     lines.push_back("");
     lines.push_back("LOCATION:");
@@ -205,7 +208,8 @@ void BuildCabrilloLines(const std::vector<LogContact>& contacts, const ReportFie
     lines.push_back(
         "X-COMMENT: right-most columns are other station grid and distance in KM for VHF+ QSOs");
     lines.push_back("");
-    for (const LogContact& c : contacts) lines.push_back(CabrilloQsoLine(c, f));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        lines.push_back(CabrilloQsoLine(rows[i], static_cast<int>(i + 1), f));
     lines.push_back("");
     lines.push_back("END-OF-LOG:");
 }
@@ -215,10 +219,11 @@ std::filesystem::path CabrilloFilePath(const std::filesystem::path& folder,
     return folder / (FileNameCall(callSign) + "_LogToSubmit.log");
 }
 
-std::filesystem::path ExportCabrillo(std::string_view logText, const ReportFields& fields,
+std::filesystem::path ExportCabrillo(const std::vector<contest::LogRow>& rows,
+                                     const ReportFields& fields,
                                      const std::filesystem::path& folder,
                                      std::vector<std::string>& lines) {
-    BuildCabrilloLines(ParseLogContacts(logText), fields, lines);
+    BuildCabrilloLines(rows, fields, lines);
     std::filesystem::path saved;
     if (!fields.callSign.empty()) {
         saved = CabrilloFilePath(folder, fields.callSign);

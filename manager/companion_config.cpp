@@ -8,6 +8,7 @@
 #include "date_time.h"
 #include "ini_file.h"
 #include "text.h"
+#include "text_file.h"
 
 namespace morvel {
 
@@ -64,13 +65,6 @@ void Put(std::string& block, const Entry& e) {
     }
 }
 
-bool AllDigits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 }  // namespace
 
 std::string DayAfter(const std::string& startDate) {
@@ -81,7 +75,8 @@ std::string DayAfter(const std::string& startDate) {
     if (startDate.size() < 10) throw notADate();
     const std::string_view s(startDate);
     const std::string_view y = s.substr(0, 4), m = s.substr(5, 2), d = s.substr(8, 2);
-    if (!AllDigits(y) || !AllDigits(m) || !AllDigits(d)) throw notADate();
+    if (!contest::AllDigits(y) || !contest::AllDigits(m) || !contest::AllDigits(d))
+        throw notADate();
     const int year = contest::StrToInt(y), month = contest::StrToInt(m), day = contest::StrToInt(d);
     if (year < 1 || !contest::IsValidDate(year, month, day)) throw notADate();
     const contest::DateTimeParts next =
@@ -89,7 +84,7 @@ std::string DayAfter(const std::string& startDate) {
     if (next.year > 9999)  // no room for it in the block's ten characters
         throw contest::ConversionError("'" + startDate +
                                        "' has no day after it that can be written yyyy-mm-dd");
-    char text[16];
+    char text[48];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", next.year, next.month, next.day);
     return text;
 }

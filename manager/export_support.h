@@ -1,8 +1,8 @@
 // What the manager's submission writers share: the reporting view's values
-// they read, the contacts of the manager's log text, and the safe saving of
-// a file that is written in full or not at all.
-// Works with: cabrillo_export, adif_export and op_details; the log text
-// comes from ReadLogText (common/contest_db.h) in its manager form.
+// they read, the reading of a contact's numbers, and the safe saving of a
+// file that is written in full or not at all.
+// Works with: cabrillo_export, adif_export and op_details; the contacts are
+// the stored rows that ReadLogRows (common/contest_db.h) reads.
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "date_time.h"
+#include "log_row.h"
 
 namespace morvel {
 
@@ -37,27 +38,18 @@ struct ReportFields {
     contest::TDateTime today = 0;        // the local date of the Cabrillo signature
 };
 
-// One contact of the manager's log text (sixteen fields a line), named after
-// its columns without "sql_". Values are text as the log line holds them.
-struct LogContact {
-    std::string callSign, Freq, Mode, Band, iBand, Heading, Points, WLctr, zDTime, rptSent, nmbSent,
-        rptRcvd, nmbRcvd;
-    int number = 0;            // 1 for the first contact line
-    bool placeholder = false;  // the line ",,,,," that stands for an empty log
-};
+// Throws contest::ConversionError saying that there is nothing to export
+// when the log has no contact.
+void RequireContacts(const std::vector<contest::LogRow>& rows);
 
-// The contacts of the log text in order; empty lines are skipped. An empty
-// log ("" or the placeholder ",,,,,") gives one placeholder contact, whose
-// numbers the exports cannot read.
-std::vector<LogContact> ParseLogContacts(std::string_view logText);
-
-// A whole number of a contact; throws contest::ConversionError naming the
-// contact and the value ("what" names the value, e.g. "band number").
-std::int64_t ContactNumber(const LogContact& contact, const std::string& value,
+// A whole number of a contact, `number` its place in the log from 1; throws
+// contest::ConversionError naming the contact and the value ("what" names
+// the value, e.g. "band number").
+std::int64_t ContactNumber(const contest::LogRow& row, int number, const std::string& value,
                            std::string_view what);
 
-// The distance of a distance/bearing text: the part before the first "/",
-// trimmed; empty when there is no "/".
+// The distance of a "distance/bearing" text as the exports write it: the
+// whole number, or empty when there is none.
 std::string DistanceText(std::string_view heading);
 
 // The callsign as it stands in a file name: upper case, every "/" (and "\")
@@ -68,11 +60,10 @@ std::string FileNameCall(std::string_view callSign);
 // the stream fails.
 void WriteLines(std::ostream& out, const std::vector<std::string>& lines);
 
-// Creates or replaces the file with what write() puts into the stream. The
-// text goes to a temporary file beside it, which replaces the file only
-// when everything was written; on any failure the temporary file is removed,
-// an existing file stays as it was, and std::runtime_error names the file
-// and the file system's reason.
+// Creates or replaces the file with what write() puts into the stream, as
+// contest::WriteFileAtomically does: the file is replaced only when
+// everything was written, an existing file stays as it was on any failure,
+// and std::runtime_error names the file and the reason.
 void SaveFileReplacing(const std::filesystem::path& file,
                        const std::function<void(std::ostream&)>& write);
 

@@ -1,12 +1,13 @@
 // The lines of the active log view: one fixed-width line per contact, built
-// from the manager's log lines, with the number of contacts and the sum of
-// their points. Works with: the manager's log text (contest_db.h,
-// LogLineForm::Manager) and the window's log box (manager_form.h).
+// from the stored rows, with the number of contacts and the sum of their
+// points. Works with: the log rows (contest_db.h, ReadLogRows) and the
+// window's log box (manager_form.h).
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "log_row.h"
 
 namespace morvel {
 
@@ -16,10 +17,10 @@ inline constexpr long long kGridColumnAboveKHz = 30000;
 // The column heading shown above the view.
 extern const char* const kLogViewHeading;
 
-// The view line of one manager log line (sixteen fields). The frequency is
-// read as a whole number only for the locator column; a frequency that is
-// not one throws ConversionError.
-std::string LogViewLine(std::string_view logLine);
+// The view line of one stored contact. The frequency is read as a whole
+// number only for the locator column; a frequency that is not one throws
+// ConversionError.
+std::string LogViewLine(const contest::LogRow& row);
 
 struct LogView {
     std::vector<std::string> lines;  // one per contact, oldest first
@@ -31,9 +32,9 @@ struct LogView {
     std::string error;
 };
 
-// The whole view from the log text: no contacts (the text ",,,,,") gives no
-// line and both counts 0. Empty points count as 0 and an empty frequency
-// as not above the bound: rows made by another program may leave them out.
-LogView BuildLogView(std::string_view logText);
+// The whole view from the rows: no rows give no line and both counts 0.
+// Empty points count as 0 and an empty frequency as not above the bound:
+// rows made by another program may leave them out.
+LogView BuildLogView(const std::vector<contest::LogRow>& rows);
 
 }  // namespace morvel

@@ -275,11 +275,7 @@ void TForm1::Button3Click() {
 
 void TForm1::MakeContestDatabase() {
     ZConn.SetDatabase(Config.DbFile);
-    ZConn.ConnectCreating();  // the one place where a missing file is made
-    contest::CreateContestTable(access());
-    contest::CreateLogTable(access());
-    contest::CreateLogIndexes(access());
-    contest::InsertContestRow(
+    contest::MakeContestDatabase(
         access(), contest::ContestInfoFromSetup(ComboBox4.text(), Edit6.text(), Edit1.text(),
                                                 ComboBox3.text(), ComboBox2.text(), Edit7.text()));
 }
@@ -298,8 +294,7 @@ void TForm1::CountLogEntries() {
 }
 
 void TForm1::RefreshLogView() {
-    const std::string text = contest::ReadLogText(access(), contest::LogLineForm::Manager);
-    LogView view = BuildLogView(text);
+    LogView view = BuildLogView(contest::ReadLogRows(access()));
     Memo5.assign(std::move(view.lines));
     if (Memo5.lines().size() > 5) Memo5.ScrollToEnd();
     Edit14.set(std::to_string(view.contacts));
@@ -394,10 +389,10 @@ void TForm1::Button5Click() {
 // Reads the log, builds the export into the display box and saves it with
 // the operator details; what was built before a failure stays in view.
 void TForm1::RunExport(LogExporter exporter) {
-    const std::string log = contest::ReadLogText(access(), contest::LogLineForm::Manager);
+    const std::vector<contest::LogRow> rows = contest::ReadLogRows(access());
     std::vector<std::string> lines = Memo4.lines();
     try {
-        exporter(log, ReportFieldsOf(), contest::PathPart(Config.DbPath), lines);
+        exporter(rows, ReportFieldsOf(), contest::PathPart(Config.DbPath), lines);
     } catch (...) {
         Memo4.setLines(lines);
         throw;

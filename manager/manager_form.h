@@ -169,8 +169,8 @@ private:
     void ShowUtcClock();
     void FieldsToSettings();
     ReportFields ReportFieldsOf() const;
-    using LogExporter = std::filesystem::path (*)(std::string_view, const ReportFields&,
-                                                  const std::filesystem::path&,
+    using LogExporter = std::filesystem::path (*)(const std::vector<contest::LogRow>&,
+                                                  const ReportFields&, const std::filesystem::path&,
                                                   std::vector<std::string>&);
     void RunExport(LogExporter exporter);
     contest::ArchiveRunner archiver_;

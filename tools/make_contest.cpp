@@ -22,11 +22,7 @@ int main(int argc, char** argv) {
         const bool slotOpen = true;
         contest::ContestConnection conn(file);
         const contest::DbAccess access{conn, platform, slotOpen};
-        conn.ConnectCreating();
-        contest::CreateContestTable(access);
-        contest::CreateLogTable(access);
-        contest::CreateLogIndexes(access);
-        contest::InsertContestRow(
+        contest::MakeContestDatabase(
             access, contest::ContestInfoFromSetup(argv[2], argc > 5 ? argv[5] : "", argv[3],
                                                   "SINGLE-OP", "MIXED", argv[4]));
     } catch (const std::exception& e) {

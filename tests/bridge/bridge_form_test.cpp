@@ -449,7 +449,9 @@ TEST(BridgeStart, DatabaseSwitchForms) {
         form.FormActivate();
         EXPECT_EQ(!ended, c.found) << c.parameter;
         EXPECT_EQ(form.ContestOpen, c.found) << c.parameter;
-        if (c.found) EXPECT_EQ(form.Settings.DbFile, folder + "/Pellix.db3") << c.parameter;
+        if (c.found) {
+            EXPECT_EQ(form.Settings.DbFile, folder + "/Pellix.db3") << c.parameter;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "contest_rules.h"
 #include "date_time.h"
 #include "text.h"
 
@@ -22,11 +23,25 @@ TDateTime At(int hour, int minute, int second = 0, TDateTime day = kDay) {
     return day + EncodeTime(hour, minute, second);
 }
 
-// One history line as the log-row formatting writes it: eleven fields and a
-// trailing comma, the band number sixth and the time eleventh.
-std::string Line(const std::string& band, TDateTime t) {
-    return "VK2ABC,VK2ABC,14074,FT8,20 m," + band + ",1530/245,1,QF56CD,QF22AB," +
-           FormatIsoDateTime(t) + ",\r\n";
+using contest::LogRow;
+using History = std::vector<LogRow>;
+
+// A stored contact with VK2ABC: what the check reads is its band number and
+// its time text.
+LogRow Row(const std::string& band, const std::string& timeText) {
+    LogRow row;
+    row.homeSign = row.callSign = "VK2ABC";
+    row.iBand = band;
+    row.timeText = timeText;
+    return row;
+}
+
+LogRow Row(const std::string& band, TDateTime t) {
+    return Row(band, FormatIsoDateTime(t));
+}
+
+ReworkKind KindOf(TScoringBasis basis) {
+    return RuleOf(basis).rework;
 }
 
 // The worked grid: RD periods of three hours from 01:00, the eighth ending
@@ -94,12 +109,9 @@ TEST(PeriodLabel, ExactBoundsAreInNoPeriodOnEveryDay) {
 
 TEST(ReworkFails, NoStoredContactPasses) {
     for (TScoringBasis basis : {TScoringBasis::sbRD, TScoringBasis::sbVHF, TScoringBasis::sbJM,
-                                TScoringBasis::sbAnzacDay}) {
-        for (const char* text : {"", ",,,,,", ",,,,,\r\n"}) {
-            EXPECT_FALSE(ReworkFails(basis, text, "14", At(6, 30), 3))
-                << static_cast<int>(basis) << " '" << text << "'";
-        }
-    }
+                                TScoringBasis::sbAnzacDay})
+        EXPECT_FALSE(ReworkFails(KindOf(basis), History{}, "14", At(6, 30), 3))
+            << static_cast<int>(basis);
 }
 
 // Each contest's rule against one stored contact.
@@ -142,9 +154,9 @@ TEST(ReworkFails, RuleOfEachContest) {
     for (const auto& c : cases) {
         const std::string currentBand =
             c.basis == sbJM || c.basis == sbVHF ? std::string("144") : std::string("14");
-        EXPECT_EQ(
-            ReworkFails(c.basis, Line(c.storedBand, c.stored), currentBand, c.current, c.hours),
-            c.fails)
+        EXPECT_EQ(ReworkFails(KindOf(c.basis), {Row(c.storedBand, c.stored)}, currentBand,
+                              c.current, c.hours),
+                  c.fails)
             << c.what;
     }
 }
@@ -154,37 +166,32 @@ TEST(ReworkFails, RuleOfEachContest) {
 TEST(ReworkFails, ExactlyThePeriodEarlierPassesOnEveryDay) {
     for (int d = 0; d < 400; ++d) {
         const TDateTime current = ParseIsoDateTime(FormatIsoDateTime(At(6, 30, 17, kDay + d)));
-        const std::string history = Line("144", At(4, 30, 17, kDay + d));
-        ASSERT_FALSE(ReworkFails(TScoringBasis::sbVHF, history, "144", current, 2))
-            << FormatIsoDateTime(current);
-        ASSERT_TRUE(ReworkFails(TScoringBasis::sbVHF, history, "144", current - 1.0 / 86400, 2))
+        const History history = {Row("144", At(4, 30, 17, kDay + d))};
+        const ReworkKind vhf = KindOf(TScoringBasis::sbVHF);
+        ASSERT_FALSE(ReworkFails(vhf, history, "144", current, 2)) << FormatIsoDateTime(current);
+        ASSERT_TRUE(ReworkFails(vhf, history, "144", current - 1.0 / 86400, 2))
             << FormatIsoDateTime(current);
     }
 }
 
-// The walk goes in box order and stops at the first failing line.
-TEST(ReworkFails, WalkStopsAtTheFirstFailingLine) {
-    const std::string unreadable =
-        "VK2ABC,VK2ABC,14074,FT8,20 m,14,1530/245,1,QF56CD,QF22AB,"
-        "2024-11-09 25:00:00,\r\n";
-    const std::string history =
-        Line("21", At(5, 0)) + Line("14", At(4, 10)) + unreadable;  // pass, fail, unreadable
-    EXPECT_TRUE(ReworkFails(TScoringBasis::sbRD, history, "14", At(6, 30), 3));
+// The walk goes in time order and stops at the first failing row.
+TEST(ReworkFails, WalkStopsAtTheFirstFailingRow) {
+    const History history = {Row("21", At(5, 0)), Row("14", At(4, 10)),
+                             Row("14", "2024-11-09 25:00:00")};  // pass, fail, unreadable
+    EXPECT_TRUE(ReworkFails(KindOf(TScoringBasis::sbRD), history, "14", At(6, 30), 3));
 }
 
 // A stored time that cannot be read stops the check with a message naming
-// it, whatever the band of its line.
+// it, whatever the band of its row.
 TEST(ReworkFails, UnreadableStoredTimeIsAConversionError) {
-    const std::string history =
-        Line("21", At(5, 0)) +
-        "VK2ABC,VK2ABC,7074,FT8,40 m,7,1530/245,1,QF56CD,QF22AB,09/11/2024 04:10,\r\n";
+    const History history = {Row("21", At(5, 0)), Row("7", "09/11/2024 04:10")};
     try {
-        ReworkFails(TScoringBasis::sbRD, history, "14", At(6, 30), 3);
+        ReworkFails(KindOf(TScoringBasis::sbRD), history, "14", At(6, 30), 3);
         FAIL() << "no error";
     } catch (const contest::ConversionError& e) {
         EXPECT_STREQ(e.what(), "'09/11/2024 04:10' is not a valid date and time");
     }
-    EXPECT_THROW(ReworkFails(TScoringBasis::sbVHF, "VK2ABC,,,,,,,,,,,\r\n", "14", At(6, 30), 2),
+    EXPECT_THROW(ReworkFails(KindOf(TScoringBasis::sbVHF), {Row("", "")}, "14", At(6, 30), 2),
                  contest::ConversionError);
 }
 

@@ -259,14 +259,6 @@ TEST(HeadingDistance, NumberBeforeTheSlash) {
     EXPECT_THROW(HeadingDistance("a/1"), contest::ConversionError);
 }
 
-TEST(ReworkHoursOf, PeriodOfEachRule) {
-    EXPECT_EQ(ReworkHoursOf(TScoringBasis::sbRD), 3);
-    EXPECT_EQ(ReworkHoursOf(TScoringBasis::sbVHF), 2);
-    EXPECT_EQ(ReworkHoursOf(TScoringBasis::sbJM), 2);
-    EXPECT_EQ(ReworkHoursOf(TScoringBasis::sbAnzacDay), 24);
-    EXPECT_EQ(ReworkHoursOf(TScoringBasis::sbNone), 0);
-}
-
 // Every input comes from its own field: a swap would move portability or
 // eligibility onto the wrong station.
 TEST(ScoringInputsOf, TakesEachFieldFromItsSource) {

@@ -48,11 +48,7 @@ protected:
     void MakeNewContest(const TContestInfo& info = ContestInfoFromSetup("RD Contest", "2024-08-17",
                                                                         "VK3XYZ", "Single Op",
                                                                         "DIG", "QF22")) {
-        conn.ConnectCreating();
-        CreateContestTable(access());
-        CreateLogTable(access());
-        CreateLogIndexes(access());
-        InsertContestRow(access(), info);
+        MakeContestDatabase(access(), info);
     }
 
     // A contact inserted as the bridge does: the time bound, the other
@@ -229,27 +225,42 @@ TEST_F(ContestDbTest, LogLinesOfBothProgramsInTimeOrder) {
     AddContact("2024-08-17 05:00:00", padded);
     AddContact("2024-08-17 04:00:00", {{"sql_callsign", "VK3AB"}});
 
-    EXPECT_EQ(ReadLogText(access(), LogLineForm::Bridge),
+    const std::vector<LogRow> rows = ReadLogRows(access());
+    EXPECT_EQ(HistoryText(rows),
               ",VK3AB,,,,,,,,,2024-08-17 04:00:00,\r\n"
               "VK3AB,VK3AB,14074,DIG,20 m,14,543/21,1,QF22ab,QF56cd,2024-08-17 05:00:00,\r\n");
-    EXPECT_EQ(ReadLogText(access(), LogLineForm::Manager),
-              ",VK3AB,,,,,,,,,2024-08-17 04:00:00,,,,,,\r\n"
-              "VK3AB,VK3AB,14074,DIG,20 m,14,543/21,1,QF22ab,QF56cd,2024-08-17 05:00:00,"
-              "-05,001,-10,002,543/21,\r\n");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].rptSent + rows[0].nmbSent + rows[0].rptRcvd + rows[0].nmbRcvd, "");
+    const std::string reports[] = {rows[1].rptSent, rows[1].nmbSent, rows[1].rptRcvd,
+                                   rows[1].nmbRcvd};
+    EXPECT_EQ(std::vector<std::string>(std::begin(reports), std::end(reports)),
+              (std::vector<std::string>{"-05", "001", "-10", "002"}));
 
     // The history holds only the callsign asked for, bound as a value.
     AddContact("2024-08-17 06:00:00", {{"sql_callsign", "VK2O'Z"}});
-    EXPECT_EQ(LoadHistoryText(access(), "VK2O'Z").text, ",VK2O'Z,,,,,,,,,2024-08-17 06:00:00,\r\n");
-    EXPECT_EQ(LoadHistoryText(access(), "VK3AB' or '1'='1").text, ",,,,,");
+    EXPECT_EQ(HistoryText(ReadHistoryRows(access(), "VK2O'Z")),
+              ",VK2O'Z,,,,,,,,,2024-08-17 06:00:00,\r\n");
+    EXPECT_TRUE(ReadHistoryRows(access(), "VK3AB' or '1'='1").empty());
     EXPECT_FALSE(conn.Connected());
 }
 
-TEST_F(ContestDbTest, NoRowGivesFiveCommasWithoutLineEnd) {
+// A comma in a stored value stays inside that value.
+TEST_F(ContestDbTest, ValuesWithCommasStayWhole) {
     MakeNewContest();
-    EXPECT_EQ(ReadLogText(access(), LogLineForm::Manager), ",,,,,");
-    const LogText history = LoadHistoryText(access(), "VK3AB");
-    EXPECT_EQ(history.text, ",,,,,");
-    EXPECT_FALSE(history.duplicate);
+    AddContact("2024-08-17 05:00:00", {{"sql_callsign", "VK4,COMMA"}, {"sql_nmbSent", "59,042"}});
+    const std::vector<LogRow> rows = ReadLogRows(access());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].callSign, "VK4,COMMA");
+    EXPECT_EQ(rows[0].nmbSent, "59,042");
+    EXPECT_EQ(rows[0].timeText, "2024-08-17 05:00:00");
+}
+
+TEST_F(ContestDbTest, NoRowGivesNoRowsAndTheHistoryBoxFiveCommasWithoutLineEnd) {
+    MakeNewContest();
+    EXPECT_TRUE(ReadLogRows(access()).empty());
+    const std::vector<LogRow> history = ReadHistoryRows(access(), "VK3AB");
+    EXPECT_TRUE(history.empty());
+    EXPECT_EQ(HistoryText(history), ",,,,,");
 }
 
 // The companion or an older file may hold the time in other forms.
@@ -273,16 +284,15 @@ TEST_F(ContestDbTest, TimeFieldReadsTheStoredForms) {
         Run("delete from contLog");
         Run(std::string("insert into contLog (sql_callSign, sql_zDTime) values ('K1A', ") +
             c.storedSql + ")");
-        EXPECT_EQ(ReadLogText(access(), LogLineForm::Bridge),
-                  std::string(",K1A,,,,,,,,,") + c.field + ",\r\n")
-            << c.storedSql;
+        const std::vector<LogRow> rows = ReadLogRows(access());
+        ASSERT_EQ(rows.size(), 1u) << c.storedSql;
+        EXPECT_EQ(rows[0].timeText, c.field) << c.storedSql;
     }
 
     Run("delete from contLog");
     Run("insert into contLog (sql_callSign, sql_zDTime) values ('K1A', 'yesterday')");
-    EXPECT_EQ(ErrorOf([&] { ReadLogText(access(), LogLineForm::Manager); }),
-              "'yesterday' is not a valid date and time");
-    EXPECT_THROW(LoadHistoryText(access(), "K1A"), ConversionError);
+    EXPECT_EQ(ErrorOf([&] { ReadLogRows(access()); }), "'yesterday' is not a valid date and time");
+    EXPECT_THROW(ReadHistoryRows(access(), "K1A"), ConversionError);
 }
 
 // A stored row equal to the contact in callsign, frequency, band number,
@@ -310,10 +320,10 @@ TEST_F(ContestDbTest, DuplicateMarkingNeedsEveryKeyFieldEqual) {
         {"time", {same.callSign, same.Freq, same.iBand, same.WLctr, "2024-08-17 05:00:01"}, false},
     };
     for (const auto& c : cases) {
-        const LogText history = LoadHistoryText(access(), "VK3AB", &c.key);
-        EXPECT_EQ(history.duplicate, c.duplicate) << c.what;
-        // Rows after a match are still listed.
-        EXPECT_EQ(SplitLines(history.text).size(), 2u) << c.what;
+        const std::vector<LogRow> history = ReadHistoryRows(access(), "VK3AB");
+        ASSERT_EQ(history.size(), 2u) << c.what;
+        EXPECT_EQ(SameContact(history[0], c.key), c.duplicate) << c.what;
+        EXPECT_FALSE(SameContact(history[1], c.key)) << c.what;
     }
 }
 
@@ -435,8 +445,7 @@ TEST_F(ContestDbTest, FileWithoutTheTablesFailsWithSQLitesMessage) {
     SqliteDb(file, OpenMode::CreateIfMissing).Execute("create table other (x)");
     EXPECT_EQ(ErrorOf([&] { CountLogEntries(access()); }), "no such table: sqlite_sequence");
     EXPECT_EQ(ErrorOf([&] { ReadContestRow(access()); }), "no such table: contest");
-    EXPECT_EQ(ErrorOf([&] { ReadLogText(access(), LogLineForm::Manager); }),
-              "no such table: contlog");
+    EXPECT_EQ(ErrorOf([&] { ReadLogRows(access()); }), "no such table: contlog");
     EXPECT_EQ(ErrorOf([&] { AddContact("2024-01-01 00:00:00", {}); }), "no such table: contlog");
 }
 

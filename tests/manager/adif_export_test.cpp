@@ -9,8 +9,9 @@
 namespace morvel {
 namespace {
 
+using contest::LogRow;
 using testing::Contact;
-using testing::LogLine;
+using testing::Rows;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using Lines = std::vector<std::string>;
@@ -39,10 +40,10 @@ ReportFields StationFields(const char* callSign, const char* myCall) {
 // HF with locator and distance, 2 m with a portable worked call and no "/"
 // in the heading, 70 cm with a one-letter locator, 23 cm without locator.
 TEST(AdifGolden, MixedBandsLog) {
-    const std::string log = LogLine(kTwentyMetres) + LogLine(kTwoMetresPortable) +
-                            LogLine(kSeventyCm) + LogLine(kTwentyThreeCm);
+    const std::vector<LogRow> log =
+        Rows({kTwentyMetres, kTwoMetresPortable, kSeventyCm, kTwentyThreeCm});
     Lines lines;
-    BuildAdifLines(ParseLogContacts(log), StationFields("VK2XY", "VK2XY"), lines);
+    BuildAdifLines(log, StationFields("VK2XY", "VK2XY"), lines);
     const Lines expected = {
         "ADIF Export from:  Morvel",
         "",
@@ -74,7 +75,7 @@ TEST(AdifGolden, PortableStationSavedUnderHyphenatedName) {
     TempDir dir;
     Lines lines;
     const auto saved =
-        ExportAdif(LogLine(kTwentyMetres), StationFields("vk2xy/p", "VK2XY/P"), dir.path(), lines);
+        ExportAdif(Rows({kTwentyMetres}), StationFields("vk2xy/p", "VK2XY/P"), dir.path(), lines);
     EXPECT_EQ(saved, dir.path() / "VK2XY-P.adi");
     EXPECT_EQ(ReadFile(saved),
               "ADIF Export from:  Morvel\r\n"
@@ -105,13 +106,13 @@ TEST(AdifRecord, FrequencyItemAroundTheVhfThreshold) {
         {"7090", "7", false, "<FREQ:4>7090 "},
     };
     for (const auto& c : cases) {
-        LogContact contact;
+        LogRow contact;
         contact.Freq = c.freq;
         contact.iBand = c.band;
         ReportFields f;
         f.convVhf = c.conv;
-        EXPECT_TRUE(contest::Contains(AdifRecordLine(contact, f), c.item))
-            << c.freq << " " << AdifRecordLine(contact, f);
+        EXPECT_TRUE(contest::Contains(AdifRecordLine(contact, 1, f), c.item))
+            << c.freq << " " << AdifRecordLine(contact, 1, f);
     }
 }
 
@@ -130,8 +131,7 @@ TEST(AdifErrors, FailedRecordKeepsHeaderAndEarlierRecordsAndWritesNoFile) {
     TempDir dir;
     Lines lines;
     try {
-        ExportAdif(LogLine(kTwentyMetres) + LogLine(bad), StationFields("VK2XY", "VK2XY"),
-                   dir.path(), lines);
+        ExportAdif(Rows({kTwentyMetres, bad}), StationFields("VK2XY", "VK2XY"), dir.path(), lines);
         ADD_FAILURE() << "no error";
     } catch (const contest::ConversionError& e) {
         EXPECT_TRUE(contest::Contains(e.what(),
@@ -150,14 +150,14 @@ TEST(AdifErrors, OnlyTheFrequencyMustBeAWholeNumber) {
     odd.iBand = "x";
     odd.Points = "";
     Lines lines;
-    BuildAdifLines(ParseLogContacts(LogLine(odd)), StationFields("VK2XY", "VK2XY"), lines);
+    BuildAdifLines(Rows({odd}), StationFields("VK2XY", "VK2XY"), lines);
     EXPECT_EQ(lines.size(), 10u);
 }
 
 TEST(AdifErrors, EmptyLogShowsOnlyTheHeader) {
     TempDir dir;
     Lines lines = {"previous export"};
-    EXPECT_THROW(ExportAdif(",,,,,", StationFields("VK2XY", "VK2XY"), dir.path(), lines),
+    EXPECT_THROW(ExportAdif({}, StationFields("VK2XY", "VK2XY"), dir.path(), lines),
                  contest::ConversionError);
     EXPECT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines.front(), "ADIF Export from:  Morvel");
@@ -168,7 +168,7 @@ TEST(AdifExport, EmptyCallsignSavesOnlyTheOperatorDetails) {
     TempDir dir;
     Lines lines;
     EXPECT_TRUE(
-        ExportAdif(LogLine(kTwentyMetres), StationFields("", ""), dir.path(), lines).empty());
+        ExportAdif(Rows({kTwentyMetres}), StationFields("", ""), dir.path(), lines).empty());
     EXPECT_EQ(lines.size(), 10u);
     std::vector<std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
@@ -180,7 +180,7 @@ TEST(AdifExport, UnwritableFolderIsReportedWithTheFileName) {
     TempDir dir;
     Lines lines;
     try {
-        ExportAdif(LogLine(kTwentyMetres), StationFields("VK2XY", "VK2XY"), dir.path() / "gone",
+        ExportAdif(Rows({kTwentyMetres}), StationFields("VK2XY", "VK2XY"), dir.path() / "gone",
                    lines);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {

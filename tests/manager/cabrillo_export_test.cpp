@@ -12,17 +12,13 @@
 namespace morvel {
 namespace {
 
+using contest::LogRow;
 using testing::Contact;
-using testing::LogLine;
+using testing::Row;
+using testing::Rows;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using Lines = std::vector<std::string>;
-
-std::string LogOf(const std::vector<Contact>& contacts) {
-    std::string text;
-    for (const auto& c : contacts) text += LogLine(c);
-    return text;
-}
 
 std::string Joined(const Lines& lines) {
     std::string text;
@@ -51,7 +47,7 @@ ReportFields JaneFields() {
 // columns; a long worked call cut to ten, a short one padded; a one-letter
 // locator and an empty one give no grid column.
 TEST(CabrilloGolden, TwentyMetreFt8Log) {
-    const std::string log = LogOf({
+    const std::vector<LogRow> log = Rows({
         {"VK3ABC", "14074", "FT8", "20 m", "14", "712/225", "2", "QF22", "2024-04-27 01:02:03",
          "-10", "001", "-12", "005"},
         {"VK4DEFGHIJKL", "14075", "FT8", "20 m", "14", "", "0", "", "2024-04-27 23:59:00", "+02",
@@ -60,7 +56,7 @@ TEST(CabrilloGolden, TwentyMetreFt8Log) {
          "003", "+00", "120"},
     });
     Lines lines;
-    BuildCabrilloLines(ParseLogContacts(log), JaneFields(), lines);
+    BuildCabrilloLines(log, JaneFields(), lines);
     const Lines expected = {
         "START-OF-LOG: 3.0",
         "",
@@ -109,7 +105,7 @@ TEST(CabrilloGolden, TwentyMetreFt8Log) {
 // a callsign typed in lower case is upper case in the CALLSIGN line but as
 // typed in the QSO lines; six soapbox lines give four; an empty name.
 TEST(CabrilloGolden, FortyMetreSsbWithTwoMetreFm) {
-    const std::string log = LogOf({
+    const std::vector<LogRow> log = Rows({
         {"VK3XYZ", "7090", "SSB", "40 m", "7", "", "1", "", "2024-01-20 02:15:00", "59", "001",
          "57", "010"},
         {"VK3XYZ", "144150", "FM", "2 m", "144", "120/45", "10", "QF22", "2024-01-20 03:30:30",
@@ -124,7 +120,7 @@ TEST(CabrilloGolden, FortyMetreSsbWithTwoMetreFm) {
     f.soapbox = {"one", "two", "three", "four", "five", "six"};
     f.today = contest::EncodeDate(2025, 12, 31);
     Lines lines;
-    BuildCabrilloLines(ParseLogContacts(log), f, lines);
+    BuildCabrilloLines(log, f, lines);
     const Lines expected = {
         "START-OF-LOG: 3.0",
         "",
@@ -195,9 +191,9 @@ TEST(CabrilloHeader, ModeCategoryFromTheKindsWorked) {
         {{"AM", "PSK31"}, "DIGI"},
     };
     for (const auto& c : cases) {
-        std::vector<LogContact> contacts;
+        std::vector<LogRow> contacts;
         for (const auto& m : c.modes) {
-            LogContact& lc = contacts.emplace_back();
+            LogRow& lc = contacts.emplace_back();
             lc.Mode = m;
             lc.iBand = "14";
             lc.Points = "1";
@@ -222,14 +218,14 @@ TEST(CabrilloHeader, BandCountsScoreAndStationCategory) {
         {"", {{"7", "-1"}, {"222", "5"}}, true, "FIXED", "", "4"},
     };
     for (const auto& c : cases) {
-        std::string log;
+        std::vector<LogRow> log;
         for (const auto& [band, points] : c.bandsAndPoints)
-            log += LogLine({"VK3ABC", "14074", "FT8", "", band, "", points, "",
-                            "2024-04-27 01:02:03", "", "", "", ""});
+            log.push_back(Row({"VK3ABC", "14074", "FT8", "", band, "", points, "",
+                               "2024-04-27 01:02:03", "", "", "", ""}));
         ReportFields f;
         f.callSign = c.callSign;
         Lines lines;
-        BuildCabrilloLines(ParseLogContacts(log), f, lines);
+        BuildCabrilloLines(log, f, lines);
         const std::string text = Joined(lines);
         EXPECT_EQ(contest::Contains(text, "\r\nCATEGORY-BAND: ALL \r\n"), c.bandLine) << c.callSign;
         EXPECT_TRUE(
@@ -280,26 +276,26 @@ TEST(CabrilloQso, FrequencyColumn) {
         {"144174", "144", false, "144174  "},    {"122250000", "122250", false, "12225000"},
     };
     for (const auto& c : cases) {
-        LogContact contact;
+        LogRow contact;
         contact.Freq = c.freq;
         contact.iBand = c.band;
         ReportFields f;
         f.convVhf = c.conv;
-        const std::string line = CabrilloQsoLine(contact, f);
+        const std::string line = CabrilloQsoLine(contact, 1, f);
         EXPECT_EQ(line.substr(0, 13), std::string("QSO: ") + c.column) << c.freq;
     }
 }
 
 TEST(CabrilloQso, ModeAndWorkedCallAreCutOrFilledToTheirWidths) {
-    LogContact c;
+    LogRow c;
     c.Freq = "14074";
     c.iBand = "14";
     c.Mode = "FSK441";
     c.callSign = "K1";
-    c.zDTime = "2024-04-27 01:02:03";
+    c.timeText = "2024-04-27 01:02:03";
     ReportFields f;
     f.callSign = "VK2XY/P";
-    EXPECT_EQ(CabrilloQsoLine(c, f),
+    EXPECT_EQ(CabrilloQsoLine(c, 1, f),
               "QSO: 14074   FSK44"
               "2024-04-27  0102  "
               "VK2XY/P   "
@@ -311,13 +307,13 @@ TEST(CabrilloQso, ModeAndWorkedCallAreCutOrFilledToTheirWidths) {
 }
 
 TEST(CabrilloQso, DistanceComesFromBeforeTheFirstSlash) {
-    LogContact c;
+    LogRow c;
     c.Freq = "144174";
     c.iBand = "144";
     c.Mode = "FT8";
     c.callSign = "VK3ABC";
     c.WLctr = "QF22lc";
-    c.zDTime = "2024-04-27 01:02:03";
+    c.timeText = "2024-04-27 01:02:03";
     ReportFields f;
     f.callSign = "VK2XY";
     const std::string base = std::string("QSO: 2M      DG   2024-04-27  0102  VK2XY   ") +
@@ -328,7 +324,7 @@ TEST(CabrilloQso, DistanceComesFromBeforeTheFirstSlash) {
     for (auto [heading, distance] :
          {std::pair{"712/225", "712"}, {" 85 /10/x", "85"}, {"85", ""}}) {
         c.Heading = heading;
-        EXPECT_EQ(CabrilloQsoLine(c, f), base + distance) << heading;
+        EXPECT_EQ(CabrilloQsoLine(c, 1, f), base + distance) << heading;
     }
 }
 
@@ -336,31 +332,30 @@ TEST(CabrilloQso, DistanceComesFromBeforeTheFirstSlash) {
 
 TEST(CabrilloErrors, FailedHeaderCountsLeaveTheDisplayAsItWas) {
     struct Case {
-        std::string log;
+        std::vector<LogRow> log;
         const char* message;
     } cases[] = {
-        {",,,,,", "The log holds no contacts"},
-        {"", "The log holds no contacts"},
-        {LogLine({"VK3ABC", "14074", "FT8", "20 m", "14", "", "2", "", "2024-04-27 01:02:03", "",
-                  "", "", ""}) +
-             LogLine({"VK4DEF", "14074", "FT8", "20 m", "14x", "", "2", "", "2024-04-27 01:05:00",
-                      "", "", "", ""}),
+        {{}, "The log holds no contacts"},
+        {Rows({{"VK3ABC", "14074", "FT8", "20 m", "14", "", "2", "", "2024-04-27 01:02:03", "", "",
+                "", ""},
+               {"VK4DEF", "14074", "FT8", "20 m", "14x", "", "2", "", "2024-04-27 01:05:00", "", "",
+                "", ""}}),
          "Contact 2 (VK4DEF at 2024-04-27 01:05:00): band number '14x'"},
-        {LogLine({"VK3ABC", "14074", "FT8", "20 m", "14", "", "", "", "2024-04-27 01:02:03", "", "",
-                  "", ""}),
+        {Rows({{"VK3ABC", "14074", "FT8", "20 m", "14", "", "", "", "2024-04-27 01:02:03", "", "",
+                "", ""}}),
          "Contact 1 (VK3ABC at 2024-04-27 01:02:03): points ''"},
         // A stored row whose values are all empty is a bad contact of a log
-        // that has contacts, not the empty log's placeholder.
-        {LogLine({"VK3ABC", "14074", "FT8", "20 m", "14", "", "2", "", "2024-04-27 01:02:03", "",
-                  "", "", ""}) +
-             ",,,,,,,,,,,,,,,,\r\n",
+        // that has contacts, not an empty log.
+        {{Row({"VK3ABC", "14074", "FT8", "20 m", "14", "", "2", "", "2024-04-27 01:02:03", "", "",
+               "", ""}),
+          LogRow{}},
          "Contact 2 ( at ): band number ''"},
     };
     for (const auto& c : cases) {
         Lines lines = {"previous export"};
         try {
-            BuildCabrilloLines(ParseLogContacts(c.log), JaneFields(), lines);
-            ADD_FAILURE() << "no error for " << c.log;
+            BuildCabrilloLines(c.log, JaneFields(), lines);
+            ADD_FAILURE() << "no error for " << c.message;
         } catch (const contest::ConversionError& e) {
             EXPECT_TRUE(contest::Contains(e.what(), c.message)) << e.what();
         }
@@ -369,13 +364,12 @@ TEST(CabrilloErrors, FailedHeaderCountsLeaveTheDisplayAsItWas) {
 }
 
 TEST(CabrilloErrors, FailedQsoLineKeepsTheLinesBuiltBeforeIt) {
-    const std::string log = LogLine({"VK3ABC", "14074", "FT8", "20 m", "14", "", "2", "",
-                                     "2024-04-27 01:02:03", "", "", "", ""}) +
-                            LogLine({"VK4DEF", "14.075", "FT8", "20 m", "14", "", "2", "",
-                                     "2024-04-27 01:05:00", "", "", "", ""});
+    const std::vector<LogRow> log = Rows({{"VK3ABC", "14074", "FT8", "20 m", "14", "", "2", "",
+                                           "2024-04-27 01:02:03", "", "", "", ""},
+                                          {"VK4DEF", "14.075", "FT8", "20 m", "14", "", "2", "",
+                                           "2024-04-27 01:05:00", "", "", "", ""}});
     Lines lines;
-    EXPECT_THROW(BuildCabrilloLines(ParseLogContacts(log), JaneFields(), lines),
-                 contest::ConversionError);
+    EXPECT_THROW(BuildCabrilloLines(log, JaneFields(), lines), contest::ConversionError);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "START-OF-LOG: 3.0");
     EXPECT_TRUE(contest::StartsWith(lines.back(), "QSO: 14074 ")) << lines.back();
@@ -383,9 +377,9 @@ TEST(CabrilloErrors, FailedQsoLineKeepsTheLinesBuiltBeforeIt) {
 
 // --- The export and its files -------------------------------------------------
 
-const std::string kOneContact =
-    LogLine({"VK3ABC", "14074", "FT8", "20 m", "14", "712/225", "2", "QF22", "2024-04-27 01:02:03",
-             "-10", "001", "-12", "005"});
+const std::vector<LogRow> kOneContact =
+    Rows({{"VK3ABC", "14074", "FT8", "20 m", "14", "712/225", "2", "QF22", "2024-04-27 01:02:03",
+           "-10", "001", "-12", "005"}});
 
 TEST(CabrilloExport, SavesTheDisplayedLinesAndTheOperatorDetails) {
     TempDir dir;
@@ -417,8 +411,7 @@ TEST(CabrilloExport, EmptyCallsignShowsTheLogButSavesOnlyTheOperatorDetails) {
 TEST(CabrilloExport, BadLogWritesNoFileAtAll) {
     TempDir dir;
     Lines lines;
-    EXPECT_THROW(ExportCabrillo(",,,,,", JaneFields(), dir.path(), lines),
-                 contest::ConversionError);
+    EXPECT_THROW(ExportCabrillo({}, JaneFields(), dir.path(), lines), contest::ConversionError);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

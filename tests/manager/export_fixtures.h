@@ -1,11 +1,14 @@
-// Helpers for the submission writer tests: contacts as the manager's log
-// text holds them, and an output stream that fails after a set number of
-// characters, as a full disk does half-way through a file.
+// Helpers for the submission writer tests: contacts as stored rows, and an
+// output stream that fails after a set number of characters, as a full disk
+// does half-way through a file.
 #pragma once
 
 #include <algorithm>
 #include <streambuf>
 #include <string>
+#include <vector>
+
+#include "log_row.h"
 
 namespace morvel::testing {
 
@@ -14,14 +17,17 @@ struct Contact {
         rptRcvd, nmbRcvd;
 };
 
-// One manager log line: sixteen fields, each followed by ",", then CR LF.
-inline std::string LogLine(const Contact& c) {
-    const std::string fields[] = {"VK2XY",   c.callSign, c.Freq,    c.Mode,   c.Band,   c.iBand,
-                                  c.Heading, c.Points,   c.WLctr,   "QF56OD", c.zDTime, c.rptSent,
-                                  c.nmbSent, c.rptRcvd,  c.nmbRcvd, c.Heading};
-    std::string line;
-    for (const auto& f : fields) line += f + ",";
-    return line + "\r\n";
+// The stored row of a contact made by station VK2XY at QF56OD.
+inline contest::LogRow Row(const Contact& c) {
+    return contest::LogRow{"VK2XY",  c.callSign, c.Freq,    c.Mode,    c.Band,
+                           c.iBand,  c.Heading,  c.Points,  c.WLctr,   "QF56OD",
+                           c.zDTime, c.rptSent,  c.nmbSent, c.rptRcvd, c.nmbRcvd};
+}
+
+inline std::vector<contest::LogRow> Rows(const std::vector<Contact>& contacts) {
+    std::vector<contest::LogRow> rows;
+    for (const Contact& c : contacts) rows.push_back(Row(c));
+    return rows;
 }
 
 // Takes characters until the limit, then refuses every further one.

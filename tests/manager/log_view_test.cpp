@@ -1,4 +1,4 @@
-// The active log view's lines and counts from the manager's log text.
+// The active log view's lines and counts from the stored rows.
 #include "log_view.h"
 
 #include <gtest/gtest.h>
@@ -6,54 +6,65 @@
 namespace morvel {
 namespace {
 
-// A manager log line: homeSign, callSign, Freq, Mode, Band, iBand, Heading,
-// Points, WLctr, ALctr, zDTime, rptSent, nmbSent, rptRcvd, nmbRcvd, Heading.
-std::string LogLine(const std::string& call, const std::string& freq, const std::string& points,
-                    const std::string& heading = "712/45",
-                    const std::string& time = "2024-06-15 01:02:03") {
-    return call + "," + call + "," + freq + ",DIG,20 m,14," + heading + "," + points +
-           ",QF22LC,QF56OD," + time + ",-10,001,-12,005," + heading + ",";
+using contest::LogRow;
+
+// A stored 20 m contact with the values that vary in these tests.
+LogRow Row(const std::string& call, const std::string& freq, const std::string& points,
+           const std::string& heading = "712/45", const std::string& time = "2024-06-15 01:02:03") {
+    LogRow r;
+    r.homeSign = r.callSign = call;
+    r.Freq = freq;
+    r.Mode = "DIG";
+    r.Band = "20 m";
+    r.iBand = "14";
+    r.Heading = heading;
+    r.Points = points;
+    r.WLctr = "QF22LC";
+    r.ALctr = "QF56OD";
+    r.timeText = time;
+    r.rptSent = "-10";
+    r.nmbSent = "001";
+    r.rptRcvd = "-12";
+    r.nmbRcvd = "005";
+    return r;
 }
 
 struct LineCase {
     const char* what;
-    std::string logLine;
+    LogRow row;
     std::string viewLine;
 };
 
 TEST(LogViewLine, FixedWidthColumns) {
     const LineCase cases[] = {
-        {"HF: no locator column, the distance after one blank", LogLine("VK3AB", "14074", "2"),
+        {"HF: no locator column, the distance after one blank", Row("VK3AB", "14074", "2"),
          "2024-06-15 0102     14074  DIG   -10 001   VK3AB      -12 005    712     "},
-        {"VHF: the locator left in 6 before the distance", LogLine("VK3AB", "144174", "2"),
+        {"VHF: the locator left in 6 before the distance", Row("VK3AB", "144174", "2"),
          "2024-06-15 0102    144174  DIG   -10 001   VK3AB      -12 005   QF22LC 712     "},
-        {"exactly 30000 kHz is not above the bound", LogLine("VK3AB", "30000", "2"),
+        {"exactly 30000 kHz is not above the bound", Row("VK3AB", "30000", "2"),
          "2024-06-15 0102     30000  DIG   -10 001   VK3AB      -12 005    712     "},
-        {"a 12-character callsign moves the rest right, uncut",
-         LogLine("VK3ABC/P1234", "14074", "2"),
+        {"a 12-character callsign moves the rest right, uncut", Row("VK3ABC/P1234", "14074", "2"),
          "2024-06-15 0102     14074  DIG   -10 001   VK3ABC/P1234-12 005    712     "},
-        {"a heading without '/' gives no distance", LogLine("VK3AB", "14074", "2", "712"),
+        {"a heading without '/' gives no distance", Row("VK3AB", "14074", "2", "712"),
          "2024-06-15 0102     14074  DIG   -10 001   VK3AB      -12 005            "},
-        {"no time: date and time are empty", LogLine("VK3AB", "7074", "2", "712/45", ""),
+        {"no time: date and time are empty", Row("VK3AB", "7074", "2", "712/45", ""),
          "       7074  DIG   -10 001   VK3AB      -12 005    712     "},
     };
-    for (const LineCase& c : cases) EXPECT_EQ(LogViewLine(c.logLine), c.viewLine) << c.what;
+    for (const LineCase& c : cases) EXPECT_EQ(LogViewLine(c.row), c.viewLine) << c.what;
 }
 
 TEST(BuildLogView, LinesAndCountsInLogOrder) {
-    const std::string text = LogLine("VK3AB", "14074", "2") + "\r\n" +
-                             LogLine("VK2XY", "144174", "10") + "\r\n" +
-                             LogLine("VK4ZZ", "7074", "1") + "\r\n";
-    const LogView view = BuildLogView(text);
+    const LogView view = BuildLogView(
+        {Row("VK3AB", "14074", "2"), Row("VK2XY", "144174", "10"), Row("VK4ZZ", "7074", "1")});
     ASSERT_EQ(view.lines.size(), 3u);
-    EXPECT_EQ(view.lines[1], LogViewLine(LogLine("VK2XY", "144174", "10")));
+    EXPECT_EQ(view.lines[1], LogViewLine(Row("VK2XY", "144174", "10")));
     EXPECT_EQ(view.contacts, 3);
     EXPECT_EQ(view.points, 13);
     EXPECT_TRUE(view.error.empty());
 }
 
 TEST(BuildLogView, ALogWithoutContactsIsEmptyWithZeroCounts) {
-    const LogView view = BuildLogView(",,,,,");
+    const LogView view = BuildLogView({});
     EXPECT_TRUE(view.lines.empty());
     EXPECT_EQ(view.contacts, 0);
     EXPECT_EQ(view.points, 0);
@@ -61,8 +72,7 @@ TEST(BuildLogView, ALogWithoutContactsIsEmptyWithZeroCounts) {
 }
 
 TEST(BuildLogView, EmptyPointsCountAsNothing) {
-    const LogView view =
-        BuildLogView(LogLine("VK3AB", "14074", "") + "\r\n" + LogLine("VK2XY", "", "3") + "\r\n");
+    const LogView view = BuildLogView({Row("VK3AB", "14074", ""), Row("VK2XY", "", "3")});
     EXPECT_TRUE(view.error.empty()) << view.error;
     EXPECT_EQ(view.contacts, 2);
     EXPECT_EQ(view.points, 3);
@@ -71,17 +81,16 @@ TEST(BuildLogView, EmptyPointsCountAsNothing) {
 TEST(BuildLogView, AValueThatIsNotWholeStopsAtThatContactAndNamesIt) {
     struct Case {
         const char* what;
-        std::string bad;
+        LogRow bad;
         std::string value;
     };
     const Case cases[] = {
-        {"fractional frequency", LogLine("VK9BAD", "14074.5", "2"), "14074.5"},
-        {"fractional points", LogLine("VK9BAD", "14074", "2.5"), "2.5"},
+        {"fractional frequency", Row("VK9BAD", "14074.5", "2"), "14074.5"},
+        {"fractional points", Row("VK9BAD", "14074", "2.5"), "2.5"},
     };
     for (const Case& c : cases) {
-        const LogView view = BuildLogView(LogLine("VK3AB", "14074", "2") + "\r\n" +
-                                          LogLine("VK2XY", "144174", "10") + "\r\n" + c.bad +
-                                          "\r\n" + LogLine("VK4ZZ", "7074", "1") + "\r\n");
+        const LogView view = BuildLogView({Row("VK3AB", "14074", "2"), Row("VK2XY", "144174", "10"),
+                                           c.bad, Row("VK4ZZ", "7074", "1")});
         EXPECT_EQ(view.lines.size(), 2u) << c.what;
         EXPECT_EQ(view.contacts, 2) << c.what;
         EXPECT_EQ(view.points, 12) << c.what;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "companion_config.h"
@@ -447,6 +448,46 @@ TEST_F(OpenedContest, AContactThatIsNotWholeStopsTheViewThereAndIsNamed) {
     const IniFile morvel(dir.path() / "Morvel.ini");
     EXPECT_EQ(morvel.ReadString("General", "Pellix_DB", ""), db.string());
     EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + "/");
+}
+
+// A comma inside a stored value moves no other column: the view and both
+// exports show the call and the serial whole, with the values after them
+// in their places.
+TEST_F(OpenedContest, ACommaInAStoredValueStaysInItsColumn) {
+    Execute(db,
+            "insert into contLog (sql_zDTime, sql_Mode, sql_Band, sql_iBand, sql_Freq, "
+            "sql_callSign, sql_rptSent, sql_nmbSent, sql_rptRcvd, sql_nmbRcvd, sql_Points) "
+            "values ('2024-06-15 01:02:03','FT8','20 m','14','14074','VK4,COMMA','-10',"
+            "'59,042','-12','005','2');");
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(form.Memo5.lines(),
+              std::vector<std::string>{"2024-06-15 0102     14074  FT8   -10 59,042VK4,COMMA  "
+                                       "-12 005            "});
+    EXPECT_EQ(form.Edit15.text(), "2");
+
+    form.Edit1.set("VK2XY");
+    form.Button4.click();  // Cabrillo
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::vector<std::string>& cabrillo = form.Memo4.lines();
+    const auto qso = std::find_if(cabrillo.begin(), cabrillo.end(), [](const std::string& l) {
+        return contest::StartsWith(l, "QSO: ");
+    });
+    ASSERT_NE(qso, cabrillo.end());
+    EXPECT_TRUE(contest::Contains(*qso, "-10  59,042  VK4,COMMA")) << *qso;
+    EXPECT_TRUE(contest::EndsWith(*qso, " -12  005  ")) << *qso;
+
+    form.Button5.click();  // ADIF
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::vector<std::string>& adif = form.Memo4.lines();
+    const auto record = std::find_if(adif.begin(), adif.end(), [](const std::string& l) {
+        return contest::StartsWith(l, "<CALL:");
+    });
+    ASSERT_NE(record, adif.end());
+    EXPECT_TRUE(contest::StartsWith(*record, "<CALL:9>VK4,COMMA <QSO_DATE:10>2024-06-15 "))
+        << *record;
+    EXPECT_TRUE(contest::Contains(*record, " <STX:6>59,042 <RST_RCVD:3>-12 <SRX:3>005 "))
+        << *record;
 }
 
 TEST_F(OpenedContest, AutoCloseDisconnectsOnTheFifthTick) {

@@ -84,8 +84,9 @@ TEST(OpDetails, FilledFieldsFollowTheirKeysAsTyped) {
 // The second export replaces the file with the values of its own moment.
 TEST(OpDetails, EachExportReplacesTheFile) {
     TempDir dir;
-    const std::string log = testing::LogLine({"VK3ABC", "14074", "FT8", "20 m", "14", "", "2", "",
-                                              "2024-04-27 01:02:03", "", "", "", ""});
+    const std::vector<contest::LogRow> log =
+        testing::Rows({{"VK3ABC", "14074", "FT8", "20 m", "14", "", "2", "", "2024-04-27 01:02:03",
+                        "", "", "", ""}});
     ReportFields f;
     f.callSign = "VK2XY";
     f.name = "First Name";

@@ -16,11 +16,7 @@ inline void MakeContest(const std::filesystem::path& file, const std::string& co
     FakePlatform platform;
     const bool slotOpen = true;
     const contest::DbAccess access{conn, platform, slotOpen};
-    conn.ConnectCreating();
-    contest::CreateContestTable(access);
-    contest::CreateLogTable(access);
-    contest::CreateLogIndexes(access);
-    contest::InsertContestRow(
+    contest::MakeContestDatabase(
         access, contest::ContestInfoFromSetup(contestName, "2024-04-27", callSign, "SINGLE-OP",
                                               "MIXED", "QF56OD"));
 }
