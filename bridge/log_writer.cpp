@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "contest_db.h"
 #include "date_time.h"
 #include "text.h"
 
@@ -39,15 +40,6 @@ constexpr Column kColumns[] = {
 
 // From this band number on, a contact's Name is its worked locator.
 constexpr std::int64_t kLocatorNameBandNumber = 30;
-
-std::string QuoteSqlText(const std::string& value) {
-    std::string r = "'";
-    for (char c : value) {
-        r += c;
-        if (c == '\'') r += '\'';
-    }
-    return r + "'";
-}
 
 ConversionError BadDateTime(std::string_view text) {
     return ConversionError("'" + std::string(text) + "' is not a valid date and time");
@@ -120,7 +112,6 @@ bool ReadTime(const std::string& s, std::int64_t& seconds) {
 const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::int64_t kFirstUnixSecond = -62135596800;  // 0001-01-01 00:00:00
 constexpr std::int64_t kLastUnixSecond = 253402300799;   // 9999-12-31 23:59:59
 
@@ -158,7 +149,7 @@ ContactInsert BuildContactInsert(TQsoRecord& qso) {
         const std::string parameter = ":v" + std::to_string(column.number);
         columns += ",";
         columns += column.name;
-        literals += "," + QuoteSqlText(value);
+        literals += "," + contest::QuoteSqlLiteral(value);
         parameters += "," + parameter;
         insert.values.emplace_back(parameter, value);
     }
@@ -193,29 +184,20 @@ std::string DateTextToUnixText(std::string_view text) {
     std::int64_t timeSeconds = 0;
     if (words.size() == 2 && !ReadTime(words[1], timeSeconds)) throw BadDateTime(text);
 
-    const auto days =
-        static_cast<std::int64_t>(contest::EncodeDate(year, month, day) - contest::kUnixEpochDays);
-    return std::to_string(days * kSecondsPerDay + timeSeconds);
+    return std::to_string(contest::DateTimeToUnix(contest::EncodeDate(year, month, day)) +
+                          timeSeconds);
 }
 
 std::string UnixTextToDateText(std::string_view text) {
     const std::int64_t seconds = contest::StrToInt64(text);
     if (seconds < kFirstUnixSecond || seconds > kLastUnixSecond)
         throw ConversionError("'" + std::string(text) + "' is out of the date range");
-    std::int64_t days = seconds / kSecondsPerDay;
-    std::int64_t rest = seconds % kSecondsPerDay;
-    if (rest < 0) {
-        rest += kSecondsPerDay;
-        --days;
-    }
-    const contest::DateTimeParts date =
-        contest::DecodeDateTime(static_cast<double>(days) + contest::kUnixEpochDays);
+    const contest::DateTimeParts p = contest::DecodeDateTime(contest::UnixToDateTime(seconds));
     char b[40];
-    std::snprintf(b, sizeof b, "%02d%s%04d", date.day, kMonthNames[date.month - 1], date.year);
+    std::snprintf(b, sizeof b, "%02d%s%04d", p.day, kMonthNames[p.month - 1], p.year);
     std::string r = b;
-    if (rest != 0) {
-        std::snprintf(b, sizeof b, " %02d:%02d:%02d", static_cast<int>(rest / 3600),
-                      static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+    if (p.hour != 0 || p.minute != 0 || p.second != 0) {
+        std::snprintf(b, sizeof b, " %02d:%02d:%02d", p.hour, p.minute, p.second);
         r += b;
     }
     return r;

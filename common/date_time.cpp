@@ -152,13 +152,21 @@ TDateTime ParseIsoDateTime(std::string_view text) {
 }
 
 std::int64_t DateTimeToUnix(TDateTime t) {
-    return std::llround((t - kUnixEpochDays) * 86400.0);
+    // Days and the time of day as DecodeDateTime reads them, to the millisecond.
+    const std::int64_t totalMs = std::llround(t * kMsPerDay);
+    const std::int64_t days = totalMs / kMsPerDay;
+    std::int64_t ms = totalMs % kMsPerDay;
+    if (ms < 0) ms = -ms;
+    return (days - static_cast<std::int64_t>(kUnixEpochDays)) * 86400 + (ms + 500) / 1000;
 }
 
 TDateTime UnixToDateTime(std::int64_t seconds) {
     const std::int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
     const std::int64_t rest = seconds - days * 86400;
-    return static_cast<double>(days) + kUnixEpochDays + static_cast<double>(rest) / 86400.0;
+    const double date = static_cast<double>(days) + kUnixEpochDays;
+    const double time = static_cast<double>(rest) / 86400.0;
+    // Before 1899-12-30 the time of day counts the other way, as EncodeDateTime has it.
+    return date >= 0 ? date + time : date - time;
 }
 
 }  // namespace contest

@@ -41,7 +41,7 @@ std::string FormatClockText(TDateTime t);
 TDateTime ParseIsoDateTime(std::string_view text);
 
 // Seconds since 1970-01-01 00:00:00 for a date-time, rounded to the second,
-// and back.
+// and back (as EncodeDateTime would give that moment).
 std::int64_t DateTimeToUnix(TDateTime t);
 TDateTime UnixToDateTime(std::int64_t seconds);
 

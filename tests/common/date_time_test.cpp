@@ -34,6 +34,13 @@ TEST(DateTime, UnixSeconds) {
     const TDateTime t = EncodeDate(2022, 1, 25) + EncodeTime(22, 21, 42);
     EXPECT_EQ(DateTimeToUnix(t), 1643149302);
     EXPECT_EQ(FormatIsoDateTime(UnixToDateTime(1643149302)), "2022-01-25 22:21:42");
+    // Before 1899-12-30 the time of day counts away from the date: both ways
+    // must agree with EncodeDateTime there too.
+    const TDateTime early = EncodeDateTime({1899, 12, 29, 12, 0, 0, 0});
+    EXPECT_EQ(DateTimeToUnix(early), -2209204800);
+    EXPECT_EQ(FormatIsoDateTime(UnixToDateTime(-2209204800)), "1899-12-29 12:00:00");
+    EXPECT_EQ(FormatIsoDateTime(UnixToDateTime(-62135596800)), "0001-01-01 00:00:00");
+    EXPECT_EQ(DateTimeToUnix(EncodeDate(1969, 12, 31) + EncodeTime(23, 59, 59)), -1);
 }
 
 }  // namespace

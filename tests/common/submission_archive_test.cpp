@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "failing_buffer.h"
 #include "fake_platform.h"
 #include "sqlite_db.h"
 #include "temp_dir.h"
@@ -162,20 +163,8 @@ TEST(ArchiveFilesTest, QuotesEveryPathAsOneShellWord) {
               "rm -f 'Tarvex_Data.zip'\n'7z' a -ssc- './-sdel~X~Tarvex.zip' '@zipfiles.txt'\n\n");
 }
 
-// A stream that accepts n characters and then fails.
-class FailingBuffer : public std::streambuf {
-public:
-    explicit FailingBuffer(int n) : left_(n) {}
-
-protected:
-    int overflow(int c) override { return left_-- > 0 ? c : traits_type::eof(); }
-
-private:
-    int left_;
-};
-
 TEST(ArchiveFilesTest, AStreamThatFailsHalfWayIsAnError) {
-    FailingBuffer listBuffer(20), scriptBuffer(20);
+    testing_support::FailingBuffer listBuffer(20), scriptBuffer(20);
     std::ostream list(&listBuffer), script(&scriptBuffer);
     EXPECT_THROW(WriteArchiveList(list, kManagerArchive, "/data/", ""), std::runtime_error);
     EXPECT_THROW(WriteArchiveScript(script, kManagerArchive, "/data/a.zip", "/w/zipfiles.txt"),

@@ -47,6 +47,12 @@ TEST(SplitLines, NothingAfterTheLastLineEndCountsUnlessItHoldsText) {
     EXPECT_TRUE(SplitLines("").empty());
 }
 
+TEST(AllDigits, OnlyDecimalDigitsAndAtLeastOne) {
+    for (const char* yes : {"0", "2024", "0099"}) EXPECT_TRUE(AllDigits(yes)) << yes;
+    for (const char* no : {"", " 1", "1 ", "+1", "-1", "1a", "１"})
+        EXPECT_FALSE(AllDigits(no)) << no;
+}
+
 TEST(PathPart, KeepsTheLastSeparator) {
     EXPECT_EQ(PathPart("/home/op/contest/Pellix.db3"), "/home/op/contest/");
     EXPECT_EQ(PathPart("/home/op/contest/"), "/home/op/contest/");

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <streambuf>
 
+#include "failing_buffer.h"
 #include "temp_dir.h"
 #include "text.h"
 
@@ -108,34 +109,12 @@ TEST(CompanionConfig, StartDateThatIsNotADateIsNamedInTheError) {
     }
 }
 
-// A stream buffer that takes n bytes and then fails.
-class FailingBuffer : public std::streambuf {
-public:
-    explicit FailingBuffer(std::size_t n) : room_(n) {}
-
-protected:
-    int_type overflow(int_type c) override {
-        if (room_ == 0) return traits_type::eof();
-        --room_;
-        return c;
-    }
-    std::streamsize xsputn(const char*, std::streamsize n) override {
-        const std::streamsize taken =
-            std::min<std::streamsize>(n, static_cast<std::streamsize>(room_));
-        room_ -= static_cast<std::size_t>(taken);
-        return taken;
-    }
-
-private:
-    std::size_t room_;
-};
-
 TEST(CompanionConfig, StreamWriteAndItsFailure) {
     std::ostringstream out;
     WriteCompanionConfig(out, {"VK2XY", "JM", "Cat", "2024-06-15"});
     EXPECT_EQ(out.str(), CompanionConfigBlock({"VK2XY", "JM", "Cat", "2024-06-15"}));
 
-    FailingBuffer buffer(1000);
+    testing_support::FailingBuffer buffer(1000);
     std::ostream failing(&buffer);
     EXPECT_THROW(WriteCompanionConfig(failing, {"VK2XY", "JM", "Cat", ""}), std::runtime_error);
 }

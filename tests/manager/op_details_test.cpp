@@ -8,6 +8,7 @@
 #include "adif_export.h"
 #include "cabrillo_export.h"
 #include "export_fixtures.h"
+#include "failing_buffer.h"
 #include "temp_dir.h"
 #include "text.h"
 #include "text_file.h"
@@ -104,13 +105,13 @@ TEST(WriterFailures, StreamFailingHalfWayIsAnError) {
     ReportFields f;
     f.name = "Jane Citizen";
     for (std::size_t limit : {0u, 1u, 20u, 60u}) {
-        testing::FailingBuf buf(limit);
+        testing_support::FailingBuffer buf(limit);
         std::ostream out(&buf);
         EXPECT_THROW(WriteOperatorDetails(out, f), std::runtime_error) << limit;
         EXPECT_EQ(buf.written().size(), limit);
     }
     std::vector<std::string> lines(1000, std::string(80, 'x'));
-    testing::FailingBuf buf(50000);
+    testing_support::FailingBuffer buf(50000);
     std::ostream out(&buf);
     EXPECT_THROW(WriteLines(out, lines), std::runtime_error);
 }
