@@ -124,12 +124,7 @@ std::string ModeFamily(std::string_view mode, std::string_view submode) {
 
 namespace {
 
-bool AllDigits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
+using contest::AllDigits;
 
 contest::TDateTime ContactTime(const std::string& date, const std::string& time) {
     const std::string y = date.substr(0, 4), m = date.size() > 4 ? date.substr(4, 2) : "",
