@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 
 #include "companion_config.h"
@@ -466,28 +465,22 @@ TEST_F(OpenedContest, ACommaInAStoredValueStaysInItsColumn) {
                                        "-12 005            "});
     EXPECT_EQ(form.Edit15.text(), "2");
 
+    // The export's first line that starts so, or "" when there is none.
+    const auto exportLine = [this](Button& button, const std::string& start) {
+        button.click();
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        for (const std::string& line : form.Memo4.lines())
+            if (contest::StartsWith(line, start)) return line;
+        return std::string();
+    };
     form.Edit1.set("VK2XY");
-    form.Button4.click();  // Cabrillo
-    ASSERT_TRUE(errors.empty()) << errors.front();
-    const std::vector<std::string>& cabrillo = form.Memo4.lines();
-    const auto qso = std::find_if(cabrillo.begin(), cabrillo.end(), [](const std::string& l) {
-        return contest::StartsWith(l, "QSO: ");
-    });
-    ASSERT_NE(qso, cabrillo.end());
-    EXPECT_TRUE(contest::Contains(*qso, "-10  59,042  VK4,COMMA")) << *qso;
-    EXPECT_TRUE(contest::EndsWith(*qso, " -12  005  ")) << *qso;
-
-    form.Button5.click();  // ADIF
-    ASSERT_TRUE(errors.empty()) << errors.front();
-    const std::vector<std::string>& adif = form.Memo4.lines();
-    const auto record = std::find_if(adif.begin(), adif.end(), [](const std::string& l) {
-        return contest::StartsWith(l, "<CALL:");
-    });
-    ASSERT_NE(record, adif.end());
-    EXPECT_TRUE(contest::StartsWith(*record, "<CALL:9>VK4,COMMA <QSO_DATE:10>2024-06-15 "))
-        << *record;
-    EXPECT_TRUE(contest::Contains(*record, " <STX:6>59,042 <RST_RCVD:3>-12 <SRX:3>005 "))
-        << *record;
+    const std::string qso = exportLine(form.Button4, "QSO: ");  // Cabrillo
+    EXPECT_TRUE(contest::Contains(qso, "-10  59,042  VK4,COMMA")) << qso;
+    EXPECT_TRUE(contest::EndsWith(qso, " -12  005  ")) << qso;
+    const std::string record = exportLine(form.Button5, "<CALL:");  // ADIF
+    EXPECT_TRUE(contest::StartsWith(record, "<CALL:9>VK4,COMMA <QSO_DATE:10>2024-06-15 "))
+        << record;
+    EXPECT_TRUE(contest::Contains(record, " <STX:6>59,042 <RST_RCVD:3>-12 <SRX:3>005 ")) << record;
 }
 
 TEST_F(OpenedContest, AutoCloseDisconnectsOnTheFifthTick) {

@@ -72,6 +72,20 @@ TEST_F(BridgeWindow, ModelChangesReachTheWidgetsAndTypedTextReachesTheModel) {
     EXPECT_EQ(form.ScoringBasis, tarvex::TScoringBasis::sbJM);
 }
 
+// The form file's radio captions are layout only: they must read as the
+// contest rules' labels, item for item.
+TEST_F(BridgeWindow, RadioCaptionsAreTheRulesLabels) {
+    const std::vector<std::string>& labels = form.RadioGroup1.items();
+    ASSERT_FALSE(labels.empty());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const auto* item = window.findChild<QRadioButton*>("RadioGroup1Item" + QString::number(i));
+        ASSERT_NE(item, nullptr) << i;
+        EXPECT_EQ(item->text().toStdString(), labels[i]) << i;
+    }
+    EXPECT_EQ(window.findChild<QRadioButton*>("RadioGroup1Item" + QString::number(labels.size())),
+              nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
