@@ -1,6 +1,5 @@
 #include "adif_export.h"
 
-#include "op_details.h"
 #include "text.h"
 
 namespace morvel {
@@ -91,13 +90,10 @@ std::filesystem::path ExportAdif(const std::vector<contest::LogRow>& rows,
                                  const ReportFields& fields, const std::filesystem::path& folder,
                                  std::vector<std::string>& lines) {
     BuildAdifLines(rows, fields, lines);
-    std::filesystem::path saved;
-    if (!fields.callSign.empty()) {
-        saved = AdifFilePath(folder, fields.callSign);
-        SaveFileReplacing(saved, [&lines](std::ostream& out) { WriteLines(out, lines); });
-    }
-    SaveOperatorDetails(folder, fields);
-    return saved;
+    return SaveExport(
+        lines,
+        fields.callSign.empty() ? std::filesystem::path() : AdifFilePath(folder, fields.callSign),
+        folder, fields);
 }
 
 }  // namespace morvel

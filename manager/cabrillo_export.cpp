@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "op_details.h"
 #include "text.h"
 
 namespace morvel {
@@ -224,13 +223,10 @@ std::filesystem::path ExportCabrillo(const std::vector<contest::LogRow>& rows,
                                      const std::filesystem::path& folder,
                                      std::vector<std::string>& lines) {
     BuildCabrilloLines(rows, fields, lines);
-    std::filesystem::path saved;
-    if (!fields.callSign.empty()) {
-        saved = CabrilloFilePath(folder, fields.callSign);
-        SaveFileReplacing(saved, [&lines](std::ostream& out) { WriteLines(out, lines); });
-    }
-    SaveOperatorDetails(folder, fields);
-    return saved;
+    return SaveExport(lines,
+                      fields.callSign.empty() ? std::filesystem::path()
+                                              : CabrilloFilePath(folder, fields.callSign),
+                      folder, fields);
 }
 
 }  // namespace morvel

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "op_details.h"
 #include "text.h"
 #include "text_file.h"
 
@@ -57,6 +58,15 @@ void SaveFileReplacing(const std::filesystem::path& file,
         throw std::runtime_error("I/O error writing file \"" + file.string() +
                                  "\": the text could not be written in full");
     contest::WriteFileAtomically(file, text.view());
+}
+
+std::filesystem::path SaveExport(const std::vector<std::string>& lines,
+                                 const std::filesystem::path& file,
+                                 const std::filesystem::path& folder, const ReportFields& fields) {
+    if (!file.empty())
+        SaveFileReplacing(file, [&lines](std::ostream& out) { WriteLines(out, lines); });
+    SaveOperatorDetails(folder, fields);
+    return file;
 }
 
 }  // namespace morvel

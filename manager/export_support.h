@@ -67,4 +67,12 @@ void WriteLines(std::ostream& out, const std::vector<std::string>& lines);
 void SaveFileReplacing(const std::filesystem::path& file,
                        const std::function<void(std::ostream&)>& write);
 
+// The common ending of an export after its lines are built: saves them as
+// `file` (nothing when `file` is empty), then the operator details in
+// `folder`. Returns `file`. A failure throws before the operator details
+// are written.
+std::filesystem::path SaveExport(const std::vector<std::string>& lines,
+                                 const std::filesystem::path& file,
+                                 const std::filesystem::path& folder, const ReportFields& fields);
+
 }  // namespace morvel
