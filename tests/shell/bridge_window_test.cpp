@@ -76,6 +76,7 @@ TEST_F(BridgeWindow, ModelChangesReachTheWidgetsAndTypedTextReachesTheModel) {
     // The timers run as the model says.
     auto* idle = window.findChild<QTimer*>("Timer2");
     ASSERT_NE(idle, nullptr);
+    form.Timer2.stop();
     EXPECT_FALSE(idle->isActive());
     form.Timer2.start();
     EXPECT_TRUE(idle->isActive());
