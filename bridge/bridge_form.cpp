@@ -38,7 +38,8 @@ std::uint16_t PortNumber(const std::string& text) {
 
 }  // namespace
 
-TForm1::TForm1(contest::Platform& platform, UdpPorts& udp) : platform_(platform), udp_(udp) {
+TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
+    : BaseForm(platform, contest::SlotOwner::Bridge, {250, 100, false}), udp_(udp) {
     Edit7.onChange([this] { Edit7Change(); });
     // Typed text in these boxes takes effect when the edit is committed (Enter
     // or leaving the box), not at every keystroke: a half-typed record would
@@ -57,15 +58,14 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp) : platform_(platform)
     Button8.onClick([this] { Button8Click(); });
     Button10.onClick([this] { Button10Click(); });
     Button18.onClick([this] { Button18Click(); });
-    ZConn.AfterConnect = [this] { Shape3.setColour(Colour::Green); };
-    ZConn.AfterDisconnect = [this] { Shape3.setColour(Colour::White); };
+    Form1.onResize([this] {
+        const auto& p = Form1.place();
+        FormResize(p.left, p.top, p.width, p.height);
+    });
     Edit35.onChange([this] { Edit35Change(); });
     CheckBox4.onClick([this] { CheckBox4Click(); });
     CheckBox5.setEnabled(false);
     RadioGroup1.onClick([this] { RadioGroup1Click(); });
-    Timer1.onTimer([this] { Timer1Timer(); });
-    Timer2.onTimer([this] { Timer2Timer(); });
-    Timer3.onTimer([this] { Timer3Timer(); });
 }
 
 bool TForm1::HasSwitch(std::string_view name) const {
@@ -99,6 +99,7 @@ void TForm1::FormActivate() {
         Edit2.set(Settings.DbPath);
     }
     contest::LoadBridgeSettings(Settings);
+    Form1.moveTo(Settings.Left, Settings.Top);
     Station.MyCall = Settings.MyCall;
     Station.MyGrid = Settings.MyGrid;
     settingsLoaded_ = true;
@@ -265,10 +266,6 @@ void TForm1::Button5Click() {
     platform_.OpenFolder(ContestFolder());
 }
 
-void TForm1::terminate(const std::string& caption, const std::string& text, int status) {
-    if (Terminate) Terminate(caption, text, status);
-}
-
 void TForm1::BindListener() {
     udp_.BindListener(PortNumber(Edit3.text()));
 }
@@ -431,24 +428,14 @@ void TForm1::Timer1Timer() {
             throw;
         }
     }
-    Edit38.set(contest::FormatClockText(platform_.UtcNow()));
+    ShowUtcClock();
     Shape2.setColour(Colour::White);
-
-    if (const auto outcome = archiver_.Poll(platform_))
-        outcome->failed ? ReportError(outcome->message) : Inform(outcome->message);
+    PollArchiver();
 }
 
-void TForm1::Timer2Timer() {
-    if (++IdleTicks < 5) return;
-    ZConn.Disconnect();
-    Timer2.stop();
+void TForm1::IdleClosed() {
     SetWriteEnabled(false);
-    IdleTicks = 0;
     Shape1.setColour(Colour::White);
-}
-
-void TForm1::Timer3Timer() {
-    DbSlotOpen = contest::SlotIsOpen(contest::SlotOwner::Bridge, platform_.LocalNow());
 }
 
 std::string TForm1::ContestFolder() const {

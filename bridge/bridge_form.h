@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base_form.h"
 #include "contest_db.h"
 #include "contest_rules.h"
 #include "platform.h"
 #include "qso_record.h"
 #include "settings.h"
-#include "submission_archive.h"
 #include "udp_ports.h"
 #include "view_model.h"
 
@@ -33,15 +33,15 @@ using contest::Timer;
 
 extern const char* const kSampleRecord;  // the record box's design-time text
 
-class TForm1 : public contest::FormModel {
+class TForm1 : public contest::BaseForm {
 public:
     TForm1(contest::Platform& platform, UdpPorts& udp);
 
     // Window events.
     void FormCreate(const std::vector<std::string>& parameters);
-    void FormActivate();
+    void FormActivate() override;
     void FormResize(int left, int top, int width, int height);
-    void FormClose();
+    void FormClose() override;
     void Button1Click();  // Finalise data to ZIP
     void Button3Click();  // Exit
     void Button5Click();  // Open Folder
@@ -57,7 +57,6 @@ public:
     void Button8Click();   // Dec sqlSEQ
     void Button10Click();  // Adj Time
     void Button18Click();  // Extract Matches
-    contest::DbAccess Access() { return {ZConn, platform_, DbSlotOpen}; }
 
     // Intake of one datagram, as the listener hands it over.
     void IdUDPServer1UDPRead(std::string_view bytes);
@@ -78,9 +77,7 @@ public:
     void Edit35Change();
     void CheckBox4Click();
     void RadioGroup1Click();
-    void Timer1Timer();
-    void Timer2Timer();
-    void Timer3Timer();
+    void Timer1Timer() override;
 
     // Where "udp_log.txt" and "calc_log.txt" go: the folder of the database
     // file in use, or the current folder before one is known.
@@ -95,9 +92,6 @@ public:
     // What the headless bridge prints: each calculation-log line and what
     // it does. Empty by default.
     std::function<void(const std::string&)> Trace;
-    // Ends the program: after a closing message (caption, text) when the
-    // caption is not empty, with the given exit status.
-    std::function<void(const std::string& caption, const std::string& text, int status)> Terminate;
 
     // ---- Run state ----
     TQsoRecord Qso;
@@ -105,16 +99,12 @@ public:
     TScoringBasis ScoringBasis = TScoringBasis::sbNone;
     long long PointsTotal = 0;
     bool ContestOpen = false;
-    int IdleTicks = 0;
-    bool DbSlotOpen = true;
     contest::Settings Settings;  // WorkDir, DbPath, DbFile, ContestName, CompanionFolder...
     std::vector<std::string> Parameters;  // the command line, without the program
-    contest::ContestConnection ZConn;
 
     // ---- Controls ----
     Light Shape1{*this, "Shape1"};  // contact light
     Light Shape2{*this, "Shape2"};  // data light
-    Light Shape3{*this, "Shape3"};  // database light
 
     Box Edit1{*this, "Edit1"};          // station callsign
     Box Edit2{*this, "Edit2"};          // database folder or contest name
@@ -145,7 +135,6 @@ public:
     Box Edit34{*this, "Edit34"};  // distance/bearing
     Box Edit35{*this, "Edit35"};  // entries in log
     Box Edit37{*this, "Edit37", "", false};
-    Box Edit38{*this, "Edit38"};  // UTC clock
 
     Label Label2{*this, "Label2", "Folder"};
     Label Label3{*this, "Label3", "Echos UDP on port 2334", false};
@@ -182,23 +171,17 @@ public:
     Control Label24{*this, "Label24", Control::Kind::Plain, false};
     Control Label25{*this, "Label25", Control::Kind::Plain, false};
 
-    Timer Timer1{*this, "Timer1", 250, true};
-    Timer Timer2{*this, "Timer2", 100, false};
-    Timer Timer3{*this, "Timer3", 100, false};
-
 private:
+    void IdleClosed() override;
     void saveSettings();
     void deleteCalcLog() const;
-    void terminate(const std::string& caption, const std::string& text, int status);
     bool settingsLoaded_ = false;
     bool started_ = true;  // false while the start-up sequence runs
-    contest::ArchiveRunner archiver_;
 
     void trace(const std::string& text) const {
         if (Trace) Trace(text);
     }
 
-    contest::Platform& platform_;
     UdpPorts& udp_;
 };
 

@@ -8,30 +8,45 @@
 
 namespace contest {
 
-Control::Control(FormModel& form, std::string name, Kind kind, bool visible)
-    : form_(form), name_(std::move(name)), kind_(kind), visible_(visible) {
+Control::Control(FormModel& form, std::string name, Kind kind, bool visible, bool enabled)
+    : form_(form), name_(std::move(name)), kind_(kind), visible_(visible), enabled_(enabled) {
     form_.registerControl(this);
 }
 
 void Control::setVisible(bool v) {
-    if (v == visible_) return;
-    visible_ = v;
-    notify();
+    set(visible_, v);
 }
 
 void Control::setEnabled(bool e) {
-    if (e == enabled_) return;
-    enabled_ = e;
-    notify();
+    set(enabled_, e);
+}
+
+Window::Window(FormModel& form, std::string name) : Control(form, std::move(name), Kind::Window) {}
+
+void Window::moveTo(int left, int top) {
+    if (left < 0 || top < 0) return;
+    set(place_, Place{left, top, place_.width, place_.height});
+}
+
+void Window::moved(const Place& p) {
+    set(place_, p);
+    if (onMove_) form().guard(onMove_);
+}
+
+void Window::resized(const Place& p) {
+    set(place_, p);
+    if (onResize_) form().guard(onResize_);
+}
+
+void Window::closing() {
+    if (onClose_) form().guard(onClose_);
 }
 
 Box::Box(FormModel& form, std::string name, std::string text, bool visible)
     : Control(form, std::move(name), Kind::Box, visible), text_(std::move(text)) {}
 
 bool Box::set(std::string_view text) {
-    if (text == text_) return false;
-    text_ = std::string(text);
-    notify();
+    if (!Control::set(text_, text)) return false;
     if (onChange_) form().guard(onChange_);
     return true;
 }
@@ -40,18 +55,14 @@ Label::Label(FormModel& form, std::string name, std::string caption, bool visibl
     : Control(form, std::move(name), Kind::Label, visible), caption_(std::move(caption)) {}
 
 void Label::setCaption(std::string_view caption) {
-    if (caption == caption_) return;
-    caption_ = std::string(caption);
-    notify();
+    set(caption_, caption);
 }
 
 Light::Light(FormModel& form, std::string name, Colour colour)
     : Control(form, std::move(name), Kind::Light), colour_(colour) {}
 
 void Light::setColour(Colour c) {
-    if (c == colour_) return;
-    colour_ = c;
-    notify();
+    set(colour_, c);
 }
 
 Memo::Memo(FormModel& form, std::string name, bool visible)
@@ -77,17 +88,24 @@ void Memo::add(std::string_view text) {
 }
 
 void Memo::setLines(std::vector<std::string> lines) {
-    lines_ = std::move(lines);
-    notify();
+    set(lines_, std::move(lines));
+}
+
+void Memo::typed(std::string_view text) {
+    if (input_ == Input::OneParagraph)
+        setLines(text.empty() ? std::vector<std::string>{}
+                              : std::vector<std::string>{std::string(text)});
+}
+
+void Memo::ScrollToEnd() {
+    set(scrolls_, scrolls_ + 1);
 }
 
 CheckBox::CheckBox(FormModel& form, std::string name, bool visible)
     : Control(form, std::move(name), Kind::CheckBox, visible) {}
 
 void CheckBox::setChecked(bool c) {
-    if (c == checked_) return;
-    checked_ = c;
-    notify();
+    if (!set(checked_, c)) return;
     if (onClick_) form().guard(onClick_);
 }
 
@@ -95,9 +113,7 @@ RadioGroup::RadioGroup(FormModel& form, std::string name, std::vector<std::strin
     : Control(form, std::move(name), Kind::RadioGroup), items_(std::move(items)), index_(index) {}
 
 bool RadioGroup::select(int index) {
-    if (index == index_ || index < -1 || index >= static_cast<int>(items_.size())) return false;
-    index_ = index;
-    notify();
+    if (index < -1 || index >= static_cast<int>(items_.size()) || !set(index_, index)) return false;
     if (onClick_) form().guard(onClick_);
     return true;
 }
@@ -109,19 +125,31 @@ void Button::click() {
     if (onClick_) form().guard(onClick_);
 }
 
-Timer::Timer(FormModel& form, std::string name, int intervalMs, bool enabled)
-    : form_(form), name_(std::move(name)), interval_(intervalMs), enabled_(enabled) {
-    form_.registerTimer(this);
+void Button::setCaption(std::string_view caption) {
+    set(caption_, caption);
 }
 
-void Timer::setEnabled(bool e) {
-    if (e == enabled_) return;
-    enabled_ = e;
-    if (observer_) observer_();
+CaptionButton::CaptionButton(FormModel& form, std::string name, std::string caption)
+    : Button(form, std::move(name)) {
+    setCaption(caption);
 }
+
+FolderTree::FolderTree(FormModel& form, std::string name)
+    : Control(form, std::move(name), Kind::FolderTree) {}
+
+void FolderTree::select(std::string_view folder) {
+    set(folder_, folder);
+}
+
+void FolderTree::refresh() {
+    set(refreshes_, refreshes_ + 1);
+}
+
+Timer::Timer(FormModel& form, std::string name, int intervalMs, bool enabled)
+    : Control(form, std::move(name), Kind::Timer, false, enabled), interval_(intervalMs) {}
 
 void Timer::fire() {
-    if (onTimer_) form_.guard(onTimer_);
+    if (onTimer_) form().guard(onTimer_);
 }
 
 bool FormModel::guard(const std::function<void()>& handler) {

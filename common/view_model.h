@@ -1,15 +1,50 @@
-// The window state of a program, held without any widget toolkit: boxes,
-// labels, lights, memos, check boxes, radio groups, buttons and timers under
-// the control names of the window, each with its handler. A form owns its
-// controls and is the error boundary of every handler it runs.
-// Works with: the Qt shell (common/app), which binds widgets to these
-// controls by name, and the tests, which drive them directly.
+// The window state of a program, held without any widget toolkit: the
+// window's place, boxes, labels, lights, memos, check boxes, radio groups,
+// buttons, a folder tree and timers under the control names of the window,
+// each with its handler. A form owns its controls and is the error boundary
+// of every handler it runs.
+// Works with: a shell (the Qt one in common/app), which walks controls() and
+// binds one widget per control by name and kind, and the tests, which drive
+// the controls directly.
+//
+// What a shell does for each kind (its whole contract with the model):
+//   Window      the top-level window (the control's name is the form's).
+//               Model to window: place() after moveTo(); move it there when
+//               left and top are >= 0. Window to model: moved(p) and
+//               resized(p) as the user moves or sizes it, closing() before
+//               it closes. Visibility and enablement are the shell's own.
+//   Box         a one-line edit (or an editable list's edit). Show text();
+//               typed text goes to set(), at every keystroke or, when
+//               commitOnFinish(), once the edit is committed (Enter, focus
+//               leaves); a list item chosen goes to set() too.
+//   Label       static text: show caption().
+//   Light       a coloured indicator: show colour().
+//   Memo        a multi-line text: show lines() from their start when they
+//               change; scroll to the last line whenever scrolls() has grown.
+//               input() OneParagraph: typed text goes to typed(), and Enter
+//               starts no new line.
+//   CheckBox    show checked(); a click goes to setChecked().
+//   RadioGroup  items under the names <name>Item0, <name>Item1, ...: show
+//               itemIndex(); a click on item i goes to select(i).
+//   Button      a click goes to click(); when caption() holds a text, show it.
+//   FolderTree  a tree of the file system's folders: show folder() as the
+//               current one (opening the way to it), re-read it at each
+//               change of refreshes(); a folder the user picks goes to select().
+//   Timer       no widget: a system timer of interval() ms, running while
+//               enabled(); each tick goes to fire().
+//   Plain       any widget: only its visibility and enablement.
+// Every kind but Window and Timer shows visible() and enabled(). Every
+// change of a control's state calls its observer once; a shell re-reads the
+// control there and writes into the widget with its signals blocked. A
+// control that lacks its widget is a fault of the form file.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace contest {
@@ -20,9 +55,22 @@ class FormModel;
 // shell installs to hear of model-side changes.
 class Control {
 public:
-    enum class Kind { Plain, Box, Label, Light, Memo, CheckBox, RadioGroup, Button };
+    enum class Kind {
+        Plain,
+        Window,
+        Box,
+        Label,
+        Light,
+        Memo,
+        CheckBox,
+        RadioGroup,
+        Button,
+        FolderTree,
+        Timer
+    };
 
-    Control(FormModel& form, std::string name, Kind kind = Kind::Plain, bool visible = true);
+    Control(FormModel& form, std::string name, Kind kind = Kind::Plain, bool visible = true,
+            bool enabled = true);
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
     virtual ~Control() = default;
@@ -44,13 +92,54 @@ protected:
         if (observer_) observer_();
     }
 
+    // The one way a control's state changes: writes only on a real change,
+    // and only a real change tells the observer. True when it changed.
+    template <class T, class V>
+    bool set(T& field, V&& value) {
+        if (field == value) return false;
+        field = std::forward<V>(value);
+        notify();
+        return true;
+    }
+
 private:
     FormModel& form_;
     std::string name_;
     Kind kind_;
     bool visible_;
-    bool enabled_ = true;
+    bool enabled_;
     std::function<void()> observer_;
+};
+
+// The window itself, named after the form: where it stands on the screen.
+// The program puts it somewhere; the shell reports where the user moved or
+// sized it and that it closes, and each report runs its handler.
+class Window : public Control {
+public:
+    struct Place {
+        int left = -1, top = -1, width = -1, height = -1;
+        bool operator==(const Place&) const = default;
+    };
+
+    Window(FormModel& form, std::string name);
+    const Place& place() const { return place_; }
+
+    // By the program: the window goes to left, top when both are >= 0.
+    void moveTo(int left, int top);
+
+    // By the shell, each through the form's error boundary.
+    void moved(const Place& p);
+    void resized(const Place& p);
+    void closing();
+    void onMove(std::function<void()> handler) { onMove_ = std::move(handler); }
+    void onResize(std::function<void()> handler) { onResize_ = std::move(handler); }
+    void onClose(std::function<void()> handler) { onClose_ = std::move(handler); }
+
+private:
+    Place place_;
+    std::function<void()> onMove_;
+    std::function<void()> onResize_;
+    std::function<void()> onClose_;
 };
 
 // A text box. set() writes only on a real change, and only a real change
@@ -99,20 +188,38 @@ private:
     Colour colour_;
 };
 
-// A multi-line text box.
+// A multi-line text box: its lines, what the user may type into it, and a
+// request to show its last line.
 class Memo : public Control {
 public:
+    // ReadOnly: the program fills it and typed text stays in the widget.
+    // OneParagraph: typed text is its one line; Enter starts no new line.
+    enum class Input { ReadOnly, OneParagraph };
+
     Memo(FormModel& form, std::string name, bool visible = true);
     const std::vector<std::string>& lines() const { return lines_; }
     std::string text() const;  // lines, each followed by CR LF
     void clear();
     // Adds the text as lines; a text holding line ends adds one line each.
     void add(std::string_view text);
-    // Replaces all lines at once, with one notification.
+    // Replaces all lines at once, with one notification, and none when they
+    // are the same.
     void setLines(std::vector<std::string> lines);
+
+    Input input() const { return input_; }
+    void setInput(Input input) { input_ = input; }
+    // By the shell: the text the user has typed, as the widget holds it.
+    void typed(std::string_view text);
+
+    // Shows the last line; scrolls() counts the requests, so that a shell
+    // scrolls again even when the lines stayed the same.
+    void ScrollToEnd();
+    int scrolls() const { return scrolls_; }
 
 private:
     std::vector<std::string> lines_;
+    Input input_ = Input::ReadOnly;
+    int scrolls_ = 0;
 };
 
 // A check box. setChecked() runs the click handler on a real change, as a
@@ -145,42 +252,58 @@ private:
     std::function<void()> onClick_;
 };
 
-// A button; the shell calls click() through the form's error boundary.
+// A button; the shell calls click() through the form's error boundary. Its
+// caption is the form file's until the program sets one.
 class Button : public Control {
 public:
     Button(FormModel& form, std::string name, bool visible = true);
     void onClick(std::function<void()> handler) { onClick_ = std::move(handler); }
     void click();
+    const std::optional<std::string>& caption() const { return caption_; }
+    void setCaption(std::string_view caption);
 
 private:
     std::function<void()> onClick_;
+    std::optional<std::string> caption_;
+};
+
+// A button whose caption is the program's from the start.
+class CaptionButton : public Button {
+public:
+    CaptionButton(FormModel& form, std::string name, std::string caption);
+};
+
+// A folder browser: the selected folder (a path without a final separator),
+// chosen by the user in the shell or set by the program, and requests to
+// re-read the folders shown.
+class FolderTree : public Control {
+public:
+    FolderTree(FormModel& form, std::string name);
+    const std::string& folder() const { return folder_; }
+    void select(std::string_view folder);  // by the user or the program
+    void refresh();                        // re-reads the folders shown
+    int refreshes() const { return refreshes_; }
+
+private:
+    std::string folder_;
+    int refreshes_ = 0;
 };
 
 // A timer: an interval, enabled or not, and a handler. The shell runs it;
-// tests call fire() themselves.
-class Timer {
+// tests call fire() themselves. It has no widget.
+class Timer : public Control {
 public:
     Timer(FormModel& form, std::string name, int intervalMs, bool enabled);
-    Timer(const Timer&) = delete;
-    Timer& operator=(const Timer&) = delete;
 
-    const std::string& name() const { return name_; }
     int interval() const { return interval_; }
-    bool enabled() const { return enabled_; }
-    void setEnabled(bool e);
     void start() { setEnabled(true); }
     void stop() { setEnabled(false); }
     void onTimer(std::function<void()> handler) { onTimer_ = std::move(handler); }
     void fire();  // one tick, through the form's error boundary
-    void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
 private:
-    FormModel& form_;
-    std::string name_;
     int interval_;
-    bool enabled_;
     std::function<void()> onTimer_;
-    std::function<void()> observer_;
 };
 
 // The owner of a window's controls and the error boundary of its handlers.
@@ -206,18 +329,15 @@ public:
     void Inform(const std::string& text);
     void setInfoSink(ErrorSink sink) { infoSink_ = std::move(sink); }
 
+    // Every control by name, timers and the window included.
     const std::map<std::string, Control*>& controls() const { return controls_; }
-    const std::vector<Timer*>& timers() const { return timers_; }
     Control* find(std::string_view name) const;
 
 private:
     friend class Control;
-    friend class Timer;
     void registerControl(Control* c);
-    void registerTimer(Timer* t) { timers_.push_back(t); }
 
     std::map<std::string, Control*> controls_;
-    std::vector<Timer*> timers_;
     ErrorSink errorSink_;
     ErrorSink infoSink_;
 };

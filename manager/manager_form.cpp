@@ -37,62 +37,15 @@ void CheckNewFolderName(const std::string& name) {
 
 }  // namespace
 
-// ---- Controls of this window ----
-
-CaptionButton::CaptionButton(contest::FormModel& form, std::string name, std::string caption)
-    : Button(form, std::move(name)), caption_(std::move(caption)) {}
-
-void CaptionButton::setCaption(std::string_view caption) {
-    if (caption == caption_) return;
-    caption_ = caption;
-    if (view_) view_();
-}
-
-void CaptionButton::setCaptionView(std::function<void()> view) {
-    view_ = std::move(view);
-    if (view_) view_();
-}
-
-FolderList::FolderList(contest::FormModel& form, std::string name)
-    : Control(form, std::move(name), Kind::Plain) {}
-
-void FolderList::select(std::string_view folder) {
-    if (folder == folder_) return;
-    folder_ = folder;
-    if (view_) view_();
-}
-
-void FolderList::refresh() {
-    ++refreshes_;
-    if (view_) view_();
-}
-
-void FolderList::setView(std::function<void()> view) {
-    view_ = std::move(view);
-    if (view_) view_();
-}
-
-ScrollMemo::ScrollMemo(contest::FormModel& form, std::string name, bool visible)
-    : Memo(form, std::move(name), visible) {}
-
-void ScrollMemo::assign(std::vector<std::string> lines) {
-    setLines(std::move(lines));
-}
-
-void ScrollMemo::ScrollToEnd() {
-    ++scrolls_;
-    if (scrollView_) scrollView_();
-}
-
-void ScrollMemo::setScrollView(std::function<void()> view) {
-    scrollView_ = std::move(view);
-}
-
-// ---- The form ----
-
-TForm1::TForm1(contest::Platform& platform) : platform_(platform) {
-    ZConn.AfterConnect = [this] { Shape3.setColour(Colour::Green); };
-    ZConn.AfterDisconnect = [this] { Shape3.setColour(Colour::White); };
+TForm1::TForm1(contest::Platform& platform)
+    : BaseForm(platform, contest::SlotOwner::Manager, {1000, 250, true}) {
+    auto keepPlace = [this] {
+        const auto& p = Form1.place();
+        FormResize(p.left, p.top, p.width, p.height);
+    };
+    Form1.onMove(keepPlace);
+    Form1.onResize(keepPlace);
+    Memo3.setInput(Memo::Input::OneParagraph);  // the soapbox
     Button1.onClick([this] { Button1Click(); });
     Button2.onClick([this] { Button2Click(); });
     Button4.onClick([this] { Button4Click(); });
@@ -104,9 +57,6 @@ TForm1::TForm1(contest::Platform& platform) : platform_(platform) {
     Edit35.onChange([this] { Edit35Change(); });
     CheckBox1.setChecked(true);
     CheckBox1.setEnabled(false);
-    Timer1.onTimer([this] { Timer1Timer(); });
-    Timer2.onTimer([this] { Timer2Timer(); });
-    Timer3.onTimer([this] { Timer3Timer(); });
 }
 
 void TForm1::FormActivate() {
@@ -121,6 +71,7 @@ void TForm1::StartManager() {
     ScreenMode = 1;
 
     contest::LoadManagerSettings(Config);
+    Form1.moveTo(Config.Left, Config.Top);
     Edit1.set(Config.MyCall);
     Edit7.set(Config.MyGrid);
     Edit3.set(Config.Name);
@@ -138,7 +89,7 @@ void TForm1::StartManager() {
         Button3.setCaption("Open contest");
     }
 
-    AutoCloseTicks = 0;
+    IdleTicks = 0;
     DbSlotOpen = true;
 
     // The folders where contests are kept; a failure to make one is ignored.
@@ -295,7 +246,7 @@ void TForm1::CountLogEntries() {
 
 void TForm1::RefreshLogView() {
     LogView view = BuildLogView(contest::ReadLogRows(access()));
-    Memo5.assign(std::move(view.lines));
+    Memo5.setLines(std::move(view.lines));
     if (Memo5.lines().size() > 5) Memo5.ScrollToEnd();
     Edit14.set(std::to_string(view.contacts));
     Edit15.set(std::to_string(view.points));
@@ -308,7 +259,7 @@ void TForm1::Edit35Change() {
 
 void TForm1::Button7Click() {
     FormClose();
-    if (Terminate) Terminate();
+    terminate("", "", 0);
 }
 
 void TForm1::Button8Click() {
@@ -341,6 +292,13 @@ void TForm1::FormClose() {
     Timer2.stop();
     FieldsToSettings();
     contest::SaveManagerSettings(Config, Edit1.text(), Edit7.text());
+}
+
+void TForm1::FormResize(int left, int top, int width, int height) {
+    Config.Left = left;
+    Config.Top = top;
+    Config.Width = width;
+    Config.Height = height;
 }
 
 void TForm1::FieldsToSettings() {
@@ -401,8 +359,7 @@ void TForm1::RunExport(LogExporter exporter) {
 }
 
 void TForm1::Timer1Timer() {
-    if (const auto outcome = archiver_.Poll(platform_))
-        outcome->failed ? ReportError(outcome->message) : Inform(outcome->message);
+    PollArchiver();
     ShowUtcClock();  // the clock runs whatever the database does
     const std::string before = Edit35.text();
     const std::string file = Edit5.text();
@@ -419,21 +376,6 @@ void TForm1::Timer1Timer() {
         ZConn.Disconnect();  // the bridge finds the database free in its own slot
         throw;
     }
-}
-
-void TForm1::ShowUtcClock() {
-    Edit38.set(contest::FormatClockText(platform_.UtcNow()));
-}
-
-void TForm1::Timer2Timer() {
-    if (++AutoCloseTicks < 5) return;
-    ZConn.Disconnect();
-    Timer2.stop();
-    AutoCloseTicks = 0;
-}
-
-void TForm1::Timer3Timer() {
-    DbSlotOpen = contest::SlotIsOpen(contest::SlotOwner::Manager, platform_.LocalNow());
 }
 
 }  // namespace morvel

@@ -1,23 +1,23 @@
 #include "form_binder.h"
 
-#include <unistd.h>
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
-#include <QGroupBox>
+#include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QSocketNotifier>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTimer>
-#include <csignal>
+#include <QTreeView>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 
@@ -42,6 +42,60 @@ const char* ColourName(Colour c) {
     }
     return "white";
 }
+
+template <class W>
+W* WidgetAs(QWidget* w, const Control& c, const char* what) {
+    auto* typed = qobject_cast<W*>(w);
+    if (!typed) throw std::logic_error(c.name() + " is not " + what);
+    return typed;
+}
+
+// Reports the window's moves, resizes and close to its control.
+class WindowEvents : public QObject {
+public:
+    WindowEvents(QWidget* w, Window& control) : QObject(w), window_(w), control_(control) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_) {
+            const Window::Place place{window_->x(), window_->y(), window_->width(),
+                                      window_->height()};
+            switch (event->type()) {
+                case QEvent::Move:
+                    control_.moved(place);
+                    break;
+                case QEvent::Resize:
+                    control_.resized(place);
+                    break;
+                case QEvent::Close:
+                    control_.closing();
+                    break;
+                default:
+                    break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* window_;
+    Window& control_;
+};
+
+// A memo of one paragraph: Enter does not start a new line.
+class NoNewLines : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 }  // namespace
 
@@ -68,7 +122,7 @@ bool PrepareDisplay(int& argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (!headless && !(x11 && *x11) && !(wayland && *wayland) && !(platform && *platform))
         headless = true;
-    if (headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (headless) qputenv("QT_QPA_PLATFORM", "offscreen");
     return headless || (platform && std::strcmp(platform, "offscreen") == 0);
 }
 
@@ -77,26 +131,54 @@ FormBinder::FormBinder(FormModel& form, QWidget* root, const QString& title, boo
     form_.setErrorSink([this](const std::string& text) { showError(ToQt(text)); });
     form_.setInfoSink([this](const std::string& text) { showInfo(ToQt(text)); });
     for (const auto& [name, control] : form_.controls()) {
-        QWidget* w = root_->findChild<QWidget*>(ToQt(name));
-        if (!w) throw std::logic_error("The window has no control named " + name);
-        bindControl(*control, w);
-    }
-    for (Timer* t : form_.timers()) {
-        auto* qt = new QTimer(this);
-        qt->setInterval(t->interval());
-        connect(qt, &QTimer::timeout, this, [t] { t->fire(); });
-        auto apply = [t, qt] { t->enabled() ? qt->start() : qt->stop(); };
-        t->setObserver(apply);
-        apply();
+        switch (control->kind()) {
+            case Control::Kind::Window:
+                bindWindow(static_cast<Window&>(*control));
+                break;
+            case Control::Kind::Timer:
+                bindTimer(static_cast<Timer&>(*control));
+                break;
+            default: {
+                QWidget* w = root_->findChild<QWidget*>(ToQt(name));
+                if (!w) throw std::logic_error("The window has no control named " + name);
+                bindWidget(*control, w);
+            }
+        }
     }
 }
 
-void FormBinder::bindControl(Control& c, QWidget* w) {
+void FormBinder::bindWindow(Window& window) {
+    if (root_->objectName() != ToQt(window.name()))
+        throw std::logic_error("The window is not named " + window.name());
+    QWidget* root = root_;
+    auto apply = [&window, root] {
+        const Window::Place& p = window.place();
+        if (p.left >= 0 && p.top >= 0 && root->pos() != QPoint(p.left, p.top))
+            root->move(p.left, p.top);
+    };
+    window.setObserver(apply);
+    apply();
+    root_->installEventFilter(new WindowEvents(root_, window));
+}
+
+void FormBinder::bindTimer(Timer& timer) {
+    auto* qt = new QTimer(this);
+    qt->setObjectName(ToQt(timer.name()));
+    qt->setInterval(timer.interval());
+    connect(qt, &QTimer::timeout, this, [&timer] { timer.fire(); });
+    auto apply = [&timer, qt] { timer.enabled() ? qt->start() : qt->stop(); };
+    timer.setObserver(apply);
+    apply();
+}
+
+void FormBinder::bindWidget(Control& c, QWidget* w) {
     std::function<void()> apply;
     switch (c.kind()) {
         case Control::Kind::Box: {
             auto& box = static_cast<Box&>(c);
-            auto* edit = qobject_cast<QLineEdit*>(w);
+            // An editable list binds as its edit, and a chosen item counts as typed.
+            auto* list = qobject_cast<QComboBox*>(w);
+            QLineEdit* edit = list ? list->lineEdit() : qobject_cast<QLineEdit*>(w);
             if (!edit) throw std::logic_error(c.name() + " is not a line edit");
             apply = [&box, edit] {
                 const QString text = ToQt(box.text());
@@ -112,12 +194,14 @@ void FormBinder::bindControl(Control& c, QWidget* w) {
             else
                 connect(edit, &QLineEdit::textEdited, this,
                         [&box](const QString& text) { box.set(FromQt(text)); });
+            if (list)
+                connect(list, &QComboBox::currentTextChanged, this,
+                        [&box](const QString& text) { box.set(FromQt(text)); });
             break;
         }
         case Control::Kind::Label: {
             auto& label = static_cast<Label&>(c);
-            auto* ql = qobject_cast<QLabel*>(w);
-            if (!ql) throw std::logic_error(c.name() + " is not a label");
+            auto* ql = WidgetAs<QLabel>(w, c, "a label");
             apply = [&label, ql] { ql->setText(ToQt(label.caption())); };
             break;
         }
@@ -132,22 +216,33 @@ void FormBinder::bindControl(Control& c, QWidget* w) {
         }
         case Control::Kind::Memo: {
             auto& memo = static_cast<Memo&>(c);
-            auto* edit = qobject_cast<QPlainTextEdit*>(w);
-            if (!edit) throw std::logic_error(c.name() + " is not a text box");
-            apply = [&memo, edit] {
+            auto* edit = WidgetAs<QPlainTextEdit>(w, c, "a text box");
+            apply = [&memo, edit, scrolled = memo.scrolls()]() mutable {
                 QStringList lines;
                 for (const auto& l : memo.lines()) lines << ToQt(l);
                 const QString text = lines.join('\n');
-                if (edit->toPlainText() == text) return;
-                edit->setPlainText(text);
-                edit->moveCursor(QTextCursor::Start);  // new lines read from their start
+                if (edit->toPlainText() != text) {
+                    QSignalBlocker block(edit);
+                    edit->setPlainText(text);
+                    edit->moveCursor(QTextCursor::Start);  // new lines read from their start
+                }
+                if (memo.scrolls() != scrolled) {
+                    scrolled = memo.scrolls();
+                    edit->moveCursor(QTextCursor::End);
+                    edit->moveCursor(QTextCursor::StartOfLine);
+                    edit->ensureCursorVisible();
+                }
             };
+            if (memo.input() == Memo::Input::OneParagraph) {
+                edit->installEventFilter(new NoNewLines(edit));
+                connect(edit, &QPlainTextEdit::textChanged, this,
+                        [&memo, edit] { memo.typed(FromQt(edit->toPlainText())); });
+            }
             break;
         }
         case Control::Kind::CheckBox: {
             auto& box = static_cast<CheckBox&>(c);
-            auto* qc = qobject_cast<QCheckBox*>(w);
-            if (!qc) throw std::logic_error(c.name() + " is not a check box");
+            auto* qc = WidgetAs<QCheckBox>(w, c, "a check box");
             apply = [&box, qc] {
                 QSignalBlocker block(qc);
                 qc->setChecked(box.checked());
@@ -175,13 +270,50 @@ void FormBinder::bindControl(Control& c, QWidget* w) {
         }
         case Control::Kind::Button: {
             auto& button = static_cast<Button&>(c);
-            auto* qb = qobject_cast<QAbstractButton*>(w);
-            if (!qb) throw std::logic_error(c.name() + " is not a button");
+            auto* qb = WidgetAs<QAbstractButton>(w, c, "a button");
             connect(qb, &QAbstractButton::clicked, this, [&button] { button.click(); });
+            apply = [&button, qb] {
+                if (button.caption()) qb->setText(ToQt(*button.caption()));
+            };
+            break;
+        }
+        case Control::Kind::FolderTree: {
+            auto& tree = static_cast<FolderTree&>(c);
+            auto* view = WidgetAs<QTreeView>(w, c, "a tree view");
+            auto* folders = new QFileSystemModel(view);
+            folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+            folders->setRootPath(QDir::rootPath());
+            view->setModel(folders);
+            for (int col = 1; col < folders->columnCount(); ++col) view->hideColumn(col);
+            connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                    [&tree, folders](const QModelIndex& current) {
+                        if (current.isValid()) tree.select(FromQt(folders->filePath(current)));
+                    });
+            // The file system model reads folders lazily, so the way down to
+            // the selected folder is opened as each folder on it arrives.
+            apply = [&tree, view, folders] {
+                QString folder = ToQt(tree.folder());
+                while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+                const QModelIndex index = folders->index(folder);
+                if (!index.isValid()) return;
+                for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) view->expand(p);
+                QSignalBlocker block(view->selectionModel());
+                view->setCurrentIndex(index);
+                view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+            };
+            connect(folders, &QFileSystemModel::directoryLoaded, this,
+                    [apply, view, &tree](const QString& path) {
+                        // Rows of a loaded folder arrive a moment after the signal.
+                        if (ToQt(tree.folder()).startsWith(path))
+                            QTimer::singleShot(100, view, apply);
+                    });
             break;
         }
         case Control::Kind::Plain:
             break;
+        case Control::Kind::Window:
+        case Control::Kind::Timer:
+            throw std::logic_error(c.name() + " has no widget of its own");
     }
     auto sync = [&c, w, apply] {
         if (apply) apply();
@@ -212,88 +344,6 @@ void FormBinder::showError(const QString& text) {
     ++openBoxes_;
     connect(box, &QObject::destroyed, this, [this] { --openBoxes_; });
     box->open();  // never exec(): a nested event loop would run a second pipeline inside the first
-}
-
-}  // namespace contest::shell
-
-namespace contest::shell {
-
-namespace {
-int quitPipe[2] = {-1, -1};
-void WriteQuitByte(int) {
-    const char b = 1;
-    [[maybe_unused]] const auto n = ::write(quitPipe[1], &b, 1);
-}
-}  // namespace
-
-void OnQuitSignal(QObject* context, std::function<void()> handler) {
-    if (::pipe(quitPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [handler] {
-        char b;
-        [[maybe_unused]] const auto n = ::read(quitPipe[0], &b, 1);
-        handler();
-    });
-    struct sigaction sa {};
-    sa.sa_handler = WriteQuitByte;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
-
-}  // namespace contest::shell
-
-namespace contest::shell {
-
-namespace {
-class WindowEventFilter : public QObject {
-public:
-    WindowEventFilter(QWidget* w, std::function<void(int, int, int, int)> g,
-                      std::function<void()> c)
-        : QObject(w), window_(w), onGeometry_(std::move(g)), onClose_(std::move(c)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_) {
-            if (event->type() == QEvent::Resize) {
-                onGeometry_(window_->x(), window_->y(), window_->width(), window_->height());
-            } else if (event->type() == QEvent::Close) {
-                onClose_();
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget* window_;
-    std::function<void(int, int, int, int)> onGeometry_;
-    std::function<void()> onClose_;
-};
-}  // namespace
-
-void OnWindowEvents(QWidget* window, std::function<void(int, int, int, int)> onGeometry,
-                    std::function<void()> onClose) {
-    window->installEventFilter(
-        new WindowEventFilter(window, std::move(onGeometry), std::move(onClose)));
-}
-
-void TerminateProgram(QWidget* parent, bool headless, const std::string& caption,
-                      const std::string& text, int status) {
-    if (caption.empty() && text.empty()) {
-        QApplication::exit(status);
-        return;
-    }
-    if (headless) {
-        std::cerr << caption << ": " << text << std::endl;
-        QApplication::exit(status);
-        return;
-    }
-    auto* box =
-        new QMessageBox(QMessageBox::Critical, ToQt(caption), ToQt(text), QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::finished, [status] { QApplication::exit(status); });
-    box->open();
 }
 
 }  // namespace contest::shell

@@ -1,14 +1,15 @@
-// The manager's window: the form file bound to the view model, plus the few
-// widgets that the binder does not know (the folder tree, the editable
-// lists, the changing button caption, the scrolled log view, the soapbox).
-// Works with: morvel::TForm1 and contest::shell::FormBinder.
+// The manager's window and program: the form file bound to the view model,
+// with the fixed-pitch font of the log and export views, and the program
+// around it (the platform and the model).
+// Works with: morvel::TForm1 and contest::shell::ShellWindow.
 #pragma once
 
 #include <QWidget>
 #include <memory>
 
-#include "form_binder.h"
+#include "desktop_platform.h"
 #include "manager_form.h"
+#include "shell_window.h"
 #include "ui_manager_window.h"
 
 namespace morvel::shell {
@@ -19,16 +20,26 @@ public:
 
     QWidget& window() { return window_; }
     Ui::Form1& ui() { return ui_; }
+    contest::shell::ShellWindow& shell() { return *shell_; }
 
-    // Runs the start-up, then puts the window where the settings say and
-    // keeps its place in them from then on.
-    void Activate();
+    // The first activation: the start-up, then the window at its saved place.
+    void Activate() { shell_->Activate(); }
 
 private:
-    TForm1& form_;
     QWidget window_;
     Ui::Form1 ui_;
-    std::unique_ptr<contest::shell::FormBinder> binder_;
+    std::unique_ptr<contest::shell::ShellWindow> shell_;
+};
+
+class ManagerProgram {
+public:
+    explicit ManagerProgram(bool headless) : window_(form_, headless) {}
+    void Show() { window_.shell().Show(); }
+
+private:
+    contest::shell::DesktopPlatform platform_;
+    TForm1 form_{platform_};
+    ManagerWindow window_;
 };
 
 }  // namespace morvel::shell

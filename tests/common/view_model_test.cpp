@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace contest {
 namespace {
@@ -72,6 +76,105 @@ TEST(Controls, NamesAreUniqueAndFound) {
     EXPECT_EQ(f.find("Edit1"), &f.edit);
     EXPECT_EQ(f.find("Edit2"), nullptr);
     EXPECT_THROW(Box(f, "Edit1"), std::logic_error);
+}
+
+// Every kind tells its observer once per real change and never when a
+// setter writes what is already there: a shell redraws only on a change.
+TEST(Controls, EveryKindNotifiesOncePerRealChange) {
+    Form f;
+    Label label{f, "Label1", "a"};
+    Light light{f, "Shape1"};
+    Memo memo{f, "Memo1"};
+    Button button{f, "Button1"};
+    FolderTree tree{f, "DirectoryListBox1"};
+    Window window{f, "Form1"};
+    const std::function<void()> changes[] = {
+        [&] { f.edit.set("b"); },
+        [&] { label.setCaption("b"); },
+        [&] { light.setColour(Colour::Green); },
+        [&] {
+            memo.setLines({"x", "y"});
+        },
+        [&] { f.check.setChecked(true); },
+        [&] { f.group.select(1); },
+        [&] { button.setCaption("Open"); },
+        [&] { tree.select("/tmp"); },
+        [&] { window.moveTo(10, 20); },
+        [&] { f.timer.start(); },
+        [&] { button.setVisible(false); },
+        [&] { button.setEnabled(false); },
+    };
+    Control* const controls[] = {&f.edit, &label, &light,  &memo,    &f.check, &f.group,
+                                 &button, &tree,  &window, &f.timer, &button,  &button};
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        int notes = 0;
+        controls[i]->setObserver([&] { ++notes; });
+        changes[i]();
+        changes[i]();
+        EXPECT_EQ(notes, 1) << controls[i]->name() << " change " << i;
+    }
+}
+
+// The window goes only to a place with both edges given; the shell's
+// reports keep its place and run the handlers of moving, sizing and closing.
+TEST(Window, PlaceFromTheProgramAndReportsFromTheShell) {
+    Form f;
+    Window w{f, "Form1"};
+    std::vector<std::string> calls;
+    w.onMove([&] { calls.push_back("move " + std::to_string(w.place().left)); });
+    w.onResize([&] { calls.push_back("resize " + std::to_string(w.place().width)); });
+    w.onClose([&] {
+        calls.push_back("close");
+        throw std::runtime_error("not saved");
+    });
+    w.moveTo(-1, 20);
+    w.moveTo(10, -1);
+    EXPECT_EQ(w.place(), Window::Place{});
+    w.moved({30, 40, 625, 400});
+    w.resized({30, 40, 700, 400});
+    w.closing();
+    EXPECT_EQ(calls, (std::vector<std::string>{"move 30", "resize 700", "close"}));
+    EXPECT_EQ(f.errors, (std::vector<std::string>{"not saved"}));
+    w.moveTo(5, 6);
+    EXPECT_EQ(w.place(), (Window::Place{5, 6, 700, 400}));
+}
+
+// A one-paragraph memo takes what is typed as its one line; a read-only
+// memo keeps the program's lines whatever the widget shows.
+TEST(Memo, TypedTextByInput) {
+    Form f;
+    Memo soapbox{f, "Memo3"};
+    soapbox.setInput(Memo::Input::OneParagraph);
+    Memo log{f, "Memo5"};
+    log.setLines({"kept"});
+    soapbox.typed("Fun day");
+    log.typed("typed over");
+    EXPECT_EQ(soapbox.lines(), (std::vector<std::string>{"Fun day"}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"kept"}));
+    soapbox.typed("");
+    EXPECT_TRUE(soapbox.lines().empty());
+}
+
+// Each scroll request counts and notifies, also with unchanged lines, so a
+// shell scrolls again after the user has scrolled away.
+TEST(Memo, EveryScrollRequestReachesTheShell) {
+    Form f;
+    Memo m{f, "Memo5"};
+    int notes = 0;
+    m.setObserver([&] { ++notes; });
+    m.ScrollToEnd();
+    m.ScrollToEnd();
+    EXPECT_EQ(m.scrolls(), 2);
+    EXPECT_EQ(notes, 2);
+}
+
+TEST(Controls, TimersAreControlsThatStartStopped) {
+    Form f;
+    EXPECT_EQ(f.find("Timer1"), &f.timer);
+    EXPECT_EQ(f.timer.kind(), Control::Kind::Timer);
+    EXPECT_FALSE(f.timer.enabled());
+    Timer running{f, "Timer2", 250, true};
+    EXPECT_TRUE(running.enabled());
 }
 
 TEST(Memo, AddSplitsLinesAndTextEndsEachLine) {

@@ -493,7 +493,7 @@ TEST_F(OpenedContest, AutoCloseDisconnectsOnTheFifthTick) {
     EXPECT_FALSE(form.ZConn.Connected());
     EXPECT_EQ(form.Shape3.colour(), Colour::White);
     EXPECT_FALSE(form.Timer2.enabled());
-    EXPECT_EQ(form.AutoCloseTicks, 0);
+    EXPECT_EQ(form.IdleTicks, 0);
 }
 
 TEST_F(OpenedContest, DeleteKeepsACopyAndRestarts) {
@@ -539,7 +539,7 @@ TEST_F(ManagerForm, ClockOpenFolderAndClose) {
     EXPECT_FALSE(form.DbSlotOpen);
 
     bool ended = false;
-    form.Terminate = [&ended] { ended = true; };
+    form.Terminate = [&ended](const std::string&, const std::string&, int) { ended = true; };
     form.Edit1.set("VK2XY");
     form.Edit12.set("a@b.c");
     form.Button7.click();

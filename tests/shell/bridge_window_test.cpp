@@ -7,27 +7,30 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <fstream>
 
-#include "bridge_form.h"
+#include "bridge_window.h"
 #include "fake_platform.h"
 #include "fake_udp.h"
-#include "form_binder.h"
-#include "ui_bridge_window.h"
+#include "ini_file.h"
+#include "temp_dir.h"
 
 namespace {
 
 class BridgeWindow : public ::testing::Test {
 protected:
-    BridgeWindow() { ui.setupUi(&window); }
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
     testing_support::FakePlatform platform;
     testing_support::FakeUdp udp;
     tarvex::TForm1 form{platform, udp};
-    QWidget window;
-    Ui::Form1 ui;
+    tarvex::shell::BridgeWindow bridge{form, true};
+    QWidget& window = bridge.window();
+    Ui::Form1& ui = bridge.ui();
 };
 
 TEST_F(BridgeWindow, EveryControlBindsAndTheWindowHasItsFixedSize) {
-    contest::shell::FormBinder binder(form, &window, "Tarvex", true);
     EXPECT_EQ(window.minimumSize(), QSize(625, 400));
     EXPECT_EQ(window.maximumSize(), QSize(625, 400));
     EXPECT_EQ(window.windowTitle(),
@@ -40,7 +43,6 @@ TEST_F(BridgeWindow, EveryControlBindsAndTheWindowHasItsFixedSize) {
 }
 
 TEST_F(BridgeWindow, ModelChangesReachTheWidgetsAndTypedTextReachesTheModel) {
-    contest::shell::FormBinder binder(form, &window, "Tarvex", true);
     form.Edit13.set("VK3AB");
     EXPECT_EQ(ui.Edit13->text(), "VK3AB");
     form.Label2.setCaption("Contest");
@@ -70,6 +72,27 @@ TEST_F(BridgeWindow, ModelChangesReachTheWidgetsAndTypedTextReachesTheModel) {
     ui.RadioGroup1Item2->click();
     EXPECT_EQ(form.RadioGroup1.itemIndex(), 2);
     EXPECT_EQ(form.ScoringBasis, tarvex::TScoringBasis::sbJM);
+
+    // The timers run as the model says.
+    auto* idle = window.findChild<QTimer*>("Timer2");
+    ASSERT_NE(idle, nullptr);
+    form.Timer2.stop();
+    EXPECT_FALSE(idle->isActive());
+    form.Timer2.start();
+    EXPECT_TRUE(idle->isActive());
+    EXPECT_EQ(idle->interval(), 100);
+}
+
+// The start-up puts the window at its saved place, and the first resize
+// after it saves the window's place and size.
+TEST_F(BridgeWindow, StartUpPlacesTheWindowAndTheFirstResizeSavesItsPlace) {
+    { std::ofstream(dir.path() / "Tarvex.ini") << "[General]\r\nLeft=70\r\nTop=80\r\n"; }
+    window.show();
+    bridge.shell().Activate();  // no database: the start-up ends after saving the settings
+    EXPECT_EQ(window.pos(), QPoint(70, 80));
+    const contest::IniFile ini(dir.path() / "Tarvex.ini");
+    EXPECT_EQ(ini.ReadString("General", "Left", ""), "70");
+    EXPECT_EQ(ini.ReadString("General", "Width", ""), "625");
 }
 
 // The form file's radio captions are layout only: they must read as the

@@ -12,8 +12,10 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTreeView>
+#include <fstream>
 
 #include "fake_platform.h"
+#include "ini_file.h"
 #include "manager_window.h"
 #include "temp_dir.h"
 
@@ -75,6 +77,8 @@ TEST_F(ManagerWindowTest, ModelAndWidgetsFollowEachOther) {
     EXPECT_EQ(form.ComboBox4.text(), "Anzac Day");
     QTest::keyClicks(ui.ComboBox3->lineEdit(), "x");
     EXPECT_EQ(form.ComboBox3.text(), "All Band/All Modex");
+    form.ComboBox4.set("Spring Sprint");
+    EXPECT_EQ(ui.ComboBox4->currentText(), "Spring Sprint");
     QTest::keyClicks(ui.Edit1, "VK2XY");
     EXPECT_EQ(form.Edit1.text(), "VK2XY");
 
@@ -83,7 +87,7 @@ TEST_F(ManagerWindowTest, ModelAndWidgetsFollowEachOther) {
     EXPECT_EQ(ui.Button3->text(), "Open contest");
     std::vector<std::string> lines(40, "line");
     lines.back() = "last";
-    form.Memo5.assign(lines);
+    form.Memo5.setLines(lines);
     form.Memo5.ScrollToEnd();
     EXPECT_EQ(ui.Memo5->textCursor().block().text(), "last");
 
@@ -110,11 +114,28 @@ TEST_F(ManagerWindowTest, FolderTreeSelectsTheModelsFolder) {
               dir.path().string());
 }
 
+// The window's place goes through the model both ways: the saved place
+// at start-up, the user's moves into the settings, which its close saves.
+TEST_F(ManagerWindowTest, PlaceFollowsTheWindowAndItsCloseSavesIt) {
+    { std::ofstream(dir.path() / "Morvel.ini") << "[General]\r\nLeft=40\r\nTop=50\r\n"; }
+    QWidget& window = manager.window();
+    window.show();
+    manager.Activate();
+    EXPECT_EQ(window.pos(), QPoint(40, 50));
+    window.move(90, 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Config.Left == 90; }));
+    window.close();
+    const contest::IniFile ini(dir.path() / "Morvel.ini");
+    EXPECT_EQ(ini.ReadString("General", "Left", ""), "90");
+    EXPECT_EQ(ini.ReadString("General", "Top", ""), "100");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);  // no display needed
     QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);  // a test closes its window
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
