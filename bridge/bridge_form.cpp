@@ -38,6 +38,14 @@ std::uint16_t PortNumber(const std::string& text) {
 
 }  // namespace
 
+std::string MissingDatabaseText(const std::string& dbFile) {
+    return "The selected Pellix contest database must exist before you can utilise this "
+           "software.  Terminating.\n\nNo contest database was found at:\n" +
+           dbFile +
+           "\n\nMake or open the contest in Morvel (it points Tarvex at the contest), then "
+           "start Tarvex again; or start Tarvex with /DBFOLDER=<the contest's folder>.";
+}
+
 TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     : BaseForm(platform, contest::SlotOwner::Bridge, {250, 100, false}), udp_(udp) {
     Edit7.onChange([this] { Edit7Change(); });
@@ -138,10 +146,7 @@ void TForm1::FormActivate() {
               (Edit35.text().empty() ? "no" : Edit35.text()) + " entries");
     } else {
         saveSettings();
-        terminate("Database error",
-                  "The selected Pellix contest database must exist before you can utilise this "
-                  "software.  Terminating.",
-                  1);
+        terminate("Database error", MissingDatabaseText(Settings.DbFile), 1);
     }
 }
 

@@ -33,6 +33,9 @@ using contest::Timer;
 
 extern const char* const kSampleRecord;  // the record box's design-time text
 
+// The "Database error" text: the file looked for, and how to get one.
+std::string MissingDatabaseText(const std::string& dbFile);
+
 class TForm1 : public contest::BaseForm {
 public:
     TForm1(contest::Platform& platform, UdpPorts& udp);

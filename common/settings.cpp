@@ -160,6 +160,10 @@ void ApplyDbFolderSwitch(Settings& s, const std::vector<std::string>& parameters
         const std::string_view value =
             nameEnd < p.size() ? std::string_view(p).substr(nameEnd + 1) : std::string_view();
         s.DbPath = Trim(value.substr(0, 255));
+        // A folder that exists is that folder, with or without its final
+        // separator: the operator means the contest folder they name.
+        if (!s.DbPath.empty() && s.DbPath.back() != PathSeparator() && IsFolder(s.DbPath))
+            s.DbPath += PathSeparator();
         return;
     }
 }
@@ -224,15 +228,30 @@ bool ExportCompanionSettings(const Settings& s, std::string_view contestField) {
     return true;
 }
 
-bool UpdateBridgeSettings(const Settings& s, Platform& platform, std::string_view contestField) {
-    const fs::path file = FileIn(FindBridgeFolder(platform), kBridgeIni);
-    if (!FileExists(file)) return false;
+std::string BridgeSettingsFile(const Settings& s, Platform& platform) {
+    const std::string folder = FindBridgeFolder(platform);
+    return (folder.empty() ? s.WorkDir : folder) + kBridgeIni;
+}
+
+std::string UpdateBridgeSettings(const Settings& s, Platform& platform,
+                                 std::string_view contestField) {
+    const std::string file = BridgeSettingsFile(s, platform);
     std::vector<IniEntry> entries{{kGeneral, "My_Call", s.MyCall}, {kGeneral, "My_Grid", s.MyGrid}};
+    if (!s.DbPath.empty()) entries.push_back({kGeneral, "Pellix_DB", s.DbPath});
     AddContestPaths(entries, s.DbPath, false);
     entries.push_back({kGeneral, "Pellix_Contest", std::string(contestField)});
     entries.push_back({kGeneral, "Pellix_Folder", s.CompanionFolder});
-    IniFile(file).WriteStrings(entries);
-    return true;
+    IniFile(fs::path(file)).WriteStrings(entries);
+    return file;
+}
+
+std::string BridgeDatabaseFile(const std::string& bridgeSettingsFile) {
+    Settings s;
+    s.DbPath = WithoutTrailingSeparator(
+        IniFile(fs::path(bridgeSettingsFile)).ReadString(kGeneral, "Pellix_DB", ""));
+    if (s.DbPath.empty()) return {};
+    ResolveDbFile(s);
+    return s.DbFile;
 }
 
 }  // namespace contest

@@ -62,8 +62,10 @@ std::size_t SwitchLength(std::string_view parameter, std::string_view name);
 // Bridge start-up: the first parameter "/DBFOLDER=<path>" or
 // "--dbfolder=<path>" (the switch found without regard to case, only at the
 // start of a parameter) replaces DbPath with the path, blanks and control
-// characters removed at both ends, at most 255 characters. A switch without
-// "=" gives an empty DbPath, that is the database in the working folder.
+// characters removed at both ends, at most 255 characters; a path naming an
+// existing folder without its final separator gets one, so that it means
+// that folder. A switch without "=" gives an empty DbPath, that is the
+// database in the working folder.
 void ApplyDbFolderSwitch(Settings& s, const std::vector<std::string>& parameters);
 
 // Bridge start-up: a DbPath naming the database with a trailing separator
@@ -86,9 +88,20 @@ void SaveManagerSettings(Settings& s, std::string_view callsignField,
 // stands.
 bool ExportCompanionSettings(const Settings& s, std::string_view contestField);
 
-// Manager: writes the contest into the bridge's "Tarvex.ini" in the folder
-// of the bridge's shortcut. False, and nothing written, when that file does
-// not exist.
-bool UpdateBridgeSettings(const Settings& s, Platform& platform, std::string_view contestField);
+// Manager: the bridge's "Tarvex.ini": in the folder of the bridge's
+// shortcut, or in the manager's own WorkDir when there is no shortcut (the
+// two programs then share one working folder).
+std::string BridgeSettingsFile(const Settings& s, Platform& platform);
+
+// Manager: writes the contest into the bridge's "Tarvex.ini"
+// (BridgeSettingsFile), making the file when it is not there yet, so that
+// the bridge started next logs into this contest: "Pellix_DB" names the
+// database, besides the keys the companion keeps. Returns the file written.
+std::string UpdateBridgeSettings(const Settings& s, Platform& platform,
+                                 std::string_view contestField);
+
+// The database file that a bridge settings file leads to ("Pellix_DB", as
+// the bridge resolves it at start-up), or empty when it names none.
+std::string BridgeDatabaseFile(const std::string& bridgeSettingsFile);
 
 }  // namespace contest

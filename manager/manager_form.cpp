@@ -187,14 +187,15 @@ void TForm1::Button3Click() {
     if (!Edit7.text().empty()) Config.MyGrid = Edit7.text();
     Config.DbPath = Config.DbFile;
 
-    // 5. and 6. The companion's and the bridge's settings, and the
-    // companion's contest configuration.
+    // 5. and 6. The companion's settings and contest configuration when it
+    // is installed; the bridge's settings always, so that the bridge started
+    // next logs into this contest with or without the companion.
     Config.CompanionFolder = companionFolder;
     if (companionFound) {
         contest::ExportCompanionSettings(Config, ComboBox4.text());
-        contest::UpdateBridgeSettings(Config, platform_, ComboBox4.text());
         WriteCompanionConfig(contest::PathPart(Config.DbPath) + kCompanionConfigName, configFields);
     }
+    contest::UpdateBridgeSettings(Config, platform_, ComboBox4.text());
 
     // 7. The database in the window, and its log. A contact that cannot be
     // shown is reported once the contest is open: the companion and the

@@ -11,6 +11,7 @@
 #include "contest_fixture.h"
 #include "fake_platform.h"
 #include "fake_udp.h"
+#include "ini_file.h"
 #include "sqlite_db.h"
 #include "temp_dir.h"
 #include "text.h"
@@ -416,9 +417,10 @@ TEST_F(BridgeForm, ContestNameChoosesTheScoringBasis) {
     EXPECT_EQ(form.PointsTotal, 7);
 }
 
-// The forms of the database switch: a folder with its final separator, the
-// file itself (also with a stray separator after it), a folder without the
-// separator (its parent is looked in), and the switch in any case.
+// The forms of the database switch: a folder with or without its final
+// separator, the file itself (also with a stray separator after it), and the
+// switch in any case. Each saves the path of the file it found, so that the
+// next start without the switch finds it again.
 TEST(BridgeStart, DatabaseSwitchForms) {
     testing_support::TempDir dir;
     std::filesystem::create_directories(dir.path() / "contest");
@@ -433,7 +435,7 @@ TEST(BridgeStart, DatabaseSwitchForms) {
         {"/dbfolder=" + folder + "/Pellix.db3", true},
         {"/DbFolder=" + folder + "/Pellix.db3/", true},
         {"--dbfolder=  " + folder + "/  ", true},
-        {"/DBFOLDER=" + folder, false},
+        {"/DBFOLDER=" + folder, true},
         {"/DBFOLDER=" + dir.str() + "nowhere/", false},
         {"/DBFOLDER=" + dir.str() + "loop/", false},  // a link to itself: no database, no crash
     };
@@ -451,6 +453,11 @@ TEST(BridgeStart, DatabaseSwitchForms) {
         EXPECT_EQ(form.ContestOpen, c.found) << c.parameter;
         if (c.found) {
             EXPECT_EQ(form.Settings.DbFile, folder + "/Pellix.db3") << c.parameter;
+            form.FormClose();
+            EXPECT_EQ(
+                contest::IniFile(dir.path() / "Tarvex.ini").ReadString("General", "Pellix_DB", ""),
+                folder + "/Pellix.db3")
+                << c.parameter;
         }
     }
 }
@@ -471,9 +478,15 @@ TEST(BridgeStart, MissingDatabaseEndsWithTheDatabaseError) {
     form.FormCreate({"/dbfolder=" + dir.str() + "nowhere/"});
     form.FormActivate();
     EXPECT_EQ(caption, "Database error");
-    EXPECT_EQ(text,
-              "The selected Pellix contest database must exist before you can utilise this "
-              "software.  Terminating.");
+    // The message names the file looked for and both cures.
+    EXPECT_TRUE(contest::StartsWith(
+        text,
+        "The selected Pellix contest database must exist before you can utilise this "
+        "software.  Terminating."))
+        << text;
+    EXPECT_TRUE(contest::Contains(text, dir.str() + "nowhere/Pellix.db3")) << text;
+    EXPECT_TRUE(contest::Contains(text, "Make or open the contest in Morvel")) << text;
+    EXPECT_TRUE(contest::Contains(text, "/DBFOLDER=")) << text;
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Tarvex.ini"));  // saved first
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "ini_file.h"
 #include "manager_form.h"
 #include "platform.h"
 #include "temp_dir.h"
@@ -148,6 +149,62 @@ TEST(ContestE2E, ManagerMakesTheContestBridgeLogsItAndTheSubmissionIsBuilt) {
          {"Path = Pellix.db3", "Path = Pellix.dbk", "Path = VK2XY_LogToSubmit.log",
           "Path = VK2XY.adi", "Path = OpDetails.txt", "Path = udp_log.txt", "Path = calc_log.txt"})
         EXPECT_TRUE(contest::Contains(entries, name)) << name << "\n" << entries;
+}
+
+// A newcomer without the companion application: the manager makes the
+// contest, and the bridge started next, without any switch, finds it
+// through the settings the manager wrote and logs into it. The bridge's
+// folder comes from its start-menu entry (its settings file not yet made),
+// or without an entry is the manager's own folder.
+TEST(ContestE2E, WithoutTheCompanionTheBridgeLogsIntoTheContestTheManagerMade) {
+    for (const bool bridgeEntry : {true, false}) {
+        SCOPED_TRACE(bridgeEntry ? "bridge found through its entry" : "bridge beside the manager");
+        TempDir dir;
+        testing_support::CurrentDir cwd{dir.path()};
+        const fs::path apps = dir.path() / "share" / "applications";
+        const fs::path bridge = bridgeEntry ? dir.path() / "Tarvex" : dir.path();
+        fs::create_directories(bridge);
+        if (bridgeEntry)
+            WriteText(apps / "Tarvex.desktop",
+                      "[Desktop Entry]\nExec=tarvex\nPath=" + bridge.string() + "\n");
+        setenv("XDG_DATA_HOME", (dir.path() / "share").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (dir.path() / "none").c_str(), 1);  // no companion anywhere
+
+        TestPlatform platform(apps);
+        morvel::TForm1 manager(platform);
+        std::vector<std::string> errors;
+        manager.setErrorSink([&](const std::string& e) { errors.push_back(e); });
+        manager.FormActivate();
+        manager.DirectoryListBox1.select((dir.path() / "Contests").string());
+        manager.Edit4.set("Sprint");
+        manager.ComboBox4.set("Spr/Sum/Win VHF-UHF");
+        manager.Edit1.set("VK2XY");
+        manager.Edit7.set("QF56OD");
+        manager.Button3.click();
+        ASSERT_TRUE(errors.empty()) << errors.front();
+        const fs::path db = dir.path() / "Contests" / "Sprint" / "Pellix.db3";
+        ASSERT_TRUE(fs::exists(db));
+        ASSERT_FALSE(fs::exists(dir.path() / "Pellix4.ini"));  // no companion was touched
+
+        // The bridge's port, set as an operator would in its settings.
+        const int port = 20000 + static_cast<int>((getpid() + (bridgeEntry ? 7 : 0)) % 20000);
+        contest::IniFile(bridge / "Tarvex.ini")
+            .WriteString("General", "UDP_In", std::to_string(port));
+        ChildProcess tarvex(TARVEX_PROGRAM, {"--headless"}, bridge);
+        ASSERT_TRUE(WaitFor([&] {
+            return contest::Contains(ReadFile(bridge / "stdout.txt"), "Contest database");
+        })) << ReadFile(bridge / "stderr.txt");
+        testing_support::UdpSender sender(port);
+        sender.Send(Record("VK3AB", "043000"));
+        ASSERT_TRUE(WaitFor([&] {
+            manager.Timer3Timer();
+            manager.Timer1Timer();
+            return manager.Edit35.text() == "1";
+        })) << ReadFile(bridge / "stderr.txt");
+        EXPECT_EQ(tarvex.Stop(), 0);
+        ASSERT_EQ(manager.Memo5.lines().size(), 1u);
+        EXPECT_TRUE(contest::Contains(manager.Memo5.lines()[0], "VK3AB"));
+    }
 }
 
 }  // namespace

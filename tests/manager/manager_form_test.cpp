@@ -218,6 +218,7 @@ TEST_F(ManagerForm, NewContestMakesTheDatabaseAndPointsEveryoneAtIt) {
     EXPECT_EQ(tarvex.ReadString("General", "My_Call", ""), "VK2XY/P");
     EXPECT_EQ(tarvex.ReadString("General", "My_Grid", ""), "QF56OD");
     EXPECT_EQ(tarvex.ReadString("General", "UDP_In", ""), "2444");
+    EXPECT_EQ(tarvex.ReadString("General", "Pellix_DB", ""), db.string());
     EXPECT_EQ(tarvex.ReadString("Config", "dbPath", ""), db.string());
     EXPECT_EQ(tarvex.ReadString("Config", "cfPath", ""), folder.string() + "/");
     EXPECT_EQ(tarvex.ReadString("Select", "cfPath", ""), folder.string() + "/");
@@ -240,6 +241,31 @@ TEST_F(ManagerForm, NewContestMakesTheDatabaseAndPointsEveryoneAtIt) {
     EXPECT_FALSE(form.ZConn.Connected());
     EXPECT_EQ(form.Shape3.colour(), Colour::White);
     EXPECT_EQ(form.Button3.caption(), "Make new Contest");  // the caption stays
+}
+
+// Without the companion the bridge is still pointed at the contest: in its
+// own folder when its start-menu entry is there (the file made when the
+// bridge has not run yet), else in the manager's folder.
+TEST_F(ManagerForm, WithoutTheCompanionTheBridgeIsStillPointedAtTheContest) {
+    Start();
+    FillSetup("Spring");
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::string db = (contests / "Spring" / "Pellix.db3").string();
+    EXPECT_EQ(IniFile(dir.path() / "Tarvex.ini").ReadString("General", "Pellix_DB", ""), db);
+
+    WriteText(bridge / "tarvex", "program");
+    WriteText(dir.path() / "apps" / "Tarvex.desktop",
+              "[Desktop Entry]\nExec=tarvex\nPath=" + bridge.string() + "\n");
+    platform.bridgeShortcut = dir.path() / "apps" / "Tarvex.desktop";
+    FillSetup("Autumn");
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const IniFile tarvex(bridge / "Tarvex.ini");
+    EXPECT_EQ(tarvex.ReadString("General", "Pellix_DB", ""),
+              (contests / "Autumn" / "Pellix.db3").string());
+    EXPECT_EQ(tarvex.ReadString("General", "My_Call", ""), "VK2XY/P");
+    EXPECT_EQ(tarvex.ReadString("General", "Pellix_Contest", ""), "Remembrance Day");
 }
 
 TEST_F(ManagerForm, WithoutTheCompanionTheContestIsMadeButNoConfigurationWritten) {
