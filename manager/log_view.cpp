@@ -62,7 +62,7 @@ LogView BuildLogView(const std::vector<contest::LogRow>& rows) {
     for (const contest::LogRow& row : rows) {
         try {
             std::string line = LogViewLine(row);
-            view.points += WholeNumber(row.Points);
+            view.points += contest::PointsOf(row);
             view.lines.push_back(std::move(line));
             ++view.contacts;
         } catch (const contest::ConversionError& e) {
