@@ -325,7 +325,6 @@ void TForm1::Edit7Change() {
     } catch (const AdifRecordError& e) {
         const std::string message = RefusalMessage(e, Qso, platform_.UtcNow());
         notLogged(message);
-        trace(message);
         throw contest::ConversionError(message);
     }
     contactWritten_ = false;
