@@ -242,12 +242,17 @@ TEST_F(ContestE2E, HostileValuesReachEveryOutputWhole) {
     sender.Send("hello there");
     ASSERT_TRUE(ManagerSees("5")) << manager.Edit35.text() << "\n"
                                   << ReadFile(bridge / "stderr.txt");
-    const std::string refusals = ReadFile(bridge / "stderr.txt");
-    std::size_t notLogged = 0;
-    for (const auto& line : contest::SplitLines(refusals))
-        notLogged += contest::EndsWith(line, "; not logged");
-    EXPECT_EQ(notLogged, 6u) << refusals;
-    EXPECT_TRUE(contest::Contains(refusals, "neither an ADIF record")) << refusals;
+    // The refusals come after the stored contacts: wait for all of them.
+    const auto notLogged = [&] {
+        std::size_t n = 0;
+        for (const auto& line : contest::SplitLines(ReadFile(bridge / "stderr.txt")))
+            n += contest::EndsWith(line, "; not logged");
+        return n;
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        return notLogged() == 6 &&
+               contest::Contains(ReadFile(bridge / "stderr.txt"), "neither an ADIF record");
+    })) << ReadFile(bridge / "stderr.txt");
 
     // A row with line breaks, as another program writing the log could leave.
     {
