@@ -7,6 +7,7 @@
 #include "adif_parser.h"
 #include "band_plan.h"
 #include "contact_logs.h"
+#include "contact_messages.h"
 #include "db_slot.h"
 #include "log_writer.h"
 #include "rework.h"
@@ -15,6 +16,7 @@
 #include "text.h"
 #include "text_file.h"
 #include "version.h"
+#include "wsjtx_message.h"
 
 namespace tarvex {
 
@@ -66,6 +68,7 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     Button8.onClick([this] { Button8Click(); });
     Button10.onClick([this] { Button10Click(); });
     Button18.onClick([this] { Button18Click(); });
+    Button19.onClick([this] { Button19Click(); });
     Form1.onResize([this] {
         const auto& p = Form1.place();
         FormResize(p.left, p.top, p.width, p.height);
@@ -200,6 +203,7 @@ void TForm1::WriteContact() {
     contest::WriteTextFile("sqlwr.txt", insert.text + "\r\n");
     insert.values.emplace_back(kContactTimeParameter, Edit12.text());
     contest::ExecuteInsert(Access(), insert.boundText, insert.values);
+    contactWritten_ = true;
     Edit35.set(contest::CountLogEntries(Access()));
     ZConn.Disconnect();
 }
@@ -275,24 +279,40 @@ void TForm1::BindListener() {
     udp_.BindListener(PortNumber(Edit3.text()));
 }
 
-void TForm1::IdUDPServer1UDPRead(std::string_view bytes) {
-    Qso.WriteAllowed = true;
-    const std::string text = DecodeDatagram(bytes);
-    Edit7.set(RecordBoxText(text));  // runs the pipeline; its errors are reported there
-    Shape2.setColour(Colour::Green);
+void TForm1::IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPort) {
+    const Datagram datagram = ClassifyDatagram(bytes);
+    const bool wsjtx =
+        datagram.kind == Datagram::Kind::LoggedAdif || datagram.kind == Datagram::Kind::WsjtxOther;
+    const auto echo = [&](std::string_view what) {
+        if (!EchoEnabled()) return;
+        try {
+            udp_.SendEcho(static_cast<std::uint16_t>(PortNumber(Edit3.text()) + 1), what);
+        } catch (const std::exception& e) {
+            trace(std::string("Echo not sent: ") + e.what());
+        }
+    };
+    // WSJT-X's heartbeats, status and decodes arrive every few seconds.
+    if (datagram.kind == Datagram::Kind::WsjtxOther) return echo(bytes);
+
+    if (datagram.kind == Datagram::Kind::Unknown) {
+        const contest::TDateTime now = platform_.UtcNow();
+        if (lastStrayReport_ < 0 || now - lastStrayReport_ >= 1.0 / (24 * 60)) {
+            lastStrayReport_ = now;
+            ReportError(StrayDatagramMessage(senderPort, datagram.problem));
+        }
+    } else {
+        Qso.WriteAllowed = true;
+        Edit7.set(
+            RecordBoxText(datagram.text));  // runs the pipeline; its errors are reported there
+        Shape2.setColour(Colour::Green);
+    }
     try {
-        contest::AppendLine(ContestFile("udp_log.txt"), text);
+        contest::AppendLine(ContestFile("udp_log.txt"), datagram.text);
     } catch (const std::exception& e) {
         trace(e.what());  // the reception log is best effort: no message box for it
         return;
     }
-    if (EchoEnabled()) {
-        try {
-            udp_.SendEcho(static_cast<std::uint16_t>(PortNumber(Edit3.text()) + 1), text);
-        } catch (const std::exception& e) {
-            trace(std::string("Echo not sent: ") + e.what());
-        }
-    }
+    echo(wsjtx ? bytes : std::string_view(datagram.text));
 }
 
 void TForm1::Edit7Change() {
@@ -305,13 +325,43 @@ void TForm1::Edit7Change() {
     const std::string record = Edit7.text();
     if (record.empty()) return;
 
-    ParseAdifRecord(record, Qso, Station, platform_.LocalNow());
+    try {
+        ParseAdifRecord(record, Qso, Station, platform_.LocalNow());
+    } catch (const AdifRecordError& e) {
+        const std::string message = RefusalMessage(e, Qso, platform_.UtcNow());
+        notLogged(message);
+        throw contest::ConversionError(message);
+    }
+    contactWritten_ = false;
+    try {
+        processContact();
+    } catch (const std::exception& e) {
+        const std::string message = ContactMessage(Qso, e.what(), contactWritten_);
+        if (!contactWritten_) notLogged(message);
+        throw contest::ConversionError(message);
+    }
+}
+
+void TForm1::processContact() {
     ShowContact();
     ScoreContact();
     if (WriteEnabled()) WriteContact();
+    if (!Qso.Warning.empty()) Inform(ContactMessage(Qso, Qso.Warning, contactWritten_));
+    if (!Qso.WriteAllowed)
+        notLogged(ContactMessage(Qso, "the same contact is already in the log", false));
     const std::string line = CalcLogLine(Qso);
     contest::AppendLine(ContestFile("calc_log.txt"), line);
     trace(line);
+}
+
+void TForm1::notLogged(const std::string& message) {
+    std::vector<std::string> list = Memo3.lines();
+    AddNotLogged(list, message);
+    Memo3.setLines(std::move(list));
+}
+
+void TForm1::Button19Click() {
+    Memo3.clear();
 }
 
 void TForm1::ShowContact() {
@@ -330,6 +380,8 @@ void TForm1::ShowContact() {
     Edit26.set(Qso.Multpl);
     Edit27.set(Qso.Points);
     Edit15.set(Qso.WLctr);
+    // A contact without a band number is no contact of the band plan.
+    if (Qso.iBand.empty()) throw contest::ConversionError(NoBandReason(Qso));
     Qso.Name = StrToInt(Qso.iBand) <= 30 ? "" : Qso.WLctr;
     Edit29.set(Qso.ALctr);
     Edit30.set(Qso.ALctr4);

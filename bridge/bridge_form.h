@@ -4,6 +4,7 @@
 // platform seam and the UDP ports that the shell (bridge/app) provides.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -61,8 +62,12 @@ public:
     void Button10Click();  // Adj Time
     void Button18Click();  // Extract Matches
 
-    // Intake of one datagram, as the listener hands it over.
-    void IdUDPServer1UDPRead(std::string_view bytes);
+    // Intake of one datagram, as the listener hands it over with the port
+    // it came from. ADIF text and WSJT-X's "Logged ADIF" message go to the
+    // record box; WSJT-X's other messages are passed over without a trace
+    // (and echoed unchanged); anything else is reported at most once a
+    // minute.
+    void IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPort = 0);
     void BindListener();
 
     // The pipeline, run by every change of the record box.
@@ -72,7 +77,8 @@ public:
     // Scoring by the basis in force, with its common ending.
     void ScoreContact();
     bool CheckRework(int hours);
-    void Button4Click();  // Zero Pts
+    void Button4Click();   // Zero Pts
+    void Button19Click();  // Clear the list of contacts not logged
 
     void Edit2Change();  // the contest name chooses the scoring basis
     void Edit3Change();
@@ -147,6 +153,7 @@ public:
 
     Memo Memo1{*this, "Memo1", false};
     Memo Memo2{*this, "Memo2"};  // history box
+    Memo Memo3{*this, "Memo3"};  // contacts not logged, newest first, with the reason
 
     CheckBox CheckBox2{*this, "CheckBox2", false};
     CheckBox CheckBox4{*this, "CheckBox4", false};  // UDP Echo
@@ -162,6 +169,7 @@ public:
     Button Button8{*this, "Button8", false};    // Dec sqlSEQ
     Button Button10{*this, "Button10", false};  // Adj Time
     Button Button18{*this, "Button18", false};  // Extract Matches
+    Button Button19{*this, "Button19"};         // Clear (the contacts not logged)
 
     // Present in the window, hidden, without a role.
     Control ComboBox1{*this, "ComboBox1", Control::Kind::Plain, false};
@@ -178,6 +186,12 @@ private:
     void IdleClosed() override;
     void saveSettings();
     void deleteCalcLog() const;
+    // The pipeline after the parse; contactWritten_ tells
+    // whether its row reached the database.
+    void processContact();
+    void notLogged(const std::string& message);
+    bool contactWritten_ = false;
+    contest::TDateTime lastStrayReport_ = -1;  // UTC; -1: none yet
     bool settingsLoaded_ = false;
     bool started_ = true;  // false while the start-up sequence runs
 

@@ -54,6 +54,9 @@ std::string LogViewLine(const contest::LogRow& row) {
     if (WholeNumber(row.Freq) > kGridColumnAboveKHz) AppendLeft(line, row.WLctr, 6);
     line += " ";
     AppendLeft(line, km ? std::to_string(*km) : std::string(), 8);
+    // One line per contact: a line break in a value would split it.
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
     return line;
 }
 

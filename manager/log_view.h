@@ -17,7 +17,8 @@ inline constexpr long long kGridColumnAboveKHz = 30000;
 // The column heading shown above the view.
 extern const char* const kLogViewHeading;
 
-// The view line of one stored contact. The frequency is read as a whole
+// The view line of one stored contact; a line break (any control character)
+// in a value is a blank, so that the line stays one. The frequency is read as a whole
 // number only for the locator column; a frequency that is not one throws
 // ConversionError.
 std::string LogViewLine(const contest::LogRow& row);

@@ -11,9 +11,10 @@ BridgeWindow::BridgeWindow(TForm1& form, bool headless) {
 }
 
 BridgeProgram::BridgeProgram(const std::vector<std::string>& parameters, bool headless)
-    : udp_([this](const QByteArray& bytes) {
+    : udp_([this](const QByteArray& bytes, quint16 senderPort) {
           form_.guard([&] {
-              form_.IdUDPServer1UDPRead(std::string_view(bytes.constData(), bytes.size()));
+              form_.IdUDPServer1UDPRead(std::string_view(bytes.constData(), bytes.size()),
+                                        senderPort);
           });
       }),
       form_(platform_, udp_),

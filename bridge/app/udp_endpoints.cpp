@@ -37,7 +37,7 @@ QString Receiver::bindOne(QUdpSocket*& socket, const QHostAddress& address, quin
 void Receiver::drain(QUdpSocket* socket, bool drop) {
     while (socket->hasPendingDatagrams()) {
         const QNetworkDatagram d = socket->receiveDatagram();
-        if (!drop) emit datagram(d.data());
+        if (!drop) emit datagram(d.data(), static_cast<quint16>(d.senderPort()));
     }
 }
 
@@ -60,7 +60,7 @@ void Receiver::closeSecond() {
     second_ = nullptr;
 }
 
-UdpEndpoints::UdpEndpoints(std::function<void(const QByteArray&)> onDatagram)
+UdpEndpoints::UdpEndpoints(std::function<void(const QByteArray&, quint16)> onDatagram)
     : receiver_(new Receiver) {
     receiver_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, receiver_, &QObject::deleteLater);

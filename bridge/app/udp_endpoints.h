@@ -25,7 +25,7 @@ public slots:
     QString bindSecond(quint16 port);
     void closeSecond();
 signals:
-    void datagram(const QByteArray& bytes);
+    void datagram(const QByteArray& bytes, quint16 senderPort);
 
 private:
     QString bindOne(QUdpSocket*& socket, const QHostAddress& address, quint16 port, bool drop);
@@ -39,7 +39,7 @@ private:
 class UdpEndpoints : public QObject, public UdpPorts {
     Q_OBJECT
 public:
-    explicit UdpEndpoints(std::function<void(const QByteArray&)> onDatagram);
+    explicit UdpEndpoints(std::function<void(const QByteArray&, quint16)> onDatagram);
     ~UdpEndpoints() override;
 
     void BindListener(std::uint16_t port) override;

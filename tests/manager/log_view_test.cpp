@@ -49,6 +49,8 @@ TEST(LogViewLine, FixedWidthColumns) {
          "2024-06-15 0102     14074  DIG   -10 001   VK3AB      -12 005            "},
         {"no time: date and time are empty", Row("VK3AB", "7074", "2", "712/45", ""),
          "       7074  DIG   -10 001   VK3AB      -12 005    712     "},
+        {"a comma and a quote stay, a line break is a blank", Row("VK4,\"Q\r\n", "14074", "2"),
+         "2024-06-15 0102     14074  DIG   -10 001   VK4,\"Q     -12 005    712     "},
     };
     for (const LineCase& c : cases) EXPECT_EQ(LogViewLine(c.row), c.viewLine) << c.what;
 }

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDataStream>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QUdpSocket>
 #include <fstream>
 
 #include "bridge_window.h"
@@ -15,6 +20,9 @@
 #include "fake_udp.h"
 #include "ini_file.h"
 #include "temp_dir.h"
+#include "text.h"
+#include "udp_endpoints.h"
+#include "wsjtx_datagram.h"
 
 namespace {
 
@@ -31,8 +39,8 @@ protected:
 };
 
 TEST_F(BridgeWindow, EveryControlBindsAndTheWindowHasItsFixedSize) {
-    EXPECT_EQ(window.minimumSize(), QSize(625, 400));
-    EXPECT_EQ(window.maximumSize(), QSize(625, 400));
+    EXPECT_EQ(window.minimumSize(), QSize(625, 500));
+    EXPECT_EQ(window.maximumSize(), QSize(625, 500));
     EXPECT_EQ(window.windowTitle(),
               "Tarvex : WSJT-X -> Pellix / Morvel Software Interface :  Havrel");
     EXPECT_EQ(ui.Edit3->text(), "2333");
@@ -107,6 +115,80 @@ TEST_F(BridgeWindow, RadioCaptionsAreTheRulesLabels) {
     }
     EXPECT_EQ(window.findChild<QRadioButton*>("RadioGroup1Item" + QString::number(labels.size())),
               nullptr);
+}
+
+// A WSJT-X message as WSJT-X builds it: Qt's data stream of the version its
+// schema 3 names, the magic number, schema, type, id, then the fields.
+QByteArray StreamedMessage(quint32 type, const std::function<void(QDataStream&)>& fields) {
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_4);
+    out << quint32(0xadbccbda) << quint32(3) << type << QByteArray("WSJT-X");
+    fields(out);
+    return message;
+}
+
+// Datagrams from a real socket through the bridge's endpoints to the window:
+// WSJT-X's binary messages as Qt streams them, and a stray datagram whose
+// report names the port it came from.
+TEST_F(BridgeWindow, WsjtxMessagesFromTheNetworkReachTheWindow) {
+    std::vector<std::string> errors;
+    form.setErrorSink([&](const std::string& e) { errors.push_back(e); });
+    tarvex::shell::UdpEndpoints endpoints([&](const QByteArray& bytes, quint16 senderPort) {
+        form.guard([&] {
+            form.IdUDPServer1UDPRead(std::string_view(bytes.constData(), bytes.size()), senderPort);
+        });
+    });
+    quint16 port = 0;
+    for (quint16 p = 24000 + static_cast<quint16>(getpid() % 4000); port == 0; ++p) try {
+            endpoints.BindListener(p);
+            port = p;
+        } catch (const std::exception&) {
+        }
+    QUdpSocket wsjtx;
+    ASSERT_TRUE(wsjtx.bind(QHostAddress::LocalHost, 0));
+    const auto deliver = [&](const QByteArray& bytes, const std::function<bool()>& done) {
+        wsjtx.writeDatagram(bytes, QHostAddress::LocalHost, port);
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 5000) QTest::qWait(10);
+        return done();
+    };
+
+    const std::string record =
+        "<call:6>VK2XYZ <gridsquare:4>QF56 <mode:4>MFSK <submode:4>FST4 <rst_sent:3>-20 "
+        "<rst_rcvd:3>-18 <qso_date:8>20240427 <time_on:6>113000 <qso_date_off:8>20240427 "
+        "<time_off:6>113200 <band:4>630m <freq:8>0.475700 <station_callsign:5>VK2XY "
+        "<my_gridsquare:6>QF56OD";
+    const QByteArray logged = StreamedMessage(12, [&](QDataStream& out) {
+        out << (QByteArray("\n<adif_ver:5>3.1.0\n<programid:6>WSJT-X\n<EOH>\n") +
+                QByteArray::fromStdString(record) + " <EOR>");
+    });
+    // The library tests' hand-made message is the same, byte for byte.
+    EXPECT_EQ(logged.toStdString(), testing_support::WsjtxLoggedAdif(record));
+
+    const QByteArray heartbeat = StreamedMessage(0, [](QDataStream& out) {
+        out << quint32(3) << QByteArray("2.6.1") << QByteArray("abc123");
+    });
+    EXPECT_EQ(heartbeat.toStdString(), testing_support::WsjtxHeartbeat());
+    // Arrival order is kept: once the contact has come through, the
+    // heartbeat before it has been passed over.
+    wsjtx.writeDatagram(heartbeat, QHostAddress::LocalHost, port);
+    ASSERT_TRUE(deliver(logged, [&] { return !ui.Memo3->toPlainText().isEmpty(); }));
+    EXPECT_TRUE(errors.size() == 1 && contest::Contains(errors[0], "630 m"));
+    EXPECT_EQ(contest::SplitLines(testing_support::ReadFile(dir.path() / "udp_log.txt")).size(),
+              1u);
+    EXPECT_EQ(ui.Edit13->text(), "VK2XYZ");
+    EXPECT_EQ(ui.Memo3->toPlainText().toStdString(),
+              "2024-04-27 11:32:00 VK2XYZ 0.4757 MHz FST4: 630 m is outside the band plan; not "
+              "logged");
+    ui.Button19->click();
+    EXPECT_EQ(ui.Memo3->toPlainText(), "");
+
+    errors.clear();
+    ASSERT_TRUE(deliver("hello there", [&] { return !errors.empty(); }));
+    EXPECT_TRUE(contest::Contains(errors[0], "from port " + std::to_string(wsjtx.localPort())))
+        << errors[0];
 }
 
 }  // namespace
