@@ -73,4 +73,32 @@ bool ReworkFails(ReworkKind kind, const std::vector<contest::LogRow>& history,
     return false;
 }
 
+bool ReworkFailsBeforeStored(ReworkKind kind, const std::vector<contest::LogRow>& history,
+                             const std::string& currentIBand, TDateTime contactTime, int hours) {
+    if (kind == ReworkKind::None) return false;
+    const std::int64_t contactMs = ToMs(contactTime);
+    std::vector<contest::LogRow> earlier, later;
+    for (const contest::LogRow& row : history)
+        (ToMs(contest::ParseIsoDateTime(row.timeText)) <= contactMs ? earlier : later)
+            .push_back(row);
+    if (ReworkFails(kind, earlier, currentIBand, contactTime, hours)) return true;
+
+    // Each later row, judged as it was when it was logged, with this contact
+    // among the rows before it.
+    contest::LogRow self;
+    self.iBand = currentIBand;
+    self.timeText = contest::FormatIsoDateTime(contactTime);
+    const std::vector<contest::LogRow> selfBefore{self};
+    for (const contest::LogRow& row : later) {
+        std::int64_t points = 0;
+        const bool keptPoints = contest::TryStrToInt64(row.Points, points)
+                                    ? points > 0
+                                    : !contest::Trim(row.Points).empty();
+        if (keptPoints && ReworkFails(kind, selfBefore, row.iBand,
+                                      contest::ParseIsoDateTime(row.timeText), hours))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace tarvex

@@ -160,4 +160,19 @@ std::filesystem::path SystemPlatform::BridgeShortcut() {
     return StartMenuEntry("Tarvex.desktop");
 }
 
+std::filesystem::path SystemPlatform::WsjtxLogFile() {
+    namespace fs = std::filesystem;
+#ifdef _WIN32
+    // %LOCALAPPDATA%\WSJT-X, read as wide text so that any user name works.
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    const fs::path data = local && *local ? fs::path(local) : fs::path();
+#else
+    // WSJT-X's data folder: $XDG_DATA_HOME/WSJT-X, by default ~/.local/share/WSJT-X.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const fs::path data = xdg && *xdg ? fs::path(xdg) : fs::path(home ? home : "") / ".local/share";
+#endif
+    return data / "WSJT-X" / "wsjtx_log.adi";
+}
+
 }  // namespace contest

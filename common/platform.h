@@ -1,6 +1,7 @@
 // The one seam to the operating system: clocks, the 1 ms sleep, opening a
-// folder, starting a script without waiting, and where the start-menu
-// shortcuts of the companion application and the bridge lie.
+// folder, starting a script without waiting, where the start-menu
+// shortcuts of the companion application and the bridge lie, and where
+// WSJT-X keeps its own log.
 // Works with: SystemPlatform (the real one) and the tests' fake platform.
 #pragma once
 
@@ -33,6 +34,9 @@ public:
     virtual bool PollScript(ScriptJob job, int& exitStatus) = 0;
     virtual std::filesystem::path CompanionShortcut() = 0;
     virtual std::filesystem::path BridgeShortcut() = 0;
+    // WSJT-X's log of every contact it logged, "wsjtx_log.adi" in its data
+    // folder, whether or not it is there.
+    virtual std::filesystem::path WsjtxLogFile() = 0;
 };
 
 // The machine's own services.
@@ -46,6 +50,7 @@ public:
     bool PollScript(ScriptJob job, int& exitStatus) override;
     std::filesystem::path CompanionShortcut() override;
     std::filesystem::path BridgeShortcut() override;
+    std::filesystem::path WsjtxLogFile() override;
 
 private:
     struct Script {

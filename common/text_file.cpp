@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -115,6 +116,16 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view con
         fs::remove(temp, ignored);
         throw;
     }
+}
+
+std::string ReadTextFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("Cannot open file \"" + file.string() + "\". " +
+                                 std::strerror(errno));
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw std::runtime_error("I/O error reading \"" + file.string() + "\".");
+    return text;
 }
 
 }  // namespace contest

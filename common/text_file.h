@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace contest {
@@ -26,5 +27,9 @@ void WriteTextFile(const std::filesystem::path& file, std::string_view text);
 // std::runtime_error naming the file and the reason on failure; the
 // temporary file is then removed.
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view contents);
+
+// The whole file as it is on disk. Throws an input/output error naming the
+// file when it cannot be read.
+std::string ReadTextFile(const std::filesystem::path& file);
 
 }  // namespace contest
