@@ -1,7 +1,9 @@
 #include "bridge_form.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "adif_parser.h"
@@ -30,6 +32,15 @@ const char* const kSampleRecord =
     "<tx_pwr:3>100 <eor>";
 
 namespace {
+
+// Paths in the window's boxes are UTF-8 text.
+std::filesystem::path PathOfText(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+std::string TextOfPath(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 std::uint16_t PortNumber(const std::string& text) {
     const int p = StrToInt(text);
@@ -69,6 +80,13 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     Button10.onClick([this] { Button10Click(); });
     Button18.onClick([this] { Button18Click(); });
     Button19.onClick([this] { Button19Click(); });
+    Button20.onClick([this] { Button20Click(); });
+    Button21.onClick([this] { Button21Click(); });
+    Button22.onClick([this] { Button22Click(); });
+    Button23.onClick([this] { Button23Click(); });
+    Button24.onClick([this] { Button24Click(); });
+    Button23.setEnabled(false);
+    OpenDialog1.onChoose([this](const std::string& file) { OpenDialog1Choose(file); });
     Form1.onResize([this] {
         const auto& p = Form1.place();
         FormResize(p.left, p.top, p.width, p.height);
@@ -147,6 +165,7 @@ void TForm1::FormActivate() {
         OpenContestDatabase();
         trace("Contest database " + Settings.DbFile + " open: \"" + Edit2.text() + "\", " +
               (Edit35.text().empty() ? "no" : Edit35.text()) + " entries");
+        if (HasSwitch("RECOVER")) guard([this] { Inform(RecoverFromSwitches()); });
     } else {
         saveSettings();
         terminate("Database error", MissingDatabaseText(Settings.DbFile), 1);
@@ -164,6 +183,7 @@ void TForm1::OpenContestDatabase() {
         const contest::TContestInfo info = contest::ReadContestRow(Access());
         Edit1.set(info.CallSign);
         Edit2.set(info.Contest);
+        contestDate_ = info.Date;
     } catch (...) {
         // A file without the contest tables: report it once, closed, rather
         // than leave the connection for the clock timer to count again.
@@ -301,9 +321,7 @@ void TForm1::IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPor
             ReportError(StrayDatagramMessage(senderPort, datagram.problem));
         }
     } else {
-        Qso.WriteAllowed = true;
-        Edit7.set(
-            RecordBoxText(datagram.text));  // runs the pipeline; its errors are reported there
+        TakeRecord(RecordBoxText(datagram.text), false);  // its errors are reported there
         Shape2.setColour(Colour::Green);
     }
     try {
@@ -313,6 +331,14 @@ void TForm1::IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPor
         return;
     }
     echo(wsjtx ? bytes : std::string_view(datagram.text));
+}
+
+void TForm1::TakeRecord(std::string_view text, bool recovered) {
+    Qso.WriteAllowed = true;
+    Qso.Recovered = recovered;
+    contactWritten_ = false;
+    lastRefusal_.clear();
+    if (!Edit7.set(text) && recovered) guard([this] { Edit7Change(); });
 }
 
 void TForm1::Edit7Change() {
@@ -329,7 +355,7 @@ void TForm1::Edit7Change() {
         ParseAdifRecord(record, Qso, Station, platform_.LocalNow());
     } catch (const AdifRecordError& e) {
         const std::string message = RefusalMessage(e, Qso, platform_.UtcNow());
-        notLogged(message);
+        notLogged(message, e.what());
         throw contest::ConversionError(message);
     }
     contactWritten_ = false;
@@ -337,7 +363,7 @@ void TForm1::Edit7Change() {
         processContact();
     } catch (const std::exception& e) {
         const std::string message = ContactMessage(Qso, e.what(), contactWritten_);
-        if (!contactWritten_) notLogged(message);
+        if (!contactWritten_) notLogged(message, e.what());
         throw contest::ConversionError(message);
     }
 }
@@ -347,14 +373,17 @@ void TForm1::processContact() {
     ScoreContact();
     if (WriteEnabled()) WriteContact();
     if (!Qso.Warning.empty()) Inform(ContactMessage(Qso, Qso.Warning, contactWritten_));
-    if (!Qso.WriteAllowed)
-        notLogged(ContactMessage(Qso, "the same contact is already in the log", false));
+    if (!Qso.WriteAllowed) {
+        const char* reason = "the same contact is already in the log";
+        notLogged(ContactMessage(Qso, reason, false), reason);
+    }
     const std::string line = CalcLogLine(Qso);
     contest::AppendLine(ContestFile("calc_log.txt"), line);
     trace(line);
 }
 
-void TForm1::notLogged(const std::string& message) {
+void TForm1::notLogged(const std::string& message, const std::string& reason) {
+    lastRefusal_ = reason;
     std::vector<std::string> list = Memo3.lines();
     AddNotLogged(list, message);
     Memo3.setLines(std::move(list));
@@ -412,7 +441,12 @@ bool TForm1::CheckRework(int hours) {
     std::vector<contest::LogRow> history;
     if (!Edit35.text().empty()) history = LoadHistory();
     if (history.empty()) return true;  // nothing stored: a pass that leaves the light alone
-    if (ReworkFails(RuleOf(ScoringBasis).rework, history, Qso.iBand, Qso.zDTime, hours)) {
+    // A recovered contact may be older than stored ones: it is judged as it
+    // would have been in its turn, and takes the zero itself where it would
+    // have cost a stored contact its points.
+    const ReworkKind kind = RuleOf(ScoringBasis).rework;
+    if (Qso.Recovered ? ReworkFailsBeforeStored(kind, history, Qso.iBand, Qso.zDTime, hours)
+                      : ReworkFails(kind, history, Qso.iBand, Qso.zDTime, hours)) {
         Shape1.setColour(Colour::Red);
         Qso.RejectNote += Qso.callSign + " Re-work time fail, ";
         trace("QSO light red: " + Qso.callSign + " Re-work time fail");
@@ -501,6 +535,120 @@ std::string TForm1::ContestFolder() const {
 
 std::filesystem::path TForm1::ContestFile(std::string_view name) const {
     return ContestFolder() + std::string(name);
+}
+
+// ---- Recovery from WSJT-X's own log ----
+
+RecoveryPlan TForm1::PlanLogRecovery(const std::filesystem::path& file,
+                                     const RecoveryRange& range) {
+    if (!ContestOpen)
+        throw contest::ConversionError(
+            "No contest database is open, so there is no log to recover contacts into.");
+    const std::string text = contest::ReadTextFile(file);
+    return PlanRecovery(text, range, contest::ReadLogRows(Access()));
+}
+
+std::string TForm1::RecoverContacts(const RecoveryPlan& plan) {
+    RecoveryOutcome outcome;
+    for (const RecoveryItem& item : plan.missing) {
+        TakeRecord(item.record, true);
+        if (contactWritten_)
+            outcome.recovered.push_back(item.label);
+        else
+            outcome.notRecovered.push_back(
+                item.label + " (" + (lastRefusal_.empty() ? "not written" : lastRefusal_) + ")");
+    }
+    Qso.Recovered = false;  // a record typed into the box later came from no file
+    return RecoverySummary(plan, outcome);
+}
+
+std::string TForm1::RecoverFromSwitches() {
+    const auto value = [this](std::string_view name) -> std::optional<std::string> {
+        for (const std::string& p : Parameters)
+            if (const std::size_t n = contest::SwitchLength(p, name))
+                return n < p.size() ? contest::Trim(p.substr(n + 1)) : std::string();
+        return std::nullopt;
+    };
+    const std::string named = value("RECOVER").value_or("");
+    const std::filesystem::path file = named.empty() ? platform_.WsjtxLogFile() : PathOfText(named);
+    const RecoveryRange contest = DefaultRecoveryRange(contestDate_, platform_.UtcNow());
+    const RecoveryRange range =
+        ParseRecoveryRange(value("RECOVER-FROM").value_or(RangeEndText(contest.from)),
+                           value("RECOVER-TO").value_or(RangeEndText(contest.to)));
+    trace("Recovering contacts from " + TextOfPath(file) + ", " + RangeEndText(range.from) +
+          " to " + RangeEndText(range.to) + " UTC");
+    return RecoverContacts(PlanLogRecovery(file, range));
+}
+
+void TForm1::Button20Click() {
+    Panel1.setVisible(true);
+    if (Edit40.text().empty()) Edit40.set(TextOfPath(platform_.WsjtxLogFile()));
+    const RecoveryRange range = DefaultRecoveryRange(contestDate_, platform_.UtcNow());
+    Edit41.set(RangeEndText(range.from));
+    Edit42.set(RangeEndText(range.to));
+    Button22Click();
+}
+
+void TForm1::Button21Click() {
+    const std::filesystem::path current = PathOfText(Edit40.text());
+    OpenDialog1.Execute("WSJT-X's log",
+                        TextOfPath(current.empty() ? platform_.WsjtxLogFile() : current),
+                        "ADIF logs (*.adi *.adif);;All files (*)");
+}
+
+void TForm1::OpenDialog1Choose(const std::string& file) {
+    Edit40.set(file);
+    Button22Click();
+}
+
+void TForm1::Button22Click() {
+    recoveryPlan_ = {};
+    showRecoveryPlan();
+    const std::filesystem::path file = PathOfText(Edit40.text());
+    if (!contest::IsFile(file)) {
+        Memo4.setLines({"There is no file " + Edit40.text() + ".",
+                        "Choose WSJT-X's log (\"wsjtx_log.adi\" in WSJT-X's data folder; File > "
+                        "Open log directory in WSJT-X shows it) with \"Browse...\"."});
+        return;
+    }
+    const RecoveryRange range = ParseRecoveryRange(Edit41.text(), Edit42.text());
+    recoveryPlan_ = PlanLogRecovery(file, range);
+    Memo4.setLines(RecoveryListLines(recoveryPlan_, range));
+    showRecoveryPlan();
+}
+
+void TForm1::showRecoveryPlan() {
+    const std::size_t n = recoveryPlan_.missing.size();
+    Button23.setCaption(
+        n == 0 ? "Recover" : "Recover " + std::to_string(n) + (n == 1 ? " contact" : " contacts"));
+    Button23.setEnabled(n > 0);
+}
+
+void TForm1::Button23Click() {
+    if (recoveryPlan_.missing.empty()) return;
+    // What the operator confirmed, less what has reached the log since it
+    // was listed (received meanwhile, or recovered by an earlier click).
+    RecoveryPlan plan = std::move(recoveryPlan_);
+    recoveryPlan_ = {};
+    showRecoveryPlan();
+    const RecoveryPlan now = PlanLogRecovery(PathOfText(Edit40.text()),
+                                             ParseRecoveryRange(Edit41.text(), Edit42.text()));
+    std::erase_if(plan.missing, [&](const RecoveryItem& item) {
+        const bool stillMissing =
+            std::any_of(now.missing.begin(), now.missing.end(),
+                        [&](const RecoveryItem& m) { return m.record == item.record; });
+        if (!stillMissing) ++plan.alreadyLogged;
+        return !stillMissing;
+    });
+    const std::string summary = RecoverContacts(plan);
+    Memo4.setLines(contest::SplitLines(summary));
+    trace(summary);
+}
+
+void TForm1::Button24Click() {
+    Panel1.setVisible(false);
+    recoveryPlan_ = {};
+    showRecoveryPlan();
 }
 
 }  // namespace tarvex

@@ -14,6 +14,7 @@
 #include "base_form.h"
 #include "contest_db.h"
 #include "contest_rules.h"
+#include "log_recovery.h"
 #include "platform.h"
 #include "qso_record.h"
 #include "settings.h"
@@ -26,6 +27,7 @@ using contest::Box;
 using contest::Button;
 using contest::CheckBox;
 using contest::Control;
+using contest::FileDialog;
 using contest::Label;
 using contest::Light;
 using contest::Memo;
@@ -69,6 +71,32 @@ public:
     // minute.
     void IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPort = 0);
     void BindListener();
+
+    // Where every contact enters the pipeline: a record received over the
+    // network, or one recovered from WSJT-X's own log file. It is marked
+    // writable (and recovered or not) and goes into the record box, whose
+    // change runs the pipeline; a recovered record runs it also when the
+    // box holds its text already.
+    void TakeRecord(std::string_view text, bool recovered);
+
+    // ---- Recovery of contacts from WSJT-X's own log ----
+    // The panel shows the file, the range and what the file holds that the
+    // log lacks; "Recover" writes those contacts through TakeRecord.
+    void Button20Click();  // Recover from WSJT-X log: opens the panel and lists
+    void Button21Click();  // Browse...: asks for the file
+    void Button22Click();  // List: reads the file again for the range
+    void Button23Click();  // Recover: writes the contacts listed
+    void Button24Click();  // Close the panel
+    void OpenDialog1Choose(const std::string& file);
+
+    // What the file holds for the range against the contest's log.
+    RecoveryPlan PlanLogRecovery(const std::filesystem::path& file, const RecoveryRange& range);
+    // Hands each contact of the plan to the intake, in time order; returns
+    // the summary of what became of them.
+    std::string RecoverContacts(const RecoveryPlan& plan);
+    // Both without asking, for the "--recover" switch: the file and the
+    // range of the switches, the contest's by default. Returns the summary.
+    std::string RecoverFromSwitches();
 
     // The pipeline, run by every change of the record box.
     void Edit7Change();
@@ -144,6 +172,9 @@ public:
     Box Edit34{*this, "Edit34"};  // distance/bearing
     Box Edit35{*this, "Edit35"};  // entries in log
     Box Edit37{*this, "Edit37", "", false};
+    Box Edit40{*this, "Edit40"};  // recovery: WSJT-X's log file
+    Box Edit41{*this, "Edit41"};  // recovery: from (UTC)
+    Box Edit42{*this, "Edit42"};  // recovery: to (UTC)
 
     Label Label2{*this, "Label2", "Folder"};
     Label Label3{*this, "Label3", "Echos UDP on port 2334", false};
@@ -154,6 +185,7 @@ public:
     Memo Memo1{*this, "Memo1", false};
     Memo Memo2{*this, "Memo2"};  // history box
     Memo Memo3{*this, "Memo3"};  // contacts not logged, newest first, with the reason
+    Memo Memo4{*this, "Memo4"};  // recovery: what the file holds that the log lacks
 
     CheckBox CheckBox2{*this, "CheckBox2", false};
     CheckBox CheckBox4{*this, "CheckBox4", false};  // UDP Echo
@@ -170,6 +202,14 @@ public:
     Button Button10{*this, "Button10", false};  // Adj Time
     Button Button18{*this, "Button18", false};  // Extract Matches
     Button Button19{*this, "Button19"};         // Clear (the contacts not logged)
+    Button Button20{*this, "Button20"};         // Recover from WSJT-X log
+    Button Button21{*this, "Button21"};         // Browse...
+    Button Button22{*this, "Button22"};         // List
+    Button Button23{*this, "Button23"};         // Recover <n> contacts
+    Button Button24{*this, "Button24"};         // Close
+    // The recovery panel, over the lower part of the window while it is open.
+    Control Panel1{*this, "Panel1", Control::Kind::Plain, false};
+    FileDialog OpenDialog1{*this, "OpenDialog1"};
 
     // Present in the window, hidden, without a role.
     Control ComboBox1{*this, "ComboBox1", Control::Kind::Plain, false};
@@ -189,8 +229,14 @@ private:
     // The pipeline after the parse; contactWritten_ tells
     // whether its row reached the database.
     void processContact();
-    void notLogged(const std::string& message);
+    // Lists the contact as not logged; reason: what the recovery's summary
+    // says of it.
+    void notLogged(const std::string& message, const std::string& reason);
     bool contactWritten_ = false;
+    std::string lastRefusal_;    // why the last contact taken in was not logged
+    std::string contestDate_;    // the contest row's start date
+    RecoveryPlan recoveryPlan_;  // listed in the panel, not yet recovered
+    void showRecoveryPlan();
     contest::TDateTime lastStrayReport_ = -1;  // UTC; -1: none yet
     bool settingsLoaded_ = false;
     bool started_ = true;  // false while the start-up sequence runs
