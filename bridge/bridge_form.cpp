@@ -336,7 +336,7 @@ void TForm1::IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPor
 void TForm1::TakeRecord(std::string_view text, bool recovered) {
     Qso.WriteAllowed = true;
     Qso.Recovered = recovered;
-    contactWritten_ = false;
+    contactWritten_ = contactFailed_ = false;
     lastRefusal_.clear();
     if (!Edit7.set(text) && recovered) guard([this] { Edit7Change(); });
 }
@@ -364,6 +364,7 @@ void TForm1::Edit7Change() {
     } catch (const std::exception& e) {
         const std::string message = ContactMessage(Qso, e.what(), contactWritten_);
         if (!contactWritten_) notLogged(message, e.what());
+        contactFailed_ = true;
         throw contest::ConversionError(message);
     }
 }
@@ -550,13 +551,22 @@ RecoveryPlan TForm1::PlanLogRecovery(const std::filesystem::path& file,
 
 std::string TForm1::RecoverContacts(const RecoveryPlan& plan) {
     RecoveryOutcome outcome;
+    bool failed = false;
     for (const RecoveryItem& item : plan.missing) {
+        // After a failure (a database that is locked or gone, a full disk)
+        // the others would only wait for the same: a later recovery finds
+        // them again.
+        if (failed) {
+            outcome.notRecovered.push_back(item.label + " (not tried after that)");
+            continue;
+        }
         TakeRecord(item.record, true);
         if (contactWritten_)
             outcome.recovered.push_back(item.label);
         else
             outcome.notRecovered.push_back(
                 item.label + " (" + (lastRefusal_.empty() ? "not written" : lastRefusal_) + ")");
+        failed = contactFailed_ && !contactWritten_;
     }
     Qso.Recovered = false;  // a record typed into the box later came from no file
     return RecoverySummary(plan, outcome);

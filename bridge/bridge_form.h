@@ -233,9 +233,10 @@ private:
     // says of it.
     void notLogged(const std::string& message, const std::string& reason);
     bool contactWritten_ = false;
-    std::string lastRefusal_;    // why the last contact taken in was not logged
-    std::string contestDate_;    // the contest row's start date
-    RecoveryPlan recoveryPlan_;  // listed in the panel, not yet recovered
+    bool contactFailed_ = false;  // an error ended the pipeline after the parse
+    std::string lastRefusal_;     // why the last contact taken in was not logged
+    std::string contestDate_;     // the contest row's start date
+    RecoveryPlan recoveryPlan_;   // listed in the panel, not yet recovered
     void showRecoveryPlan();
     contest::TDateTime lastStrayReport_ = -1;  // UTC; -1: none yet
     bool settingsLoaded_ = false;

@@ -212,6 +212,37 @@ TEST(Recovery, SwitchRecoversTheRangeAtStartUp) {
     EXPECT_TRUE(bridge.errors.empty()) << bridge.errors.front();
 }
 
+// A database that stays locked fails the first contact; the others are not
+// tried, and a recovery once it is free writes them all.
+TEST(Recovery, LockedDatabaseStopsTheRecoveryAndALaterOneFinishesIt) {
+    Bridge bridge(kVhfContest);
+    bridge.form.ZConn.SetBusyTimeout(50);
+    const RecoveryRange range = ParseRecoveryRange("2024-06-15 04:00", "2024-06-15");
+    const RecoveryPlan plan = bridge.form.PlanLogRecovery(kFixture, range);
+    ASSERT_EQ(plan.missing.size(), 2u);
+    {
+        contest::SqliteDb other(bridge.db());
+        other.Execute("begin exclusive");
+        const std::string summary = bridge.form.RecoverContacts(plan);
+        EXPECT_TRUE(contest::StartsWith(summary,
+                                        "2 contacts in WSJT-X's log for this contest, 0 already "
+                                        "logged, 0 recovered; 2 not recovered: VK2DEF 0411 ("))
+            << summary;
+        EXPECT_TRUE(contest::Contains(summary, "database is locked")) << summary;
+        EXPECT_TRUE(contest::Contains(summary, "VK1ZZ 0501 (not tried after that)")) << summary;
+        EXPECT_EQ(bridge.errors.size(), 1u);  // the failure is reported as for a received one
+        other.Execute("rollback");
+    }
+    EXPECT_TRUE(Rows(bridge.db()).empty());
+    // The 630 m record lies before the range; the one whose time is none
+    // only has a day, and that day is in it.
+    EXPECT_EQ(bridge.form.RecoverContacts(bridge.form.PlanLogRecovery(kFixture, range)),
+              "2 contacts in WSJT-X's log for this contest, 0 already logged, 2 recovered: "
+              "VK2DEF 0411, VK1ZZ 0501.\n1 record cannot be used:\nline 8: VK5JKL: time_off "
+              "'026175' is not a time (HHMMSS)");
+    EXPECT_EQ(Rows(bridge.db()).size(), 2u);
+}
+
 // What the panel says when it has nothing to work on; nothing is written.
 TEST(Recovery, MissingFileAndBadRangeWriteNothing) {
     Bridge bridge(kVhfContest);
