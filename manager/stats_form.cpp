@@ -1,0 +1,78 @@
+#include "stats_form.h"
+
+#include <stdexcept>
+
+#include "date_time.h"
+#include "stats_pictures.h"
+#include "text.h"
+
+namespace morvel {
+
+TStatsForm::TStatsForm() : BandGrid(*this, "BandGrid", kBandColumns) {
+    SavePicture.onClick([this] { SavePictureClick(); });
+    ContactMap.onPoint([this](double x, double y) { PointMap(x, y); });
+    RateChart.onPoint([this](double x, double y) { PointChart(x, y); });
+    Show({}, "", "");
+}
+
+void TStatsForm::Open(const std::vector<contest::LogRow>& rows, const std::string& contestFolder,
+                      const std::string& title) {
+    Show(rows, contestFolder, title);
+    StatsForm.open();
+}
+
+void TStatsForm::Rebuild(const std::vector<contest::LogRow>& rows, const std::string& contestFolder,
+                         const std::string& title) {
+    if (StatsForm.visible()) Show(rows, contestFolder, title);
+}
+
+void TStatsForm::Show(const std::vector<contest::LogRow>& rows, const std::string& contestFolder,
+                      const std::string& title) {
+    stats_ = ComputeContestStats(rows);
+    folder_ = contestFolder;
+    title_ = title;
+
+    Rate10.setCaption(std::to_string(stats_.last10));
+    Rate60.setCaption(std::to_string(stats_.last60));
+    RateBest.setCaption(std::to_string(stats_.best60));
+    if (stats_.lastTime) {
+        const auto clock = [](std::int64_t t) {
+            return contest::FormatIsoDateTime(contest::UnixToDateTime(t)).substr(11, 5);
+        };
+        BestHour.setCaption(clock(stats_.best60First) + " - " + clock(stats_.best60Last) + " UTC");
+        LogTime.setCaption("Log time " +
+                           contest::FormatIsoDateTime(contest::UnixToDateTime(*stats_.lastTime)) +
+                           " UTC");
+    } else {
+        BestHour.setCaption("");
+        LogTime.setCaption("No contacts with a time yet");
+    }
+    BandGrid.setRows(BandTableRows(stats_), 1);
+    RateChart.setDrawing(RateChartDrawing(stats_));
+    ContactMap.setDrawing(MapDrawing(stats_));
+    MapNote.setCaption(OffMapNote(stats_));
+    // What was pointed at may be gone or have moved.
+    PointedContact.setCaption("");
+    PointedHour.setCaption("");
+}
+
+void TStatsForm::PointMap(double x, double y) {
+    const auto point = MapPointAt(stats_, x, y);
+    PointedContact.setCaption(point ? DescribeMapPoint(stats_, *point) : "");
+}
+
+void TStatsForm::PointChart(double x, double y) {
+    const auto hour = HourAt(stats_, x, y);
+    PointedHour.setCaption(hour ? DescribeHour(stats_, *hour) : "");
+}
+
+void TStatsForm::SavePictureClick() {
+    if (folder_.empty())
+        throw std::runtime_error("Open a contest first: the picture is saved into its folder.");
+    if (!WritePicture) throw std::runtime_error("This window cannot save pictures.");
+    const std::string path = contest::WithTrailingSeparator(folder_) + kStatisticsPictureName;
+    WritePicture(path, StatisticsPicture(stats_, title_));
+    PictureNote.setCaption("Saved " + path);
+}
+
+}  // namespace morvel
