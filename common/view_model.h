@@ -31,7 +31,8 @@
 //               itemIndex(); a click on item i goes to select(i).
 //   Button      a click goes to click(); when caption() holds a text, show it.
 //   Grid        a read-only table: columns() as its headings, rows() as its
-//               cells, the last totalRows() rows in bold.
+//               cells, the last totalRows() rows in bold, numbers to the
+//               right.
 //   Picture     a drawing (drawing.h): paint its shapes scaled to the
 //               widget, proportions kept, centred, white behind; the
 //               pointer's place over it, moved or clicked, goes to

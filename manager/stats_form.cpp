@@ -48,6 +48,7 @@ void TStatsForm::Show(const std::vector<contest::LogRow>& rows, const std::strin
         LogTime.setCaption("No contacts with a time yet");
     }
     BandGrid.setRows(BandTableRows(stats_), 1);
+    marked_.reset();
     RateChart.setDrawing(RateChartDrawing(stats_));
     ContactMap.setDrawing(MapDrawing(stats_));
     MapNote.setCaption(OffMapNote(stats_));
@@ -56,14 +57,18 @@ void TStatsForm::Show(const std::vector<contest::LogRow>& rows, const std::strin
     PointedHour.setCaption("");
 }
 
+// The contact last pointed at stays named and ringed until the pointer
+// reaches another one, so that the name can be read below the map.
 void TStatsForm::PointMap(double x, double y) {
     const auto point = MapPointAt(stats_, x, y);
-    PointedContact.setCaption(point ? DescribeMapPoint(stats_, *point) : "");
+    if (!point || point == marked_) return;
+    marked_ = point;
+    PointedContact.setCaption(DescribeMapPoint(stats_, *point));
+    ContactMap.setDrawing(MapDrawing(stats_, marked_));
 }
 
 void TStatsForm::PointChart(double x, double y) {
-    const auto hour = HourAt(stats_, x, y);
-    PointedHour.setCaption(hour ? DescribeHour(stats_, *hour) : "");
+    if (const auto hour = HourAt(stats_, x, y)) PointedHour.setCaption(DescribeHour(stats_, *hour));
 }
 
 void TStatsForm::SavePictureClick() {

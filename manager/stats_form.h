@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ private:
     void PointChart(double x, double y);
 
     ContestStats stats_;
+    std::optional<std::size_t> marked_;  // the map point last pointed at
     std::string folder_;
     std::string title_;
 };

@@ -121,7 +121,7 @@ Point MapPosition(const MapScale& scale, int km, int bearing) {
     return {kMapCentreX + r * std::sin(a), kMapCentreY - r * std::cos(a)};
 }
 
-Drawing MapDrawing(const ContestStats& stats) {
+Drawing MapDrawing(const ContestStats& stats, std::optional<std::size_t> marked) {
     Drawing d{kMapWidth, kMapHeight, {}};
     const MapScale scale = MapScaleFor(stats.farthestKm);
     const double cx = kMapCentreX, cy = kMapCentreY, R = kMapRadius;
@@ -160,6 +160,10 @@ Drawing MapDrawing(const ContestStats& stats) {
         const Rgb colour = BandColour(stats.bands[p.band].band);
         s.push_back(Shape::Dot(at.x, at.y, 4, colour, Darker(colour)));
         ++onMap[p.band];
+    }
+    if (marked && *marked < stats.map.size()) {
+        const Point at = MapPosition(scale, stats.map[*marked].km, stats.map[*marked].bearing);
+        s.push_back(Shape::Circle(at.x, at.y, 8, kInk, 2));
     }
     Legend(d, stats, onMap, 12, kMapHeight - 16);
     return d;

@@ -40,7 +40,9 @@ struct Point {
 // from north); beyond the outer ring it stays on the ring.
 Point MapPosition(const MapScale& scale, int km, int bearing);
 
-contest::Drawing MapDrawing(const ContestStats& stats);
+// The map; a marked point (index into stats.map) gets a ring around its dot.
+contest::Drawing MapDrawing(const ContestStats& stats,
+                            std::optional<std::size_t> marked = std::nullopt);
 // The map point (index into stats.map) whose dot is under (x, y): the
 // nearest within a few units, of equally near ones the one drawn last.
 std::optional<std::size_t> MapPointAt(const ContestStats& stats, double x, double y);

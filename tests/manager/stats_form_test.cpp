@@ -136,12 +136,25 @@ TEST_F(StatsForm, OpenShowsTheFiguresAndClosedItIsNotRebuilt) {
     EXPECT_EQ(form.BandGrid.totalRows(), 1);
     EXPECT_EQ(form.MapNote.caption(), "1 contact without a locator is not on the map.");
 
-    // The pointer over VK5EE's dot names it; a rebuild forgets it.
+    // The pointer over VK5EE's dot names it and rings the dot; off the dots
+    // both stay, so the name can be read; a rebuild forgets them.
     const Point vk5ee = MapPosition(MapScaleFor(840), 840, 250);
+    const auto rings = [&] {
+        int n = 0;
+        for (const Shape& s : form.ContactMap.drawing().shapes)
+            if (s.type == Shape::Type::Circle && !s.filled && s.x2 == 8 && s.x == vk5ee.x) ++n;
+        return n;
+    };
+    EXPECT_EQ(rings(), 0);
     form.ContactMap.pointAt(vk5ee.x, vk5ee.y);
     EXPECT_EQ(form.PointedContact.caption().substr(0, 12), "VK5EE  PF95 ");
+    EXPECT_EQ(rings(), 1);
+    form.ContactMap.pointAt(2, 2);
+    EXPECT_EQ(form.PointedContact.caption().substr(0, 5), "VK5EE");
+    EXPECT_EQ(rings(), 1);
     form.Rebuild(StatsFixture(), "/tmp/Winter/", "VK2XY  Winter VHF");
     EXPECT_EQ(form.PointedContact.caption(), "");
+    EXPECT_EQ(rings(), 0);
 
     // Closed, the window keeps its figures until it is opened again.
     form.Close();
