@@ -75,7 +75,8 @@ void TStatsForm::SavePictureClick() {
     if (folder_.empty())
         throw std::runtime_error("Open a contest first: the picture is saved into its folder.");
     if (!WritePicture) throw std::runtime_error("This window cannot save pictures.");
-    const std::string path = contest::WithTrailingSeparator(folder_) + kStatisticsPictureName;
+    const std::string path =
+        contest::WithTrailingSeparator(folder_) + contest::kStatisticsPictureName;
     WritePicture(path, StatisticsPicture(stats_, title_));
     PictureNote.setCaption("Saved " + path);
 }

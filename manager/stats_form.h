@@ -14,12 +14,10 @@
 
 #include "contest_stats.h"
 #include "log_row.h"
+#include "submission_archive.h"
 #include "view_model.h"
 
 namespace morvel {
-
-// The picture's file name in the contest folder.
-inline constexpr const char* kStatisticsPictureName = "Statistics.png";
 
 class TStatsForm : public contest::FormModel {
 public:
