@@ -57,7 +57,12 @@ std::string ArchivePath(const ArchiveProfile& profile, std::string_view contestF
 
 std::string FindCabrilloFile(const ArchiveProfile& profile, std::string_view contestFolder,
                              std::string_view callPart) {
-    const std::string wanted = std::string(callPart) + std::string(profile.cabrilloSuffix);
+    return FindContestFile(contestFolder,
+                           std::string(callPart) + std::string(profile.cabrilloSuffix));
+}
+
+std::string FindContestFile(std::string_view contestFolder, std::string_view fileName) {
+    const std::string wanted(fileName);
     if (wanted.find_first_of("\r\n") != std::string::npos) return {};
     const std::string wantedLower = LowerCase(wanted);
     const std::filesystem::path folder =
@@ -87,16 +92,19 @@ std::string ShellQuote(std::string_view text) {
 }
 
 void WriteArchiveList(std::ostream& out, const ArchiveProfile& profile,
-                      std::string_view contestFolder, std::string_view cabrilloFile) {
+                      std::string_view contestFolder, std::string_view cabrilloFile,
+                      std::string_view pictureFile) {
     for (std::string_view pattern : profile.patterns) out << contestFolder << pattern << "\r\n";
     if (!cabrilloFile.empty()) out << contestFolder << cabrilloFile << "\r\n";
+    if (!pictureFile.empty()) out << contestFolder << pictureFile << "\r\n";
     CheckStream(out, kArchiveListName);
 }
 
 void WriteArchiveListFile(const std::filesystem::path& file, const ArchiveProfile& profile,
-                          std::string_view contestFolder, std::string_view cabrilloFile) {
+                          std::string_view contestFolder, std::string_view cabrilloFile,
+                          std::string_view pictureFile) {
     std::ostringstream text;
-    WriteArchiveList(text, profile, contestFolder, cabrilloFile);
+    WriteArchiveList(text, profile, contestFolder, cabrilloFile, pictureFile);
     WriteTextFile(file, text.str());
 }
 
@@ -164,7 +172,8 @@ SubmissionArchive MakeSubmissionArchive(ArchiveProgram program, std::string_view
 
     const std::string listFile = work + kArchiveListName;
     WriteArchiveListFile(listFile, profile, contestFolder,
-                         FindCabrilloFile(profile, contestFolder, CallPart(callsignBox)));
+                         FindCabrilloFile(profile, contestFolder, CallPart(callsignBox)),
+                         FindContestFile(contestFolder, kStatisticsPictureName));
 
     run.archivePath = ArchivePath(profile, contestFolder, callsignBox, contestField);
     const std::string script = work + kArchiveScriptName;

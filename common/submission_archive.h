@@ -42,6 +42,9 @@ const ArchiveProfile& ArchiveProfileOf(ArchiveProgram program);
 inline constexpr const char* kArchiveListName = "zipfiles.txt";
 inline constexpr const char* kArchiveScriptName = "updzip.sh";
 inline constexpr const char* kDatabaseBackupName = "Pellix.dbk";
+// The manager's picture of the contest's statistics, in the contest folder;
+// the archive takes it when it is there.
+inline constexpr const char* kStatisticsPictureName = "Statistics.png";
 
 // The callsign box's text up to, not including, its first "/"; case kept.
 std::string CallPart(std::string_view callsignBox);
@@ -65,18 +68,23 @@ std::string ArchivePath(const ArchiveProfile& profile, std::string_view contestF
 // not stand on one line of the list.
 std::string FindCabrilloFile(const ArchiveProfile& profile, std::string_view contestFolder,
                              std::string_view callPart);
+// The same for any name: the file of the contest folder whose name equals
+// it without regard to case.
+std::string FindContestFile(std::string_view contestFolder, std::string_view name);
 
 // The text as one word for /bin/sh: in single quotes, each quote inside
 // written as '\''. Nothing in it is expanded.
 std::string ShellQuote(std::string_view text);
 
 // Writes the list: the contest folder + each pattern, then contest folder +
-// cabrilloFile when that is not empty; lines end in CR LF. Throws when the
-// stream fails.
+// cabrilloFile and contest folder + pictureFile, each when not empty; lines
+// end in CR LF. Throws when the stream fails.
 void WriteArchiveList(std::ostream& out, const ArchiveProfile& profile,
-                      std::string_view contestFolder, std::string_view cabrilloFile);
+                      std::string_view contestFolder, std::string_view cabrilloFile,
+                      std::string_view pictureFile = {});
 void WriteArchiveListFile(const std::filesystem::path& file, const ArchiveProfile& profile,
-                          std::string_view contestFolder, std::string_view cabrilloFile);
+                          std::string_view contestFolder, std::string_view cabrilloFile,
+                          std::string_view pictureFile = {});
 
 // Writes the script (LF line ends): removal of the program's data archive,
 // then the archiver with the add command, case-blind name matching, the

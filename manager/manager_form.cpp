@@ -54,6 +54,7 @@ TForm1::TForm1(contest::Platform& platform)
     Button7.onClick([this] { Button7Click(); });
     Button8.onClick([this] { Button8Click(); });
     Button9.onClick([this] { Button9Click(); });
+    Button10.onClick([this] { Button10Click(); });
     Edit35.onChange([this] { Edit35Change(); });
     CheckBox1.setChecked(true);
     CheckBox1.setEnabled(false);
@@ -246,12 +247,29 @@ void TForm1::CountLogEntries() {
 }
 
 void TForm1::RefreshLogView() {
-    LogView view = BuildLogView(contest::ReadLogRows(access()));
+    std::vector<contest::LogRow> rows = contest::ReadLogRows(access());
+    LogView view = BuildLogView(rows);
+    rows.resize(static_cast<std::size_t>(view.contacts));
+    shownRows_ = std::move(rows);
     Memo5.setLines(std::move(view.lines));
     if (Memo5.lines().size() > 5) Memo5.ScrollToEnd();
     Edit14.set(std::to_string(view.contacts));
     Edit15.set(std::to_string(view.points));
+    ShowStatistics(false);
     if (!view.error.empty()) throw contest::ConversionError(view.error);
+}
+
+void TForm1::Button10Click() {
+    ShowStatistics(true);
+}
+
+void TForm1::ShowStatistics(bool open) {
+    const std::string folder = contest::PathPart(Edit5.text());
+    const std::string title = Edit1.text() + "  " + ComboBox4.text();
+    if (open)
+        Statistics.Open(shownRows_, folder, title);
+    else
+        Statistics.Rebuild(shownRows_, folder, title);
 }
 
 void TForm1::Edit35Change() {
@@ -289,6 +307,7 @@ void TForm1::Button9Click() {
 }
 
 void TForm1::FormClose() {
+    Statistics.Close();
     ZConn.Disconnect();
     Timer2.stop();
     FieldsToSettings();

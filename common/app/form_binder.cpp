@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStringList>
+#include <QTableWidget>
 #include <QTextCursor>
 #include <QTimer>
 #include <QTreeView>
@@ -20,6 +22,8 @@
 #include <functional>
 #include <iostream>
 #include <stdexcept>
+
+#include "picture_view.h"
 
 namespace contest::shell {
 
@@ -151,10 +155,19 @@ void FormBinder::bindWindow(Window& window) {
     if (root_->objectName() != ToQt(window.name()))
         throw std::logic_error("The window is not named " + window.name());
     QWidget* root = root_;
-    auto apply = [&window, root] {
+    auto apply = [&window, root, raised = window.raises()]() mutable {
         const Window::Place& p = window.place();
         if (p.left >= 0 && p.top >= 0 && root->pos() != QPoint(p.left, p.top))
             root->move(p.left, p.top);
+        if (window.role() != Window::Role::Opened) return;
+        if (!window.visible()) {
+            if (root->isVisible()) root->hide();
+        } else if (!root->isVisible() || window.raises() != raised) {
+            root->show();
+            root->raise();
+            root->activateWindow();
+        }
+        raised = window.raises();
     };
     window.setObserver(apply);
     apply();
@@ -307,6 +320,54 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
                         if (ToQt(tree.folder()).startsWith(path))
                             QTimer::singleShot(100, view, apply);
                     });
+            break;
+        }
+        case Control::Kind::Grid: {
+            auto& grid = static_cast<Grid&>(c);
+            auto* table = WidgetAs<QTableWidget>(w, c, "a table");
+            table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            table->setSelectionMode(QAbstractItemView::NoSelection);
+            table->verticalHeader()->setVisible(false);
+            QStringList headings;
+            for (const auto& h : grid.columns()) headings << ToQt(h);
+            table->setColumnCount(static_cast<int>(headings.size()));
+            table->setHorizontalHeaderLabels(headings);
+            apply = [&grid, table] {
+                const auto& rows = grid.rows();
+                const int n = static_cast<int>(rows.size());
+                table->setRowCount(n);
+                for (int r = 0; r < n; ++r) {
+                    const bool total = r >= n - grid.totalRows();
+                    for (int col = 0; col < table->columnCount(); ++col) {
+                        const std::string text =
+                            col < static_cast<int>(rows[r].size()) ? rows[r][col] : "";
+                        auto* item = new QTableWidgetItem(ToQt(text));
+                        // Numbers line up on the right.
+                        const bool number =
+                            !text.empty() &&
+                            text.find_first_not_of("0123456789-") == std::string::npos;
+                        item->setTextAlignment(Qt::AlignVCenter |
+                                               (number ? Qt::AlignRight : Qt::AlignLeft));
+                        if (total) {
+                            QFont bold = item->font();
+                            bold.setBold(true);
+                            item->setFont(bold);
+                        }
+                        table->setItem(r, col, item);
+                    }
+                }
+                table->resizeColumnsToContents();
+            };
+            break;
+        }
+        case Control::Kind::Picture: {
+            auto& picture = static_cast<Picture&>(c);
+            auto* view = dynamic_cast<PictureView*>(w);
+            if (!view) throw std::logic_error(c.name() + " is not a picture view");
+            view->setPointer([&picture](double x, double y) { picture.pointAt(x, y); });
+            apply = [&picture, view] {
+                if (view->drawing() != picture.drawing()) view->setDrawing(picture.drawing());
+            };
             break;
         }
         case Control::Kind::Plain:

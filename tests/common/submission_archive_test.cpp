@@ -214,6 +214,22 @@ TEST_F(SubmissionArchiveTest, FourLinesBeforeTheCabrilloExportAndFiveAfter) {
     EXPECT_EQ(platform.startedScripts.size(), 4u);
 }
 
+// The statistics picture, which no pattern takes, is named after the
+// Cabrillo file when it is there, in either program's list.
+TEST_F(SubmissionArchiveTest, TheStatisticsPictureIsTakenWhenPresent) {
+    Touch(contestDir.path() / "statistics.PNG");
+    MakeSubmissionArchive(ArchiveProgram::Bridge, dbPath, workDir.str(), "VK2ABC", "RD", platform);
+    auto lines = ListLines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4], folder + "statistics.PNG");
+    Touch(contestDir.path() / "VK2ABC_LogToSubmit.log");
+    MakeSubmissionArchive(ArchiveProgram::Manager, dbPath, workDir.str(), "VK2ABC", "RD", platform);
+    lines = ListLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[4], folder + "VK2ABC_LogToSubmit.log");
+    EXPECT_EQ(lines[5], folder + "statistics.PNG");
+}
+
 TEST_F(SubmissionArchiveTest, StartsTheScriptInTheWorkingFolderAndReportsTheOutcome) {
     const SubmissionArchive run = MakeSubmissionArchive(ArchiveProgram::Manager, dbPath,
                                                         workDir.str(), "VK2ABC", "RD", platform);
@@ -413,9 +429,9 @@ TEST(RealArchiverTest, BuildsTheArchiveOfTheContestFolder) {
     std::filesystem::create_directories(contest / "old");
     std::filesystem::create_directories(work);
     MakeDatabase(contest / "Pellix.db3", 3);
-    for (const char* name :
-         {"udp_log.txt", "calc_log.TXT", "sqlwr.Txt", "VK2ABC.adi", "VK2ABC-P_LogToSubmit.log",
-          "vk2abc_logtosubmit.TXT", "Notes.LOG", "Pellix.old", "photo.jpg", "old/inside.txt"})
+    for (const char* name : {"udp_log.txt", "calc_log.TXT", "sqlwr.Txt", "VK2ABC.adi",
+                             "VK2ABC-P_LogToSubmit.log", "vk2abc_logtosubmit.TXT", "Notes.LOG",
+                             "Pellix.old", "photo.jpg", "old/inside.txt", "Statistics.png"})
         Touch(contest / name);
     const std::string folder = contest.string() + "/";
 
@@ -428,10 +444,11 @@ TEST(RealArchiverTest, BuildsTheArchiveOfTheContestFolder) {
     const std::vector<Run> runs = {
         {ArchiveProgram::Bridge,
          {"VK2ABC.adi", "VK2ABC-P_LogToSubmit.log", "Notes.LOG", "udp_log.txt", "calc_log.TXT",
-          "sqlwr.Txt", "vk2abc_logtosubmit.TXT", "Pellix.db3", "Pellix.dbk"}},
+          "sqlwr.Txt", "vk2abc_logtosubmit.TXT", "Pellix.db3", "Pellix.dbk", "Statistics.png"}},
         {ArchiveProgram::Manager,
          {"VK2ABC.adi", "VK2ABC-P_LogToSubmit.log", "Notes.LOG", "udp_log.txt", "calc_log.TXT",
-          "sqlwr.Txt", "vk2abc_logtosubmit.TXT", "Pellix.db3", "Pellix.dbk", "Pellix.old"}},
+          "sqlwr.Txt", "vk2abc_logtosubmit.TXT", "Pellix.db3", "Pellix.dbk", "Pellix.old",
+          "Statistics.png"}},
     };
     for (const auto& r : runs) {
         const auto job = MakeSubmissionArchive(r.program, folder + "Pellix.db3", work.string(),

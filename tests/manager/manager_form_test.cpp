@@ -475,6 +475,37 @@ TEST_F(OpenedContest, AContactThatIsNotWholeStopsTheViewThereAndIsNamed) {
     EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + "/");
 }
 
+// The statistics window shows the log view's contacts, follows each rebuild
+// while it is open, and closes with the window.
+TEST_F(OpenedContest, StatisticsFollowTheLogView) {
+    AddContact("VK3AB", "144174", "2", "2024-06-15 01:02:03");
+    AddContact("VK3AC", "144174", "0", "2024-06-15 01:05:00");
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_FALSE(form.Statistics.StatsForm.visible());
+    form.Button10.click();
+    EXPECT_TRUE(form.Statistics.StatsForm.visible());
+    const auto total = [&] { return form.Statistics.BandGrid.rows().back(); };
+    EXPECT_EQ(total()[1], form.Edit14.text());
+    EXPECT_EQ(total()[2], form.Edit15.text());
+    EXPECT_EQ(total()[3], "1");  // the 0-point contact
+
+    AddContact("VK3AD", "144174", "2", "2024-06-15 01:09:00");
+    form.Timer1.fire();
+    EXPECT_EQ(total()[1], "3");
+    EXPECT_EQ(form.Statistics.Rate10.caption(), "3");
+
+    // A contact that stops the view stops the statistics at the same place.
+    AddContact("VK9BAD", "144174.5", "2", "2024-06-15 01:10:00");
+    AddContact("VK3AE", "144174", "2", "2024-06-15 01:11:00");
+    form.Timer1.fire();
+    EXPECT_EQ(form.Edit14.text(), "3");
+    EXPECT_EQ(total()[1], "3");
+
+    form.FormClose();
+    EXPECT_FALSE(form.Statistics.StatsForm.visible());
+}
+
 // A comma inside a stored value moves no other column: the view and both
 // exports show the call and the serial whole, with the values after them
 // in their places.

@@ -9,14 +9,19 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTreeView>
 #include <fstream>
 
+#include "contest_fixture.h"
 #include "fake_platform.h"
 #include "ini_file.h"
 #include "manager_window.h"
+#include "picture_view.h"
+#include "stats_fixture.h"
+#include "stats_pictures.h"
 #include "temp_dir.h"
 
 namespace {
@@ -128,6 +133,73 @@ TEST_F(ManagerWindowTest, PlaceFollowsTheWindowAndItsCloseSavesIt) {
     const contest::IniFile ini(dir.path() / "Morvel.ini");
     EXPECT_EQ(ini.ReadString("General", "Left", ""), "90");
     EXPECT_EQ(ini.ReadString("General", "Top", ""), "100");
+}
+
+// The statistics window opens from the logging view on the contest's log,
+// shows the log view's totals, names the contact under the pointer, saves
+// its picture into the contest folder and closes with the manager.
+TEST_F(ManagerWindowTest, StatisticsWindowShowsTheLogAndSavesItsPicture) {
+    const std::filesystem::path folder = dir.path() / "Contests" / "Winter";
+    std::filesystem::create_directories(folder);
+    testing_support::MakeContest(folder / "Pellix.db3", "Spr/Sum/Win VHF-UHF");
+    testing_support::StoreRows(folder / "Pellix.db3", testing_support::StatsFixture());
+    manager.window().show();
+    manager.Activate();
+    form.DirectoryListBox1.select(folder.string());
+    ui.Button3->click();
+    ASSERT_EQ(ui.Edit14->text(), "7");
+
+    QWidget& stats = manager.statsWindow();
+    Ui::StatsForm& sui = manager.statsUi();
+    EXPECT_FALSE(stats.isVisible());
+    ui.Button10->click();
+    ASSERT_TRUE(stats.isVisible());
+    EXPECT_EQ(stats.windowTitle(), "Contest statistics");
+
+    // The rates and the table, whose total row is the log view's counts.
+    EXPECT_EQ(sui.Rate10->text(), "2");
+    EXPECT_EQ(sui.Rate60->text(), "3");
+    EXPECT_EQ(sui.RateBest->text(), "4");
+    QTableWidget* table = sui.BandGrid;
+    ASSERT_EQ(table->rowCount(), 5);
+    QStringList total;
+    for (int c = 0; c < table->columnCount(); ++c) total << table->item(4, c)->text();
+    EXPECT_EQ(total, (QStringList{"Total", "7", "21", "1", "VK5EE", "PF95", "840"}));
+    EXPECT_EQ(total[1], ui.Edit14->text());
+    EXPECT_EQ(total[2], ui.Edit15->text());
+    EXPECT_TRUE(table->item(4, 0)->font().bold());
+    EXPECT_EQ(table->horizontalHeaderItem(3)->text(), "Re-works");
+    EXPECT_EQ(sui.MapNote->text(), "1 contact without a locator is not on the map.");
+
+    // The pointer over VK5EE's dot names the contact.
+    const morvel::Point vk5ee = morvel::MapPosition(morvel::MapScaleFor(840), 840, 250);
+    QTest::mouseMove(sui.ContactMap, sui.ContactMap->toWidget(vk5ee.x, vk5ee.y).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sui.PointedContact->text().startsWith("VK5EE"); }))
+        << sui.PointedContact->text().toStdString();
+
+    // The picture: the chart and table on the left, the map on the right,
+    // VK5EE's dot painted in the colour of 2 m.
+    sui.SavePicture->click();
+    const QImage picture(QString::fromStdString((folder / "Statistics.png").string()));
+    ASSERT_FALSE(picture.isNull());
+    const contest::Drawing expected =
+        morvel::StatisticsPicture(form.Statistics.stats(), "VK2XY  Spr/Sum/Win VHF-UHF");
+    EXPECT_EQ(picture.size(), QSize(static_cast<int>(expected.width),
+                                    static_cast<int>(std::ceil(expected.height))));
+    const QColor dot =
+        picture.pixelColor(static_cast<int>(620 + vk5ee.x), static_cast<int>(36 + vk5ee.y));
+    const contest::Rgb twoMetres = morvel::BandColour("2 m");
+    EXPECT_EQ(dot, QColor(twoMetres.r, twoMetres.g, twoMetres.b));
+    EXPECT_EQ(picture.pixelColor(2, 2), QColor(Qt::white));
+    EXPECT_TRUE(sui.PictureNote->text().endsWith("Statistics.png"));
+
+    // Closed by the user, opened again by the button; it closes with the manager.
+    stats.close();
+    EXPECT_FALSE(form.Statistics.StatsForm.visible());
+    ui.Button10->click();
+    EXPECT_TRUE(stats.isVisible());
+    manager.window().close();
+    EXPECT_FALSE(stats.isVisible());
 }
 
 }  // namespace
