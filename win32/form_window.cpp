@@ -169,7 +169,7 @@ FormWindow::FormWindow(BaseForm& form, const UiForm& layout, std::string title, 
             const HWND root = root_;
             std::thread([root, caption, text, status] {
                 MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(),
-                            MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+                            MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
                 PostMessageW(root, kEnd, static_cast<WPARAM>(status), 0);
             }).detach();
         }
@@ -193,7 +193,6 @@ FormWindow::~FormWindow() {
     for (auto& [name, control] : form_.controls()) control->setObserver({});
     if (root_ && IsWindow(root_)) DestroyWindow(root_);
     for (auto& [key, font] : fonts_) DeleteObject(font);
-    for (auto& [key, brush] : brushes_) DeleteObject(brush);
 }
 
 HWND FormWindow::Control(std::string_view name) const {
@@ -231,6 +230,7 @@ void FormWindow::makeControls() {
                             CW_USEDEFAULT, CW_USEDEFAULT, root_, nullptr, nullptr, nullptr);
     if (tips_) SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, 400);
     std::vector<HWND> made(static_cast<std::size_t>(layout_.count), nullptr);
+    std::vector<HWND> groupFrames;
     for (int i = 0; i < layout_.count; ++i) {
         const UiWidget& row = layout_.widgets[i];
         const HWND parent = row.parent < 0 ? root_ : made[static_cast<std::size_t>(row.parent)];
@@ -246,6 +246,7 @@ void FormWindow::makeControls() {
                                     WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, row.width,
                                     row.height, w, nullptr, nullptr, nullptr);
                 SendMessageW(frame, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(row)), FALSE);
+                groupFrames.push_back(frame);
             }
         } else {
             w = makeControl(row, parent);
@@ -264,6 +265,9 @@ void FormWindow::makeControls() {
             SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
         }
     }
+    // A group's frame lies under its items, which clip their siblings above.
+    for (const HWND frame : groupFrames)
+        SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 HWND FormWindow::makeControl(const UiWidget& row, HWND parent) {
@@ -305,9 +309,10 @@ HWND FormWindow::makeControl(const UiWidget& row, HWND parent) {
         style |= TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
         text.clear();
     } else {
-        // An indicator shape, a table without a role, or anything else: a
-        // plain framed area.
-        style = (style & ~WS_TABSTOP) | SS_NOTIFY | (row.framed || cls != "QFrame" ? WS_BORDER : 0);
+        // An indicator shape (drawn as a round light when bound as one), a
+        // table without a role, or anything else: a plain framed area.
+        style = (style & ~WS_TABSTOP) | SS_NOTIFY;
+        style |= cls == "QFrame" ? SS_OWNERDRAW : WS_BORDER;
         text.clear();
     }
     const HWND w = CreateWindowExW(ex, wc, text.c_str(), style, row.x, row.y, row.width, height,
@@ -689,7 +694,8 @@ LRESULT CALLBACK FormWindow::PanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_NOTIFY:
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORBTN: {
+        case WM_CTLCOLORBTN:
+        case WM_DRAWITEM: {
             // A panel's controls report to the window, as if placed on it.
             HWND root = GetAncestor(w, GA_ROOT);
             if (!root) root = GetParent(w);
@@ -719,18 +725,33 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_NOTIFY:
             onNotify(reinterpret_cast<NMHDR*>(lp));
             return 0;
-        case WM_CTLCOLORSTATIC: {
-            const auto it = bindings_.find(reinterpret_cast<HWND>(lp));
-            if (it != bindings_.end() &&
-                it->second->control->kind() == contest::Control::Kind::Light) {
-                const COLORREF colour =
-                    ColourOf(static_cast<Light&>(*it->second->control).colour());
-                HBRUSH& brush = brushes_[static_cast<int>(colour)];
-                if (!brush) brush = CreateSolidBrush(colour);
-                SetBkColor(reinterpret_cast<HDC>(wp), colour);
-                return reinterpret_cast<LRESULT>(brush);
-            }
-            break;
+        case WM_DRAWITEM: {
+            // A light: a disc of its colour with a grey rim; another shape:
+            // its frame.
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+            const auto it = bindings_.find(item->hwndItem);
+            const HDC dc = item->hDC;
+            const RECT r = item->rcItem;
+            FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+            const HPEN pen = CreatePen(PS_SOLID, 1, RGB(85, 85, 85));
+            const HGDIOBJ oldPen = SelectObject(dc, pen);
+            const bool light = it != bindings_.end() &&
+                               it->second->control->kind() == contest::Control::Kind::Light;
+            const HBRUSH fill =
+                light
+                    ? CreateSolidBrush(ColourOf(static_cast<Light&>(*it->second->control).colour()))
+                    : nullptr;
+            const HGDIOBJ oldBrush =
+                SelectObject(dc, fill ? static_cast<HGDIOBJ>(fill) : GetStockObject(NULL_BRUSH));
+            if (light)
+                Ellipse(dc, r.left, r.top, r.right, r.bottom);
+            else
+                Rectangle(dc, r.left, r.top, r.right, r.bottom);
+            SelectObject(dc, oldBrush);
+            SelectObject(dc, oldPen);
+            if (fill) DeleteObject(fill);
+            DeleteObject(pen);
+            return TRUE;
         }
         case WM_TIMER: {
             const auto it = timers_.find(wp);
@@ -806,7 +827,7 @@ void FormWindow::showBox(const std::string& text, UINT icon, std::function<void(
     ++openBoxes_;
     std::thread([this, text, icon, title = title_] {
         MessageBoxW(nullptr, Wide(text).c_str(), Wide(title).c_str(),
-                    MB_OK | icon | MB_SETFOREGROUND);
+                    MB_OK | icon | MB_SETFOREGROUND | MB_TOPMOST);
         --openBoxes_;
     }).detach();
     (void)then;

@@ -95,7 +95,6 @@ private:
     std::map<HWND, std::unique_ptr<Binding>> bindings_;  // by native control
     std::map<UINT_PTR, Timer*> timers_;
     std::map<std::string, HFONT> fonts_;
-    std::map<int, HBRUSH> brushes_;
     int updating_ = 0;  // model-to-control writes under way: no reports back
     bool ended_ = false;
     int exitStatus_ = 0;
