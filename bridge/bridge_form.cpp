@@ -97,7 +97,8 @@ void TForm1::FormActivate() {
         ~Started() { flag = true; }  // however the sequence ends
     } started{started_};
     Edit7.set("");
-    Settings.WorkDir = contest::WithTrailingSeparator(std::filesystem::current_path().string());
+    Settings.WorkDir =
+        contest::WithTrailingSeparator(contest::TextOfPath(std::filesystem::current_path()));
     Timer3.start();
     Label39.setCaption("Tarvex Version : " + contest::GetVersionText());
 
@@ -121,7 +122,7 @@ void TForm1::FormActivate() {
     contest::ResolveDbFile(Settings);
     // A folder setting is kept as the file it leads to, so that saving it
     // (which drops a trailing separator) still finds the same file next time.
-    if (!Settings.DbPath.empty() && Settings.DbPath.back() == contest::PathSeparator())
+    if (!Settings.DbPath.empty() && contest::IsPathSeparator(Settings.DbPath.back()))
         Settings.DbPath = Settings.DbFile;
 
     // A port that is not a number or cannot be bound is reported, and the
@@ -143,7 +144,7 @@ void TForm1::FormActivate() {
     PointsTotal = 0;
     DbSlotOpen = true;
 
-    if (contest::IsFile(Settings.DbFile)) {
+    if (contest::IsFile(contest::PathFromText(Settings.DbFile))) {
         OpenContestDatabase();
         trace("Contest database " + Settings.DbFile + " open: \"" + Edit2.text() + "\", " +
               (Edit35.text().empty() ? "no" : Edit35.text()) + " entries");
@@ -154,8 +155,9 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::OpenContestDatabase() {
-    if (!contest::IsFile(Settings.DbFile)) return;
-    ZConn.SetDatabase(Settings.DbFile);
+    const std::filesystem::path file = contest::PathFromText(Settings.DbFile);
+    if (!contest::IsFile(file)) return;
+    ZConn.SetDatabase(file);
     ZConn.Connect();
     ContestOpen = true;
     Label2.setCaption("Contest");
@@ -247,13 +249,13 @@ void TForm1::FormClose() {
 
     // Copies for the operator's tests, only when a folder "Test" is there.
     namespace fs = std::filesystem;
-    const fs::path test = fs::path(Settings.WorkDir) / "Test";
+    const fs::path test = contest::PathFromText(Settings.WorkDir) / "Test";
     if (!contest::IsFolder(test)) return;
     std::error_code ignored;
     fs::copy_file("udp_log.txt", test / "udpbak.txt", fs::copy_options::overwrite_existing,
                   ignored);
     for (const auto& entry : fs::directory_iterator(".", ignored))
-        if (contest::LowerCase(entry.path().filename().string()) == "pellix.db3")
+        if (contest::LowerCase(contest::TextOfPath(entry.path().filename())) == "pellix.db3")
             fs::copy_file(entry.path(), test / "pellixdb3.txt",
                           fs::copy_options::overwrite_existing, ignored);
 }
@@ -272,7 +274,7 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button5Click() {
-    platform_.OpenFolder(ContestFolder());
+    platform_.OpenFolder(contest::PathFromText(ContestFolder()));
 }
 
 void TForm1::BindListener() {
@@ -500,7 +502,7 @@ std::string TForm1::ContestFolder() const {
 }
 
 std::filesystem::path TForm1::ContestFile(std::string_view name) const {
-    return ContestFolder() + std::string(name);
+    return contest::PathFromText(ContestFolder() + std::string(name));
 }
 
 }  // namespace tarvex

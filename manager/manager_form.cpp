@@ -65,7 +65,7 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::StartManager() {
-    Config.WorkDir = contest::WithTrailingSeparator(fs::current_path().string());
+    Config.WorkDir = contest::WithTrailingSeparator(contest::TextOfPath(fs::current_path()));
     for (Box* b : {&Edit3, &Edit8, &Edit9, &Edit10, &Edit11, &Edit12, &Edit13, &Edit1, &Edit7})
         b->set("");
     Label26.setCaption("Morvel Version : " + contest::GetVersionText());
@@ -84,7 +84,7 @@ void TForm1::StartManager() {
     Edit6.set(Config.ContDate);
     if (DirectoryListBox1.folder().empty())
         DirectoryListBox1.select(contest::WithoutTrailingSeparator(Config.WorkDir));
-    if (!Config.DbPath.empty() && IsFile(Config.DbPath)) {
+    if (!Config.DbPath.empty() && IsFile(contest::PathFromText(Config.DbPath))) {
         DirectoryListBox1.select(
             contest::WithoutTrailingSeparator(contest::PathPart(Config.DbPath)));
         Button3.setCaption("Open contest");
@@ -95,12 +95,12 @@ void TForm1::StartManager() {
 
     // The folders where contests are kept; a failure to make one is ignored.
     std::error_code ignored;
-    const std::string dbFolder = contest::PathPart(Config.DbPath);
-    if (!contest::Contains(contest::UpperCase(dbFolder), "CONTESTS") &&
-        !IsFolder(dbFolder + "Contests"))
-        fs::create_directory(dbFolder + "Contests", ignored);
-    if (!IsFolder(Config.WorkDir + "Contests"))
-        fs::create_directory(Config.WorkDir + "Contests", ignored);
+    const fs::path dbFolder = contest::PathFromText(contest::PathPart(Config.DbPath));
+    if (!contest::Contains(contest::UpperCase(contest::PathPart(Config.DbPath)), "CONTESTS") &&
+        !IsFolder(dbFolder / "Contests"))
+        fs::create_directory(dbFolder / "Contests", ignored);
+    const fs::path workContests = contest::PathFromText(Config.WorkDir + "Contests");
+    if (!IsFolder(workContests)) fs::create_directory(workContests, ignored);
 
     DirectoryListBox1.refresh();
 }
@@ -132,30 +132,32 @@ void TForm1::Button3Click() {
     // The companion's configuration is made before anything is touched, so
     // that a start date which is not a date leaves everything as it was.
     const std::string companionFolder = contest::FindCompanionFolder(platform_);
-    const bool companionFound = IsFile(companionFolder + contest::kCompanionIni);
+    const bool companionFound =
+        IsFile(contest::PathFromText(companionFolder + contest::kCompanionIni));
     const CompanionConfigFields configFields{Edit1.text(), ComboBox4.text(), ComboBox3.text(),
                                              Edit6.text()};
     if (companionFound) CompanionConfigBlock(configFields);
 
     // 1. The contest folder.
-    fs::path folder = selected;
+    fs::path folder = contest::PathFromText(selected);
     bool madeFolder = false;
     if (!newName.empty()) {
-        folder /= newName;
+        folder /= contest::PathFromText(newName);
         std::error_code ec;
         if (fs::exists(folder, ec))
-            throw std::runtime_error("The folder \"" + folder.string() +
+            throw std::runtime_error("The folder \"" + contest::TextOfPath(folder) +
                                      "\" exists already. Enter a new folder name, or leave it "
                                      "empty to open the contest of the selected folder.");
         if (!fs::create_directory(folder, ec))
-            throw std::runtime_error("The folder \"" + folder.string() + "\" cannot be made. " +
-                                     ec.message());
+            throw std::runtime_error("The folder \"" + contest::TextOfPath(folder) +
+                                     "\" cannot be made. " + ec.message());
         madeFolder = true;
     }
 
     // 2. and 3. The database: opened when it exists, made otherwise.
-    Config.DbFile = (folder / contest::kDatabaseName).string();
-    if (IsFile(Config.DbFile)) {
+    Config.DbFile = contest::TextOfPath(folder / contest::kDatabaseName);
+    const fs::path dbFile = contest::PathFromText(Config.DbFile);
+    if (IsFile(dbFile)) {
         try {
             OpenContestDatabase();
         } catch (const std::exception& e) {
@@ -167,7 +169,7 @@ void TForm1::Button3Click() {
         }
     } else {
         std::error_code ignored;
-        const bool somethingThere = fs::exists(fs::symlink_status(Config.DbFile, ignored));
+        const bool somethingThere = fs::exists(fs::symlink_status(dbFile, ignored));
         try {
             MakeContestDatabase();
         } catch (...) {
@@ -175,8 +177,8 @@ void TForm1::Button3Click() {
             // folder; whatever was there before stays untouched.
             ZConn.Disconnect();
             if (!somethingThere) {
-                fs::remove(Config.DbFile, ignored);
-                fs::remove(Config.DbFile + "-journal", ignored);
+                fs::remove(dbFile, ignored);
+                fs::remove(contest::PathFromText(Config.DbFile + "-journal"), ignored);
             }
             if (madeFolder) fs::remove(folder, ignored);
             throw;
@@ -194,7 +196,9 @@ void TForm1::Button3Click() {
     Config.CompanionFolder = companionFolder;
     if (companionFound) {
         contest::ExportCompanionSettings(Config, ComboBox4.text());
-        WriteCompanionConfig(contest::PathPart(Config.DbPath) + kCompanionConfigName, configFields);
+        WriteCompanionConfig(
+            contest::PathFromText(contest::PathPart(Config.DbPath) + kCompanionConfigName),
+            configFields);
     }
     contest::UpdateBridgeSettings(Config, platform_, ComboBox4.text());
 
@@ -203,7 +207,7 @@ void TForm1::Button3Click() {
     // bridge already point at it, so the manager's settings and view follow.
     Edit5.set(Config.DbFile);
     std::exception_ptr viewError;
-    if (IsFile(Config.DbFile)) {
+    if (IsFile(dbFile)) {
         CountLogEntries();
         // Also for a log without contacts, so that no earlier contest's
         // contacts stay in the view.
@@ -227,15 +231,15 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::MakeContestDatabase() {
-    ZConn.SetDatabase(Config.DbFile);
+    ZConn.SetDatabase(contest::PathFromText(Config.DbFile));
     contest::MakeContestDatabase(
         access(), contest::ContestInfoFromSetup(ComboBox4.text(), Edit6.text(), Edit1.text(),
                                                 ComboBox3.text(), ComboBox2.text(), Edit7.text()));
 }
 
 void TForm1::OpenContestDatabase() {
-    ZConn.SetDatabase(Config.DbFile);
-    if (!IsFile(Config.DbFile)) return;
+    ZConn.SetDatabase(contest::PathFromText(Config.DbFile));
+    if (!IsFile(ZConn.Database())) return;
     ZConn.Connect();
     CountLogEntries();
     Timer2.start();
@@ -282,7 +286,7 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::Button8Click() {
-    platform_.OpenFolder(contest::PathPart(Config.DbPath));
+    platform_.OpenFolder(contest::PathFromText(contest::PathPart(Config.DbPath)));
 }
 
 void TForm1::Button9Click() {
@@ -290,17 +294,17 @@ void TForm1::Button9Click() {
     std::error_code ignored;
     // Without a contest named there is nothing to delete.
     if (!Config.DbPath.empty()) {
-        const std::string folder = contest::PathPart(Config.DbPath);
-        const fs::path db = folder + contest::kDatabaseName;
+        const fs::path folder = contest::PathFromText(contest::PathPart(Config.DbPath));
+        const fs::path db = folder / contest::kDatabaseName;
         // The database goes only once its copy is safe.
         if (IsFile(db) &&
-            fs::copy_file(db, folder + "Pellix.old", fs::copy_options::overwrite_existing, ignored))
+            fs::copy_file(db, folder / "Pellix.old", fs::copy_options::overwrite_existing, ignored))
             fs::remove(db, ignored);
     }
-    const fs::path ini = Config.WorkDir + contest::kManagerIni;
-    if (IsFile(ini)) {
-        fs::remove(ini, ignored);
-        fs::remove(Config.WorkDir + contest::kCompanionIni, ignored);
+    const fs::path work = contest::PathFromText(Config.WorkDir);
+    if (IsFile(work / contest::kManagerIni)) {
+        fs::remove(work / contest::kManagerIni, ignored);
+        fs::remove(work / contest::kCompanionIni, ignored);
     }
     Button3.setCaption("Make new Contest");
     StartManager();
@@ -370,7 +374,8 @@ void TForm1::RunExport(LogExporter exporter) {
     const std::vector<contest::LogRow> rows = contest::ReadLogRows(access());
     std::vector<std::string> lines = Memo4.lines();
     try {
-        exporter(rows, ReportFieldsOf(), contest::PathPart(Config.DbPath), lines);
+        exporter(rows, ReportFieldsOf(), contest::PathFromText(contest::PathPart(Config.DbPath)),
+                 lines);
     } catch (...) {
         Memo4.setLines(lines);
         throw;
@@ -383,9 +388,9 @@ void TForm1::Timer1Timer() {
     ShowUtcClock();  // the clock runs whatever the database does
     const std::string before = Edit35.text();
     const std::string file = Edit5.text();
-    if (file.empty() || !IsFile(file) || !DbSlotOpen) return;
+    if (file.empty() || !IsFile(contest::PathFromText(file)) || !DbSlotOpen) return;
     try {
-        ZConn.SetDatabase(file);
+        ZConn.SetDatabase(contest::PathFromText(file));
         CountLogEntries();
         ZConn.Disconnect();
         if (Edit35.text() != before && DbSlotOpen) {

@@ -11,6 +11,7 @@
 #include "fake_platform.h"
 #include "ini_file.h"
 #include "log_view.h"
+#include "platform.h"
 #include "sqlite_db.h"
 #include "temp_dir.h"
 #include "text.h"
@@ -22,7 +23,18 @@ namespace {
 namespace fs = std::filesystem;
 using contest::Colour;
 using contest::IniFile;
+using testing_support::kSep;
 using testing_support::ReadFile;
+
+// A path as a desktop entry's value, where a backslash starts an escape.
+std::string EntryValue(const fs::path& p) {
+    std::string v;
+    for (const char c : p.string()) {
+        if (c == '\\') v += '\\';
+        v += c;
+    }
+    return v;
+}
 
 void WriteText(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -71,9 +83,9 @@ protected:
                   "[Global]\r\nCallSign=OLD\r\nOther=kept\r\n[Config]\r\ndbPath=old\r\n");
         WriteText(bridge / "Tarvex.ini", "[General]\r\nUDP_In=2444\r\n");
         WriteText(dir.path() / "apps" / "Pellix4.desktop",
-                  "[Desktop Entry]\nExec=pellix4\nPath=" + companion.string() + "\n");
+                  "[Desktop Entry]\nExec=pellix4\nPath=" + EntryValue(companion) + "\n");
         WriteText(dir.path() / "apps" / "Tarvex.desktop",
-                  "[Desktop Entry]\nExec=tarvex\nPath=" + bridge.string() + "\n");
+                  "[Desktop Entry]\nExec=tarvex\nPath=" + EntryValue(bridge) + "\n");
         platform.companionShortcut = dir.path() / "apps" / "Pellix4.desktop";
         platform.bridgeShortcut = dir.path() / "apps" / "Tarvex.desktop";
     }
@@ -206,11 +218,11 @@ TEST_F(ManagerForm, NewContestMakesTheDatabaseAndPointsEveryoneAtIt) {
     EXPECT_EQ(pellix.ReadString("Global", "Other", ""), "kept");
     EXPECT_EQ(pellix.ReadString("Config", "dbPath", ""), contest::DoubleBackslashes(db.string()));
     EXPECT_EQ(pellix.ReadString("Config", "cfPath", ""),
-              contest::DoubleBackslashes(folder.string() + "/"));
+              contest::DoubleBackslashes(folder.string() + kSep));
     EXPECT_EQ(pellix.ReadString("Select", "cfPath", ""),
-              contest::DoubleBackslashes(folder.string() + "/"));
+              contest::DoubleBackslashes(folder.string() + kSep));
     EXPECT_EQ(pellix.ReadString("General", "Pellix_Contest", ""), "Remembrance Day");
-    EXPECT_EQ(pellix.ReadString("General", "Pellix_Folder", ""), companion.string() + "/");
+    EXPECT_EQ(pellix.ReadString("General", "Pellix_Folder", ""), companion.string() + kSep);
     EXPECT_TRUE(fs::exists(dir.path() / "Pellix4.ini"));
 
     // The bridge's settings.
@@ -220,14 +232,14 @@ TEST_F(ManagerForm, NewContestMakesTheDatabaseAndPointsEveryoneAtIt) {
     EXPECT_EQ(tarvex.ReadString("General", "UDP_In", ""), "2444");
     EXPECT_EQ(tarvex.ReadString("General", "Pellix_DB", ""), db.string());
     EXPECT_EQ(tarvex.ReadString("Config", "dbPath", ""), db.string());
-    EXPECT_EQ(tarvex.ReadString("Config", "cfPath", ""), folder.string() + "/");
-    EXPECT_EQ(tarvex.ReadString("Select", "cfPath", ""), folder.string() + "/");
+    EXPECT_EQ(tarvex.ReadString("Config", "cfPath", ""), folder.string() + kSep);
+    EXPECT_EQ(tarvex.ReadString("Select", "cfPath", ""), folder.string() + kSep);
     EXPECT_EQ(tarvex.ReadString("General", "Pellix_Contest", ""), "Remembrance Day");
 
     // The manager's own settings and window.
     const IniFile morvel(dir.path() / "Morvel.ini");
     EXPECT_EQ(morvel.ReadString("General", "Pellix_DB", ""), db.string());
-    EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + "/");
+    EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + kSep);
     EXPECT_EQ(morvel.ReadString("General", "My_Call", ""), "VK2XY/P");
     EXPECT_EQ(morvel.ReadString("General", "ContDate", ""), "2024-06-15");
     EXPECT_EQ(form.Edit5.text(), db.string());
@@ -282,6 +294,21 @@ TEST_F(ManagerForm, WithoutTheCompanionTheContestIsMadeButNoConfigurationWritten
               (std::vector<std::string>{""}));
     EXPECT_EQ(IniFile(dir.path() / "Morvel.ini").ReadString("General", "Pellix_DB", ""),
               (contests / "Spring" / "Pellix.db3").string());
+}
+
+// A new folder named beyond ASCII (the window's text is UTF-8): the
+// contest is made in it and its path is kept and shown as that text.
+TEST_F(ManagerForm, NewContestInAFolderNamedBeyondAscii) {
+    Start();
+    const std::string name = "Fr\xC3\xBChling \xD0\x9A\xD0\xBE\xD0\xBD";
+    FillSetup(name);
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::string db = contest::TextOfPath(contests) + kSep + name + kSep + "Pellix.db3";
+    EXPECT_EQ(form.Edit5.text(), db);
+    EXPECT_TRUE(fs::is_regular_file(contest::PathFromText(db)));
+    EXPECT_EQ(Column(contest::PathFromText(db), "select cont_Contest from Contest"),
+              (std::vector<std::string>{"Remembrance Day"}));
 }
 
 TEST_F(ManagerForm, BadSetupChangesNothingOnDisk) {
@@ -472,7 +499,7 @@ TEST_F(OpenedContest, AContactThatIsNotWholeStopsTheViewThereAndIsNamed) {
     EXPECT_EQ(form.ScreenMode, 2);
     const IniFile morvel(dir.path() / "Morvel.ini");
     EXPECT_EQ(morvel.ReadString("General", "Pellix_DB", ""), db.string());
-    EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + "/");
+    EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + kSep);
 }
 
 // The statistics window shows the log view's contacts, follows each rebuild
@@ -585,7 +612,7 @@ TEST_F(ManagerForm, ClockOpenFolderAndClose) {
     form.Config.DbPath = (contests / "Spring" / "Pellix.db3").string();
     form.Button8.click();
     ASSERT_EQ(platform.openedFolders.size(), 1u);
-    EXPECT_EQ(platform.openedFolders[0], (contests / "Spring").string() + "/");
+    EXPECT_EQ(platform.openedFolders[0], (contests / "Spring").string() + kSep);
 
     // Slot parity from the local clock.
     platform.local = 45000.0;  // slot 0: even, the manager's
