@@ -47,9 +47,13 @@ public:
     void Button3Click();  // Make new Contest / Open contest
     void Button7Click();  // Exit
     void Button8Click();  // Open Folder
-    void Button9Click();  // Delete the old contest
-    void Button4Click();  // Cabrillo Log
-    void Button5Click();  // ADIF Log
+    void Button9Click();  // Delete the old contest: asks first
+    // The question Delete asks: the contest, what becomes of its file and
+    // of the manager's settings, and whether the bridge logs into it.
+    std::string DeleteQuestion();
+    void DeleteContest();  // on a yes
+    void Button4Click();   // Cabrillo Log
+    void Button5Click();   // ADIF Log
     void Edit35Change();
     void Timer1Timer() override;
 

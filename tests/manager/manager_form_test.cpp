@@ -57,6 +57,10 @@ class ManagerForm : public ::testing::Test {
 protected:
     ManagerForm() {
         form.setErrorSink([this](const std::string& e) { errors.push_back(e); });
+        form.setQuestionSink([this](const std::string& text, std::function<void()> onYes) {
+            questions.push_back(text);
+            if (answerYes) onYes();
+        });
     }
 
     void Start() {
@@ -97,6 +101,8 @@ protected:
     testing_support::FakePlatform platform;
     TForm1 form{platform};
     std::vector<std::string> errors;
+    std::vector<std::string> questions;  // asked of the user, in order
+    bool answerYes = true;
 };
 
 // ---- Start-up and the window ----
@@ -531,6 +537,7 @@ TEST_F(OpenedContest, DeleteKeepsACopyAndRestarts) {
 
     form.Button9.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(questions.size(), 1u);
     EXPECT_FALSE(fs::exists(db));
     EXPECT_EQ(ReadFile(folder / "Pellix.old"), bytes);
     EXPECT_FALSE(fs::exists(dir.path() / "Morvel.ini"));
@@ -543,6 +550,42 @@ TEST_F(OpenedContest, DeleteKeepsACopyAndRestarts) {
     WriteText(folder / "Pellix.old", "first copy");
     form.Button9.click();
     EXPECT_EQ(ReadFile(folder / "Pellix.old"), "first copy");
+}
+
+// Delete asks first, naming the contest and what becomes of its file, and
+// says so when the bridge's settings lead to that contest; a no leaves the
+// database, the settings and the window as they were.
+TEST_F(OpenedContest, DeleteAsksFirstAndNoLeavesEverything) {
+    Execute(db, "update Contest set cont_Contest = 'Winter VHF Sprint';");
+    form.Button3.click();  // opens it; the bridge's settings in this folder lead to it
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    WriteText(dir.path() / "Pellix4.ini", "[Global]\r\n");
+    const std::string bytes = ReadFile(db);
+    const std::string settings = ReadFile(dir.path() / "Morvel.ini");
+
+    answerYes = false;
+    form.Button9.click();
+    ASSERT_EQ(questions.size(), 1u);
+    const std::string& q = questions[0];
+    EXPECT_TRUE(contest::StartsWith(q, "Delete the contest \"Winter VHF Sprint\"?")) << q;
+    EXPECT_TRUE(contest::Contains(q, db.string() + " is moved to Pellix.old")) << q;
+    EXPECT_TRUE(contest::Contains(
+        q, "Tarvex is set to log into this contest (" + (dir.path() / "Tarvex.ini").string()))
+        << q;
+    EXPECT_EQ(ReadFile(db), bytes);
+    EXPECT_FALSE(fs::exists(folder / "Pellix.old"));
+    EXPECT_EQ(ReadFile(dir.path() / "Morvel.ini"), settings);
+    EXPECT_TRUE(fs::exists(dir.path() / "Pellix4.ini"));
+    EXPECT_TRUE(form.Panel2.visible());  // no restart
+    EXPECT_FALSE(form.ZConn.Connected());
+
+    // The bridge set to another contest: the question does not mention it.
+    contest::IniFile(dir.path() / "Tarvex.ini")
+        .WriteString("General", "Pellix_DB", (contests / "Other" / "Pellix.db3").string());
+    form.Button9.click();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_FALSE(contest::Contains(questions[1], "Tarvex")) << questions[1];
+    EXPECT_TRUE(fs::exists(db));
 }
 
 TEST_F(ManagerForm, ClockOpenFolderAndClose) {

@@ -6,6 +6,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -14,10 +15,12 @@
 #include <QTreeView>
 #include <fstream>
 
+#include "contest_fixture.h"
 #include "fake_platform.h"
 #include "ini_file.h"
 #include "manager_window.h"
 #include "temp_dir.h"
+#include "text.h"
 
 namespace {
 
@@ -128,6 +131,40 @@ TEST_F(ManagerWindowTest, PlaceFollowsTheWindowAndItsCloseSavesIt) {
     const contest::IniFile ini(dir.path() / "Morvel.ini");
     EXPECT_EQ(ini.ReadString("General", "Left", ""), "90");
     EXPECT_EQ(ini.ReadString("General", "Top", ""), "100");
+}
+
+// Delete puts its question in a message box that does not block; No there
+// leaves the contest, Yes deletes it.
+TEST_F(ManagerWindowTest, DeleteAsksInAMessageBoxAndNoKeepsTheContest) {
+    const std::filesystem::path db = dir.path() / "Contests" / "Spring" / "Pellix.db3";
+    std::filesystem::create_directories(db.parent_path());
+    testing_support::MakeContest(db, "Spring Sprint");
+    { std::ofstream(dir.path() / "Morvel.ini") << "[General]\r\nPellix_DB=" << db.string(); }
+    morvel::TForm1 windowed{platform};
+    morvel::shell::ManagerWindow shown{windowed, false};  // message boxes, not standard output
+    shown.Activate();
+
+    auto answer = [&](QMessageBox::StandardButton button) {
+        shown.ui().Button9->click();
+        QMessageBox* box = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            box = shown.window().findChild<QMessageBox*>();
+            return box && box->isVisible();
+        }));
+        if (!box) return std::string();
+        const std::string text = box->text().toStdString();
+        box->button(button)->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.window().findChild<QMessageBox*>(); }));
+        return text;
+    };
+    const std::string question = answer(QMessageBox::No);
+    EXPECT_TRUE(contest::StartsWith(question, "Delete the contest \"Spring Sprint\"?")) << question;
+    EXPECT_TRUE(std::filesystem::exists(db));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Morvel.ini"));
+
+    answer(QMessageBox::Yes);
+    EXPECT_FALSE(std::filesystem::exists(db));
+    EXPECT_TRUE(std::filesystem::exists(db.parent_path() / "Pellix.old"));
 }
 
 }  // namespace
