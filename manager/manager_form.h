@@ -14,6 +14,7 @@
 #include "base_form.h"
 #include "contest_db.h"
 #include "export_support.h"
+#include "log_view.h"
 #include "platform.h"
 #include "settings.h"
 #include "view_model.h"
@@ -104,6 +105,7 @@ public:
 
     // ---- Logging view ----
     Control Panel2{*this, "Panel2", Control::Kind::Plain, false};
+    Label Label22{*this, "Label22", LogViewHeading()};  // the column heading
     Memo Memo5{*this, "Memo5"};
     Box Edit14{*this, "Edit14"};  // QSOs
     Box Edit15{*this, "Edit15"};  // Est. Points

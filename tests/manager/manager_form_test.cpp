@@ -400,9 +400,9 @@ TEST_F(OpenedContest, OpeningAddsNothingAndShowsTheLog) {
     EXPECT_EQ(form.Edit35.text(), "2");
     ASSERT_EQ(form.Memo5.lines().size(), 2u);
     EXPECT_EQ(form.Memo5.lines()[0],
-              "2024-06-15 0102     14074  DIG   -10 001   VK3AB      -12 005    712     ");
+              "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712    2");
     EXPECT_EQ(form.Memo5.lines()[1],
-              "2024-06-15 0105    144174  DIG   -10 001   VK2XY      -12 005   QF22LC 712     ");
+              "2024-06-15 0105   144174 DIG  -10 001  VK2XY      -12 005  QF22LC   712   10");
     EXPECT_EQ(form.Edit14.text(), "2");
     EXPECT_EQ(form.Edit15.text(), "12");
     EXPECT_EQ(form.Memo5.scrolls(), 0);  // five lines or fewer
@@ -493,8 +493,8 @@ TEST_F(OpenedContest, ACommaInAStoredValueStaysInItsColumn) {
     form.Button3.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(form.Memo5.lines(),
-              std::vector<std::string>{"2024-06-15 0102     14074  FT8   -10 59,042VK4,COMMA  "
-                                       "-12 005            "});
+              std::vector<std::string>{"2024-06-15 0102    14074 FT8  -10 59,042 VK4,COMMA  "
+                                       "-12 005                  2"});
     EXPECT_EQ(form.Edit15.text(), "2");
 
     // The export's first line that starts so, or "" when there is none.

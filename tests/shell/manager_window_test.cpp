@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileSystemModel>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +20,7 @@
 #include "contest_fixture.h"
 #include "fake_platform.h"
 #include "ini_file.h"
+#include "log_view.h"
 #include "manager_window.h"
 #include "temp_dir.h"
 #include "text.h"
@@ -57,9 +60,7 @@ TEST_F(ManagerWindowTest, EveryControlBindsWithTheWindowsTexts) {
     EXPECT_EQ(ui.Button3->text(), "Make new Contest");
     EXPECT_EQ(ui.Button2->toolTip(),
               "Cange the mode from initial setup to  logging view to contest reporting view");
-    EXPECT_EQ(ui.Label22->text(),
-              "Date              Time           Freq        Mode     RSout  NrOut     Call       "
-              "           RSIn   NrIn          Grid       Dist KM");
+    EXPECT_EQ(ui.Label22->text().toStdString(), morvel::LogViewHeading());
     EXPECT_TRUE(ui.Panel1->isHidden());
     EXPECT_TRUE(ui.Panel2->isHidden());
     EXPECT_TRUE(ui.Memo2->isHidden());
@@ -131,6 +132,52 @@ TEST_F(ManagerWindowTest, PlaceFollowsTheWindowAndItsCloseSavesIt) {
     const contest::IniFile ini(dir.path() / "Morvel.ini");
     EXPECT_EQ(ini.ReadString("General", "Left", ""), "90");
     EXPECT_EQ(ini.ReadString("General", "Top", ""), "100");
+}
+
+// The log view reads as a table on screen: the heading in the lines' font,
+// each of its characters over the lines' character of the same column, and
+// neither the heading nor the longest usual line cut.
+TEST_F(ManagerWindowTest, LogHeadingStandsOverTheLinesColumns) {
+    contest::LogRow row;
+    row.timeText = "2024-06-15 01:02:03";
+    row.Freq = "10368100";
+    row.Mode = "DIG";
+    row.callSign = "VK2XYZ/QRP";
+    row.rptSent = row.rptRcvd = "-10";
+    row.nmbSent = row.nmbRcvd = "0123";
+    row.WLctr = "QF22LC";
+    row.Heading = "19999/45";
+    row.Points = "1114";
+    const std::string line = morvel::LogViewLine(row);
+    form.Memo5.setLines({line});
+    manager.window().show();
+    form.Panel2.setVisible(true);
+
+    EXPECT_EQ(ui.Label22->font().family(), ui.Memo5->font().family());
+    EXPECT_EQ(ui.Label22->font().pixelSize(), ui.Memo5->font().pixelSize());
+    EXPECT_TRUE(QFontInfo(ui.Memo5->font()).fixedPitch())
+        << QFontInfo(ui.Memo5->font()).family().toStdString();
+
+    const QString heading = ui.Label22->text();
+    const QFontMetricsF metrics(ui.Label22->font());
+    const QTextBlock block = ui.Memo5->document()->firstBlock();
+    for (int column = 0; column < heading.size(); ++column) {
+        if (heading[column] == ' ' || (column > 0 && heading[column - 1] != ' ')) continue;
+        const double headingX = ui.Label22->x() + ui.Label22->contentsRect().left() +
+                                metrics.horizontalAdvance(heading.left(column));
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + column);
+        const int lineX =
+            ui.Memo5->viewport()->mapTo(ui.Panel2, ui.Memo5->cursorRect(cursor).topLeft()).x();
+        EXPECT_NEAR(headingX, lineX, 1.0)
+            << "column " << column << " under \"" << heading.mid(column, 4).toStdString() << "\"";
+    }
+    EXPECT_LE(metrics.horizontalAdvance(heading), ui.Label22->contentsRect().width());
+    const double textWidth =
+        ui.Memo5->viewport()->width() - 2 * ui.Memo5->document()->documentMargin();
+    EXPECT_LE(QFontMetricsF(ui.Memo5->font()).horizontalAdvance(QString::fromStdString(line)),
+              textWidth)
+        << line;
 }
 
 // Delete puts its question in a message box that does not block; No there
