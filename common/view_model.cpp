@@ -206,6 +206,13 @@ void FormModel::Inform(const std::string& text) {
         std::cout << text << std::endl;
 }
 
+void FormModel::Ask(const std::string& text, std::function<void()> onYes) {
+    if (questionSink_)
+        questionSink_(text, [this, onYes = std::move(onYes)] { guard(onYes); });
+    else
+        std::cout << text << "\n(No one to answer: taken as No.)" << std::endl;
+}
+
 Control* FormModel::find(std::string_view name) const {
     const auto it = controls_.find(std::string(name));
     return it == controls_.end() ? nullptr : it->second;

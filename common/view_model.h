@@ -392,6 +392,14 @@ public:
     void Inform(const std::string& text);
     void setInfoSink(ErrorSink sink) { infoSink_ = std::move(sink); }
 
+    // Asks the user a yes-or-no question without waiting for the answer
+    // (a message box that does not block); onYes runs later, through guard(),
+    // only when the answer is yes. Without a sink, or without anyone to
+    // answer, the answer is no.
+    using QuestionSink = std::function<void(const std::string& text, std::function<void()> onYes)>;
+    void Ask(const std::string& text, std::function<void()> onYes);
+    void setQuestionSink(QuestionSink sink) { questionSink_ = std::move(sink); }
+
     // Every control by name, timers and the window included.
     const std::map<std::string, Control*>& controls() const { return controls_; }
     Control* find(std::string_view name) const;
@@ -403,6 +411,7 @@ private:
     std::map<std::string, Control*> controls_;
     ErrorSink errorSink_;
     ErrorSink infoSink_;
+    QuestionSink questionSink_;
 };
 
 }  // namespace contest

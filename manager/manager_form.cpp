@@ -290,6 +290,44 @@ void TForm1::Button8Click() {
 }
 
 void TForm1::Button9Click() {
+    Ask(DeleteQuestion(), [this] { DeleteContest(); });
+}
+
+std::string TForm1::DeleteQuestion() {
+    const std::string settings =
+        "the manager's settings (" + std::string(contest::kManagerIni) + ")";
+    const std::string forget = settings + " are removed.";
+    if (Config.DbPath.empty()) return "No contest is open. Remove " + settings + "?";
+    const std::string folder = contest::PathPart(Config.DbPath);
+    const std::string db = folder + contest::kDatabaseName;
+    if (!IsFile(db))
+        return "There is no contest database at " + db + ".\n\nDelete all the same? Then " + forget;
+
+    // The contest's own name; the folder's when the file does not tell it.
+    std::string name = fs::path(contest::WithoutTrailingSeparator(folder)).filename().string();
+    try {
+        ZConn.SetDatabase(db);
+        const std::string stored = contest::Trim(contest::ReadContestRow(access()).Contest);
+        if (!stored.empty()) name = stored;
+    } catch (const std::exception&) {
+    }
+    ZConn.Disconnect();
+
+    std::string text = "Delete the contest \"" + name + "\"?\n\nIts database " + db +
+                       " is moved to Pellix.old in the same folder (replacing an older "
+                       "Pellix.old), and " +
+                       forget;
+    const std::string bridgeIni = contest::BridgeSettingsFile(Config, platform_);
+    const std::string bridgeDb = contest::BridgeDatabaseFile(bridgeIni);
+    if (!bridgeDb.empty() &&
+        fs::path(bridgeDb).lexically_normal() == fs::path(db).lexically_normal())
+        text += "\n\nTarvex is set to log into this contest (" + bridgeIni +
+                "): until you make or open a contest here, the contacts it receives cannot be "
+                "written into it.";
+    return text;
+}
+
+void TForm1::DeleteContest() {
     ZConn.Disconnect();
     std::error_code ignored;
     // Without a contest named there is nothing to delete.

@@ -14,6 +14,7 @@
 #include "base_form.h"
 #include "contest_db.h"
 #include "export_support.h"
+#include "log_view.h"
 #include "platform.h"
 #include "settings.h"
 #include "stats_form.h"
@@ -43,12 +44,16 @@ public:
     void FormResize(int left, int top, int width, int height);
 
     void StartManager();
-    void Button1Click();   // Finalise data to ZIP
-    void Button2Click();   // Screen mode change
-    void Button3Click();   // Make new Contest / Open contest
-    void Button7Click();   // Exit
-    void Button8Click();   // Open Folder
-    void Button9Click();   // Delete the old contest
+    void Button1Click();  // Finalise data to ZIP
+    void Button2Click();  // Screen mode change
+    void Button3Click();  // Make new Contest / Open contest
+    void Button7Click();  // Exit
+    void Button8Click();  // Open Folder
+    void Button9Click();  // Delete the old contest: asks first
+    // The question Delete asks: the contest, what becomes of its file and
+    // of the manager's settings, and whether the bridge logs into it.
+    std::string DeleteQuestion();
+    void DeleteContest();  // on a yes
     void Button4Click();   // Cabrillo Log
     void Button5Click();   // ADIF Log
     void Button10Click();  // Statistics
@@ -102,6 +107,7 @@ public:
 
     // ---- Logging view ----
     Control Panel2{*this, "Panel2", Control::Kind::Plain, false};
+    Label Label22{*this, "Label22", LogViewHeading()};  // the column heading
     Memo Memo5{*this, "Memo5"};
     Box Edit14{*this, "Edit14"};         // QSOs
     Box Edit15{*this, "Edit15"};         // Est. Points

@@ -134,6 +134,9 @@ FormBinder::FormBinder(FormModel& form, QWidget* root, const QString& title, boo
     : QObject(root), form_(form), root_(root), title_(title), headless_(headless) {
     form_.setErrorSink([this](const std::string& text) { showError(ToQt(text)); });
     form_.setInfoSink([this](const std::string& text) { showInfo(ToQt(text)); });
+    form_.setQuestionSink([this](const std::string& text, std::function<void()> onYes) {
+        ask(ToQt(text), std::move(onYes));
+    });
     for (const auto& [name, control] : form_.controls()) {
         switch (control->kind()) {
             case Control::Kind::Window:
@@ -393,6 +396,22 @@ void FormBinder::showInfo(const QString& text) {
     auto* box = new QMessageBox(QMessageBox::Information, title_, text, QMessageBox::Ok, root_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+void FormBinder::ask(const QString& text, std::function<void()> onYes) {
+    if (headless_) {
+        std::cout << text.toStdString() << "\n(No window to answer in: taken as No.)" << std::endl;
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, title_, text,
+                                QMessageBox::Yes | QMessageBox::No, root_);
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this,
+            [box, onYes = std::move(onYes)](QAbstractButton* button) {
+                if (box->standardButton(button) == QMessageBox::Yes) onYes();
+            });
+    box->open();  // the answer arrives later; nothing waits for it
 }
 
 void FormBinder::showError(const QString& text) {

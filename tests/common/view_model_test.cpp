@@ -50,6 +50,31 @@ TEST(Box, HandlerErrorIsReportedAndEndsOnlyTheHandler) {
     EXPECT_EQ(f.errors, (std::vector<std::string>{"bad value"}));
 }
 
+// A question's action runs only on a yes given later, through the error
+// boundary; with no one to ask it never runs.
+TEST(FormModel, AskRunsTheActionOnlyOnYes) {
+    Form f;
+    int runs = 0;
+    f.Ask("Delete?", [&] { ++runs; });  // no sink: no
+    EXPECT_EQ(runs, 0);
+
+    std::vector<std::string> asked;
+    std::function<void()> answerYes;
+    f.setQuestionSink([&](const std::string& text, std::function<void()> onYes) {
+        asked.push_back(text);
+        answerYes = std::move(onYes);
+    });
+    f.Ask("Delete?", [&] {
+        ++runs;
+        throw std::runtime_error("cannot delete");
+    });
+    EXPECT_EQ(asked, (std::vector<std::string>{"Delete?"}));
+    EXPECT_EQ(runs, 0);  // not before the answer
+    answerYes();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(f.errors, (std::vector<std::string>{"cannot delete"}));
+}
+
 TEST(Controls, CheckBoxAndRadioGroupClickOnlyOnChange) {
     Form f;
     int clicks = 0, groupClicks = 0;

@@ -69,6 +69,10 @@ class ManagerForm : public ::testing::Test {
 protected:
     ManagerForm() {
         form.setErrorSink([this](const std::string& e) { errors.push_back(e); });
+        form.setQuestionSink([this](const std::string& text, std::function<void()> onYes) {
+            questions.push_back(text);
+            if (answerYes) onYes();
+        });
     }
 
     void Start() {
@@ -109,6 +113,8 @@ protected:
     testing_support::FakePlatform platform;
     TForm1 form{platform};
     std::vector<std::string> errors;
+    std::vector<std::string> questions;  // asked of the user, in order
+    bool answerYes = true;
 };
 
 // ---- Start-up and the window ----
@@ -421,9 +427,9 @@ TEST_F(OpenedContest, OpeningAddsNothingAndShowsTheLog) {
     EXPECT_EQ(form.Edit35.text(), "2");
     ASSERT_EQ(form.Memo5.lines().size(), 2u);
     EXPECT_EQ(form.Memo5.lines()[0],
-              "2024-06-15 0102     14074  DIG   -10 001   VK3AB      -12 005    712     ");
+              "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712    2");
     EXPECT_EQ(form.Memo5.lines()[1],
-              "2024-06-15 0105    144174  DIG   -10 001   VK2XY      -12 005   QF22LC 712     ");
+              "2024-06-15 0105   144174 DIG  -10 001  VK2XY      -12 005  QF22LC   712   10");
     EXPECT_EQ(form.Edit14.text(), "2");
     EXPECT_EQ(form.Edit15.text(), "12");
     EXPECT_EQ(form.Memo5.scrolls(), 0);  // five lines or fewer
@@ -545,8 +551,8 @@ TEST_F(OpenedContest, ACommaInAStoredValueStaysInItsColumn) {
     form.Button3.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(form.Memo5.lines(),
-              std::vector<std::string>{"2024-06-15 0102     14074  FT8   -10 59,042VK4,COMMA  "
-                                       "-12 005            "});
+              std::vector<std::string>{"2024-06-15 0102    14074 FT8  -10 59,042 VK4,COMMA  "
+                                       "-12 005                  2"});
     EXPECT_EQ(form.Edit15.text(), "2");
 
     // The export's first line that starts so, or "" when there is none.
@@ -589,6 +595,7 @@ TEST_F(OpenedContest, DeleteKeepsACopyAndRestarts) {
 
     form.Button9.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(questions.size(), 1u);
     EXPECT_FALSE(fs::exists(db));
     EXPECT_EQ(ReadFile(folder / "Pellix.old"), bytes);
     EXPECT_FALSE(fs::exists(dir.path() / "Morvel.ini"));
@@ -601,6 +608,42 @@ TEST_F(OpenedContest, DeleteKeepsACopyAndRestarts) {
     WriteText(folder / "Pellix.old", "first copy");
     form.Button9.click();
     EXPECT_EQ(ReadFile(folder / "Pellix.old"), "first copy");
+}
+
+// Delete asks first, naming the contest and what becomes of its file, and
+// says so when the bridge's settings lead to that contest; a no leaves the
+// database, the settings and the window as they were.
+TEST_F(OpenedContest, DeleteAsksFirstAndNoLeavesEverything) {
+    Execute(db, "update Contest set cont_Contest = 'Winter VHF Sprint';");
+    form.Button3.click();  // opens it; the bridge's settings in this folder lead to it
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    WriteText(dir.path() / "Pellix4.ini", "[Global]\r\n");
+    const std::string bytes = ReadFile(db);
+    const std::string settings = ReadFile(dir.path() / "Morvel.ini");
+
+    answerYes = false;
+    form.Button9.click();
+    ASSERT_EQ(questions.size(), 1u);
+    const std::string& q = questions[0];
+    EXPECT_TRUE(contest::StartsWith(q, "Delete the contest \"Winter VHF Sprint\"?")) << q;
+    EXPECT_TRUE(contest::Contains(q, db.string() + " is moved to Pellix.old")) << q;
+    EXPECT_TRUE(contest::Contains(
+        q, "Tarvex is set to log into this contest (" + (dir.path() / "Tarvex.ini").string()))
+        << q;
+    EXPECT_EQ(ReadFile(db), bytes);
+    EXPECT_FALSE(fs::exists(folder / "Pellix.old"));
+    EXPECT_EQ(ReadFile(dir.path() / "Morvel.ini"), settings);
+    EXPECT_TRUE(fs::exists(dir.path() / "Pellix4.ini"));
+    EXPECT_TRUE(form.Panel2.visible());  // no restart
+    EXPECT_FALSE(form.ZConn.Connected());
+
+    // The bridge set to another contest: the question does not mention it.
+    contest::IniFile(dir.path() / "Tarvex.ini")
+        .WriteString("General", "Pellix_DB", (contests / "Other" / "Pellix.db3").string());
+    form.Button9.click();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_FALSE(contest::Contains(questions[1], "Tarvex")) << questions[1];
+    EXPECT_TRUE(fs::exists(db));
 }
 
 TEST_F(ManagerForm, ClockOpenFolderAndClose) {

@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileSystemModel>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -18,11 +21,13 @@
 #include "contest_fixture.h"
 #include "fake_platform.h"
 #include "ini_file.h"
+#include "log_view.h"
 #include "manager_window.h"
 #include "picture_view.h"
 #include "stats_fixture.h"
 #include "stats_pictures.h"
 #include "temp_dir.h"
+#include "text.h"
 
 namespace {
 
@@ -59,9 +64,7 @@ TEST_F(ManagerWindowTest, EveryControlBindsWithTheWindowsTexts) {
     EXPECT_EQ(ui.Button3->text(), "Make new Contest");
     EXPECT_EQ(ui.Button2->toolTip(),
               "Cange the mode from initial setup to  logging view to contest reporting view");
-    EXPECT_EQ(ui.Label22->text(),
-              "Date              Time           Freq        Mode     RSout  NrOut     Call       "
-              "           RSIn   NrIn          Grid       Dist KM");
+    EXPECT_EQ(ui.Label22->text().toStdString(), morvel::LogViewHeading());
     EXPECT_TRUE(ui.Panel1->isHidden());
     EXPECT_TRUE(ui.Panel2->isHidden());
     EXPECT_TRUE(ui.Memo2->isHidden());
@@ -200,6 +203,86 @@ TEST_F(ManagerWindowTest, StatisticsWindowShowsTheLogAndSavesItsPicture) {
     EXPECT_TRUE(stats.isVisible());
     manager.window().close();
     EXPECT_FALSE(stats.isVisible());
+}
+
+// The log view reads as a table on screen: the heading in the lines' font,
+// each of its characters over the lines' character of the same column, and
+// neither the heading nor the longest usual line cut.
+TEST_F(ManagerWindowTest, LogHeadingStandsOverTheLinesColumns) {
+    contest::LogRow row;
+    row.timeText = "2024-06-15 01:02:03";
+    row.Freq = "10368100";
+    row.Mode = "DIG";
+    row.callSign = "VK2XYZ/QRP";
+    row.rptSent = row.rptRcvd = "-10";
+    row.nmbSent = row.nmbRcvd = "0123";
+    row.WLctr = "QF22LC";
+    row.Heading = "19999/45";
+    row.Points = "1114";
+    const std::string line = morvel::LogViewLine(row);
+    form.Memo5.setLines({line});
+    manager.window().show();
+    form.Panel2.setVisible(true);
+
+    EXPECT_EQ(ui.Label22->font().family(), ui.Memo5->font().family());
+    EXPECT_EQ(ui.Label22->font().pixelSize(), ui.Memo5->font().pixelSize());
+    EXPECT_TRUE(QFontInfo(ui.Memo5->font()).fixedPitch())
+        << QFontInfo(ui.Memo5->font()).family().toStdString();
+
+    const QString heading = ui.Label22->text();
+    const QFontMetricsF metrics(ui.Label22->font());
+    const QTextBlock block = ui.Memo5->document()->firstBlock();
+    for (int column = 0; column < heading.size(); ++column) {
+        if (heading[column] == ' ' || (column > 0 && heading[column - 1] != ' ')) continue;
+        const double headingX = ui.Label22->x() + ui.Label22->contentsRect().left() +
+                                metrics.horizontalAdvance(heading.left(column));
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + column);
+        const int lineX =
+            ui.Memo5->viewport()->mapTo(ui.Panel2, ui.Memo5->cursorRect(cursor).topLeft()).x();
+        EXPECT_NEAR(headingX, lineX, 1.0)
+            << "column " << column << " under \"" << heading.mid(column, 4).toStdString() << "\"";
+    }
+    EXPECT_LE(metrics.horizontalAdvance(heading), ui.Label22->contentsRect().width());
+    const double textWidth =
+        ui.Memo5->viewport()->width() - 2 * ui.Memo5->document()->documentMargin();
+    EXPECT_LE(QFontMetricsF(ui.Memo5->font()).horizontalAdvance(QString::fromStdString(line)),
+              textWidth)
+        << line;
+}
+
+// Delete puts its question in a message box that does not block; No there
+// leaves the contest, Yes deletes it.
+TEST_F(ManagerWindowTest, DeleteAsksInAMessageBoxAndNoKeepsTheContest) {
+    const std::filesystem::path db = dir.path() / "Contests" / "Spring" / "Pellix.db3";
+    std::filesystem::create_directories(db.parent_path());
+    testing_support::MakeContest(db, "Spring Sprint");
+    { std::ofstream(dir.path() / "Morvel.ini") << "[General]\r\nPellix_DB=" << db.string(); }
+    morvel::TForm1 windowed{platform};
+    morvel::shell::ManagerWindow shown{windowed, false};  // message boxes, not standard output
+    shown.Activate();
+
+    auto answer = [&](QMessageBox::StandardButton button) {
+        shown.ui().Button9->click();
+        QMessageBox* box = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            box = shown.window().findChild<QMessageBox*>();
+            return box && box->isVisible();
+        }));
+        if (!box) return std::string();
+        const std::string text = box->text().toStdString();
+        box->button(button)->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.window().findChild<QMessageBox*>(); }));
+        return text;
+    };
+    const std::string question = answer(QMessageBox::No);
+    EXPECT_TRUE(contest::StartsWith(question, "Delete the contest \"Spring Sprint\"?")) << question;
+    EXPECT_TRUE(std::filesystem::exists(db));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Morvel.ini"));
+
+    answer(QMessageBox::Yes);
+    EXPECT_FALSE(std::filesystem::exists(db));
+    EXPECT_TRUE(std::filesystem::exists(db.parent_path() / "Pellix.old"));
 }
 
 }  // namespace
