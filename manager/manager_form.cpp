@@ -262,9 +262,20 @@ void TForm1::Button10Click() {
     ShowStatistics(true);
 }
 
+// The statistics of the log view's contacts, titled with the contest row's
+// callsign, name and date (the setup fields when the row cannot be read).
 void TForm1::ShowStatistics(bool open) {
+    if (!open && !Statistics.StatsForm.visible()) return;
     const std::string folder = contest::PathPart(Edit5.text());
-    const std::string title = Edit1.text() + "  " + ComboBox4.text();
+    std::string title = Edit1.text() + "  " + ComboBox4.text();
+    if (!Edit5.text().empty() && contest::IsFile(Edit5.text())) {
+        try {
+            const contest::TContestInfo info = contest::ReadContestRow(access());
+            title = info.CallSign + "  " + info.Contest + "  " + info.Date;
+        } catch (const std::exception&) {
+            // The title only: the figures come from the rows already read.
+        }
+    }
     if (open)
         Statistics.Open(shownRows_, folder, title);
     else

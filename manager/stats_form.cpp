@@ -8,6 +8,13 @@
 
 namespace morvel {
 
+namespace {
+
+constexpr const char* kPointAtADot = "Point at a dot to name its contact.";
+constexpr const char* kPointAtABar = "Point at a bar to read its hour.";
+
+}  // namespace
+
 TStatsForm::TStatsForm() : BandGrid(*this, "BandGrid", kBandColumns) {
     SavePicture.onClick([this] { SavePictureClick(); });
     ContactMap.onPoint([this](double x, double y) { PointMap(x, y); });
@@ -53,8 +60,8 @@ void TStatsForm::Show(const std::vector<contest::LogRow>& rows, const std::strin
     ContactMap.setDrawing(MapDrawing(stats_));
     MapNote.setCaption(OffMapNote(stats_));
     // What was pointed at may be gone or have moved.
-    PointedContact.setCaption("");
-    PointedHour.setCaption("");
+    PointedContact.setCaption(stats_.map.empty() ? "" : kPointAtADot);
+    PointedHour.setCaption(stats_.hours.empty() ? "" : kPointAtABar);
 }
 
 // The contact last pointed at stays named and ringed until the pointer
