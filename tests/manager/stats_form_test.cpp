@@ -174,13 +174,14 @@ TEST_F(StatsForm, OpenShowsTheFiguresAndClosedItIsNotRebuilt) {
     form.Close();
     form.Rebuild({}, "/tmp/Winter/", "");
     EXPECT_EQ(form.stats().contacts, 7);
-    form.Open({}, "/tmp/Winter/", "");
+    form.Open({}, "/tmp/Winter/", "", "QF56OD");  // the map's centre without rows
     EXPECT_EQ(form.StatsForm.raises(), 2);
     EXPECT_EQ(form.BandGrid.rows(),
               (std::vector<contest::Grid::Row>{{"Total", "0", "0", "0", "", "", ""}}));
     EXPECT_EQ(form.LogTime.caption(), "No contacts with a time yet");
     EXPECT_EQ(form.MapNote.caption(), "");
     EXPECT_EQ(form.PointedContact.caption(), "");  // nothing to point at
+    EXPECT_EQ(form.ContactMap.drawing().shapes.front().text, "Contacts around QF56OD");
 }
 
 TEST_F(StatsForm, SavePictureWritesChartTableAndMapIntoTheContestFolder) {
