@@ -267,13 +267,27 @@ void TForm1::Button10Click() {
     ShowStatistics(true);
 }
 
+// The statistics of the log view's contacts, titled with the contest row's
+// callsign, name and date, around its locator (the setup fields when the
+// row cannot be read).
 void TForm1::ShowStatistics(bool open) {
+    if (!open && !Statistics.StatsForm.visible()) return;
     const std::string folder = contest::PathPart(Edit5.text());
-    const std::string title = Edit1.text() + "  " + ComboBox4.text();
+    std::string title = Edit1.text() + "  " + ComboBox4.text();
+    std::string locator = Edit7.text();
+    if (!Edit5.text().empty() && contest::IsFile(Edit5.text())) {
+        try {
+            const contest::TContestInfo info = contest::ReadContestRow(access());
+            title = info.CallSign + "  " + info.Contest + "  " + info.Date;
+            if (!info.ActvLctr.empty()) locator = info.ActvLctr;
+        } catch (const std::exception&) {
+            // The title only: the figures come from the rows already read.
+        }
+    }
     if (open)
-        Statistics.Open(shownRows_, folder, title);
+        Statistics.Open(shownRows_, folder, title, locator);
     else
-        Statistics.Rebuild(shownRows_, folder, title);
+        Statistics.Rebuild(shownRows_, folder, title, locator);
 }
 
 void TForm1::Edit35Change() {

@@ -8,27 +8,35 @@
 
 namespace morvel {
 
+namespace {
+
+constexpr const char* kPointAtADot = "Point at a dot to name its contact.";
+constexpr const char* kPointAtABar = "Point at a bar to read its hour.";
+
+}  // namespace
+
 TStatsForm::TStatsForm() : BandGrid(*this, "BandGrid", kBandColumns) {
     SavePicture.onClick([this] { SavePictureClick(); });
     ContactMap.onPoint([this](double x, double y) { PointMap(x, y); });
     RateChart.onPoint([this](double x, double y) { PointChart(x, y); });
-    Show({}, "", "");
+    Show({}, "", "", "");
 }
 
 void TStatsForm::Open(const std::vector<contest::LogRow>& rows, const std::string& contestFolder,
-                      const std::string& title) {
-    Show(rows, contestFolder, title);
+                      const std::string& title, const std::string& ownLocator) {
+    Show(rows, contestFolder, title, ownLocator);
     StatsForm.open();
 }
 
 void TStatsForm::Rebuild(const std::vector<contest::LogRow>& rows, const std::string& contestFolder,
-                         const std::string& title) {
-    if (StatsForm.visible()) Show(rows, contestFolder, title);
+                         const std::string& title, const std::string& ownLocator) {
+    if (StatsForm.visible()) Show(rows, contestFolder, title, ownLocator);
 }
 
 void TStatsForm::Show(const std::vector<contest::LogRow>& rows, const std::string& contestFolder,
-                      const std::string& title) {
+                      const std::string& title, const std::string& ownLocator) {
     stats_ = ComputeContestStats(rows);
+    if (stats_.ownLocator.empty()) stats_.ownLocator = ownLocator;
     folder_ = contestFolder;
     title_ = title;
 
@@ -53,8 +61,8 @@ void TStatsForm::Show(const std::vector<contest::LogRow>& rows, const std::strin
     ContactMap.setDrawing(MapDrawing(stats_));
     MapNote.setCaption(OffMapNote(stats_));
     // What was pointed at may be gone or have moved.
-    PointedContact.setCaption("");
-    PointedHour.setCaption("");
+    PointedContact.setCaption(stats_.map.empty() ? "" : kPointAtADot);
+    PointedHour.setCaption(stats_.hours.empty() ? "" : kPointAtABar);
 }
 
 // The contact last pointed at stays named and ringed until the pointer

@@ -24,12 +24,14 @@ public:
     TStatsForm();
 
     // Shows the window with the figures of the rows (the contacts of the log
-    // view) and brings it to the front.
+    // view) and brings it to the front. The picture is saved into the
+    // contest folder under the title; the map is centred on the locator that
+    // most rows give as the station's own, else on ownLocator.
     void Open(const std::vector<contest::LogRow>& rows, const std::string& contestFolder,
-              const std::string& title);
+              const std::string& title, const std::string& ownLocator = "");
     // New figures while the window is open; nothing while it is closed.
     void Rebuild(const std::vector<contest::LogRow>& rows, const std::string& contestFolder,
-                 const std::string& title);
+                 const std::string& title, const std::string& ownLocator = "");
     void Close() { StatsForm.close(); }
 
     void SavePictureClick();
@@ -56,7 +58,7 @@ public:
 
 private:
     void Show(const std::vector<contest::LogRow>& rows, const std::string& contestFolder,
-              const std::string& title);
+              const std::string& title, const std::string& ownLocator);
     void PointMap(double x, double y);
     void PointChart(double x, double y);
 

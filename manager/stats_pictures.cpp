@@ -39,9 +39,11 @@ constexpr BandColourEntry kBandColours[] = {
 };
 constexpr Rgb kOtherBand{127, 127, 127};
 
-// Ring spacings to choose from, in km.
-constexpr int kRingSteps[] = {10, 20, 25, 50, 100, 200, 250, 500, 1000, 2000, 2500, 5000};
-constexpr int kMaxRings = 4;
+// Ring distances to choose from, in km; the last takes in the far side of
+// the earth.
+constexpr int kRingDistances[] = {10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 25000};
+constexpr int kSmallestOuterKm = 100;
+constexpr double kRingGap = 24;  // the least space between two rings
 
 Rgb Darker(Rgb c) {
     return {static_cast<std::uint8_t>(c.r * 2 / 3), static_cast<std::uint8_t>(c.g * 2 / 3),
@@ -100,6 +102,14 @@ double SlotWidth(const ContestStats& stats) {
 
 }  // namespace
 
+double RingLabelBearing(const ContestStats& stats) {
+    int count[8] = {};
+    for (const MapPoint& p : stats.map) ++count[((p.bearing % 360 + 360) % 360) / 45];
+    const int emptiest =
+        static_cast<int>(std::min_element(std::begin(count), std::end(count)) - std::begin(count));
+    return 45.0 * emptiest + 22.5;
+}
+
 Rgb BandColour(std::string_view band) {
     for (const BandColourEntry& e : kBandColours)
         if (band == e.band) return e.colour;
@@ -107,16 +117,28 @@ Rgb BandColour(std::string_view band) {
 }
 
 MapScale MapScaleFor(int farthestKm) {
-    for (int step : kRingSteps)
-        if (farthestKm <= step * kMaxRings)
-            return {step, std::max(1, (farthestKm + step - 1) / step)};
-    const int step = kRingSteps[std::size(kRingSteps) - 1];
-    return {step, (farthestKm + step - 1) / step};
+    const int wanted = std::max(farthestKm, kSmallestOuterKm);
+    const int* outer = std::find_if(std::begin(kRingDistances), std::end(kRingDistances),
+                                    [wanted](int km) { return km >= wanted; });
+    if (outer == std::end(kRingDistances)) --outer;
+    MapScale scale{*outer, {*outer}};
+    // Inwards while the next ring keeps its distance from the last one.
+    for (const int* ring = outer; ring != std::begin(kRingDistances);) {
+        --ring;
+        const double r = MapRadius(scale, *ring);
+        if (r < kRingGap || MapRadius(scale, scale.ringsKm.front()) - r < kRingGap) break;
+        scale.ringsKm.insert(scale.ringsKm.begin(), *ring);
+    }
+    return scale;
+}
+
+double MapRadius(const MapScale& scale, int km) {
+    const double part = static_cast<double>(std::max(km, 0)) / scale.outerKm;
+    return kMapRadius * std::sqrt(std::min(1.0, part));
 }
 
 Point MapPosition(const MapScale& scale, int km, int bearing) {
-    const double r =
-        kMapRadius * std::min(1.0, static_cast<double>(km) / static_cast<double>(scale.outerKm()));
+    const double r = MapRadius(scale, km);
     const double a = static_cast<double>(bearing) * std::numbers::pi / 180.0;
     return {kMapCentreX + r * std::sin(a), kMapCentreY - r * std::cos(a)};
 }
@@ -134,14 +156,12 @@ Drawing MapDrawing(const ContestStats& stats, std::optional<std::size_t> marked)
 
     s.push_back(Shape::Dot(cx, cy, R, kSea, kRing));
     for (int bearing = 0; bearing < 360; bearing += 45) {
-        const Point p = MapPosition(scale, scale.outerKm(), bearing);
+        const Point p = MapPosition(scale, scale.outerKm, bearing);
         s.push_back(Shape::Line(cx, cy, p.x, p.y, kGrid, 1, true));
     }
-    for (int k = 1; k <= scale.rings; ++k) {
-        const double r = R * k / scale.rings;
-        if (k < scale.rings) s.push_back(Shape::Circle(cx, cy, r, kRing, 1));
-        s.push_back(
-            Shape::Label(cx + 4, cy - r + 8, std::to_string(scale.ringKm * k) + " km", kMuted, 10));
+    for (int km : scale.ringsKm) {
+        const double r = MapRadius(scale, km);
+        if (km != scale.outerKm) s.push_back(Shape::Circle(cx, cy, r, kRing, 1));
     }
     static const char* const kCompass[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
     for (int i = 0; i < 8; ++i) {
@@ -160,6 +180,16 @@ Drawing MapDrawing(const ContestStats& stats, std::optional<std::size_t> marked)
         const Rgb colour = BandColour(stats.bands[p.band].band);
         s.push_back(Shape::Dot(at.x, at.y, 4, colour, Darker(colour)));
         ++onMap[p.band];
+    }
+    // The rings' distances on top of the dots, where the fewest dots are.
+    const double labelBearing = RingLabelBearing(stats) * std::numbers::pi / 180.0;
+    for (int km : scale.ringsKm) {
+        const double r = MapRadius(scale, km);
+        const std::string text = std::to_string(km) + " km";
+        const double x = cx + r * std::sin(labelBearing), y = cy - r * std::cos(labelBearing);
+        const double w = TextWidth(text, 10) + 4;
+        s.push_back(Shape::Box(x - w / 2, y - 7, w, 14, kSea, kSea, 0));
+        s.push_back(Shape::Label(x, y, text, kMuted, 10, Align::Centre));
     }
     if (marked && *marked < stats.map.size()) {
         const Point at = MapPosition(scale, stats.map[*marked].km, stats.map[*marked].bearing);

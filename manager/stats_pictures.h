@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "contest_stats.h"
 #include "drawing.h"
@@ -19,12 +20,15 @@ namespace morvel {
 // The colour of a band, the same on the chart, the map and every log.
 contest::Rgb BandColour(std::string_view band);
 
-// Where the map's rings lie: ringKm apart, the outermost (rings * ringKm)
-// at the map's edge, taking in the farthest contact.
+// The map's distance scale: a contact's distance from the centre grows with
+// the square root of its distance, so that the many near contacts of a VHF
+// log spread out while the rare far ones stay on the map. The rings lie at
+// round distances, the outermost (outerKm) at the map's edge taking in the
+// farthest contact, none closer to the next than a few units.
 struct MapScale {
-    int ringKm = 0;
-    int rings = 0;
-    int outerKm() const { return ringKm * rings; }
+    int outerKm = 0;
+    std::vector<int> ringsKm;  // inner to outer; the last is outerKm
+    bool operator==(const MapScale&) const = default;
 };
 MapScale MapScaleFor(int farthestKm);
 
@@ -38,9 +42,15 @@ struct Point {
 };
 // The place on the map of a contact km away on a bearing (degrees clockwise
 // from north); beyond the outer ring it stays on the ring.
+double MapRadius(const MapScale& scale, int km);
 Point MapPosition(const MapScale& scale, int km, int bearing);
 
 // The map; a marked point (index into stats.map) gets a ring around its dot.
+// Where the rings' distances are written: the middle of the eighth of the
+// map (from north, clockwise) that holds the fewest contacts, the first of
+// equally empty ones.
+double RingLabelBearing(const ContestStats& stats);
+
 contest::Drawing MapDrawing(const ContestStats& stats,
                             std::optional<std::size_t> marked = std::nullopt);
 // The map point (index into stats.map) whose dot is under (x, y): the

@@ -12,11 +12,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTextCursor>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -101,6 +103,29 @@ protected:
     }
 };
 
+// Where a window that the program opens first appears: beside the window it
+// belongs to, on the side with more room, and inside the screen.
+void PlaceBeside(QWidget* w) {
+    QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    if (!owner || !owner->screen()) return;
+    constexpr int kGap = 8, kTitleBar = 32;
+    const QRect screen = owner->screen()->availableGeometry();
+    const QRect main = owner->frameGeometry();
+    const int width = w->width(), height = w->height() + kTitleBar;
+    int x;
+    if (main.right() + kGap + width <= screen.right())
+        x = main.right() + kGap;
+    else if (main.left() - kGap - width >= screen.left())
+        x = main.left() - kGap - width;
+    else if (screen.right() - main.right() > main.left() - screen.left())
+        x = screen.right() - width;
+    else
+        x = screen.left();
+    const int y =
+        std::clamp(main.top(), screen.top(), std::max(screen.top(), screen.bottom() - height));
+    w->move(std::max(x, screen.left()), y);
+}
+
 }  // namespace
 
 QString ToQt(const std::string& s) {
@@ -158,7 +183,7 @@ void FormBinder::bindWindow(Window& window) {
     if (root_->objectName() != ToQt(window.name()))
         throw std::logic_error("The window is not named " + window.name());
     QWidget* root = root_;
-    auto apply = [&window, root, raised = window.raises()]() mutable {
+    auto apply = [&window, root, raised = window.raises(), shown = false]() mutable {
         const Window::Place& p = window.place();
         if (p.left >= 0 && p.top >= 0 && root->pos() != QPoint(p.left, p.top))
             root->move(p.left, p.top);
@@ -166,6 +191,8 @@ void FormBinder::bindWindow(Window& window) {
         if (!window.visible()) {
             if (root->isVisible()) root->hide();
         } else if (!root->isVisible() || window.raises() != raised) {
+            if (!shown && p.left < 0) PlaceBeside(root);
+            shown = true;
             root->show();
             root->raise();
             root->activateWindow();
@@ -330,7 +357,9 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
             auto* table = WidgetAs<QTableWidget>(w, c, "a table");
             table->setEditTriggers(QAbstractItemView::NoEditTriggers);
             table->setSelectionMode(QAbstractItemView::NoSelection);
+            table->setFocusPolicy(Qt::NoFocus);
             table->verticalHeader()->setVisible(false);
+            table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
             QStringList headings;
             for (const auto& h : grid.columns()) headings << ToQt(h);
             table->setColumnCount(static_cast<int>(headings.size()));
@@ -359,7 +388,6 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
                         table->setItem(r, col, item);
                     }
                 }
-                table->resizeColumnsToContents();
             };
             break;
         }

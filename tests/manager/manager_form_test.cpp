@@ -535,6 +535,22 @@ TEST_F(OpenedContest, StatisticsFollowTheLogView) {
     EXPECT_EQ(form.Edit14.text(), "3");
     EXPECT_EQ(total()[1], "3");
 
+    // Its picture goes into the contest's folder under the contest row's
+    // callsign, name and date.
+    Execute(db,
+            "update Contest set cont_CallSign='VK2XY', cont_Contest='Winter VHF', "
+            "cont_Date='2024-06-15';");
+    form.Button10.click();
+    std::string path;
+    std::string title;
+    form.Statistics.WritePicture = [&](const std::string& p, const contest::Drawing& d) {
+        path = p;
+        title = d.shapes.front().text;
+    };
+    form.Statistics.SavePicture.click();
+    EXPECT_EQ(path, (folder / "Statistics.png").string());
+    EXPECT_EQ(title, "VK2XY  Winter VHF  2024-06-15");
+
     form.FormClose();
     EXPECT_FALSE(form.Statistics.StatsForm.visible());
 }

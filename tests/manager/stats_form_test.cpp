@@ -17,34 +17,42 @@ namespace {
 using contest::Shape;
 using testing_support::StatsFixture;
 
-TEST(StatsPictures, RingsTakeInTheFarthestContactInAtMostFourSteps) {
+TEST(StatsPictures, RingsAtRoundDistancesTakeInTheFarthestContact) {
     const struct {
-        int farthest, ringKm, rings;
+        int farthest;
+        std::vector<int> rings;
     } cases[] = {
-        {0, 10, 1},     {95, 25, 4},     {100, 25, 4},     {101, 50, 3},     {840, 250, 4},
-        {1001, 500, 3}, {2100, 1000, 3}, {20000, 5000, 4}, {26000, 5000, 6},
+        {0, {10, 20, 50, 100}},  // an empty map still has its rings
+        {100, {10, 20, 50, 100}},
+        {101, {20, 50, 100, 200}},
+        {840, {100, 200, 500, 1000}},
+        {3460, {200, 500, 1000, 2000, 5000}},  // 100 km would crowd 200 km
+        {20000, {2000, 5000, 10000, 20000}},
+        {20010, {2000, 5000, 10000, 20000, 25000}},
+        {99999, {2000, 5000, 10000, 20000, 25000}},  // beyond: on the edge
     };
     for (const auto& c : cases) {
         const MapScale s = MapScaleFor(c.farthest);
-        EXPECT_EQ(s.ringKm, c.ringKm) << c.farthest;
-        EXPECT_EQ(s.rings, c.rings) << c.farthest;
+        EXPECT_EQ(s.ringsKm, c.rings) << c.farthest;
+        EXPECT_EQ(s.outerKm, c.rings.back()) << c.farthest;
     }
 }
 
 TEST(StatsPictures, MapPutsEachContactAtItsBearingAndDistance) {
-    const MapScale scale{250, 4};  // the outer ring is 1000 km
+    const MapScale scale{1000, {100, 200, 500, 1000}};
+    const double R = kMapRadius;
     const struct {
         int km, bearing;
         double x, y;
     } cases[] = {
         {0, 123, kMapCentreX, kMapCentreY},
-        {1000, 0, kMapCentreX, kMapCentreY - kMapRadius},      // north is up
-        {500, 90, kMapCentreX + kMapRadius / 2, kMapCentreY},  // east is right
-        {500, 180, kMapCentreX, kMapCentreY + kMapRadius / 2},
-        {1000, 270, kMapCentreX - kMapRadius, kMapCentreY},
-        {3000, 270, kMapCentreX - kMapRadius, kMapCentreY},  // beyond: on the ring
+        {1000, 0, kMapCentreX, kMapCentreY - R},       // north is up
+        {250, 90, kMapCentreX + R / 2, kMapCentreY},   // east is right; a quarter of
+        {250, 180, kMapCentreX, kMapCentreY + R / 2},  // the distance is half way
+        {1000, 270, kMapCentreX - R, kMapCentreY},
+        {3000, 270, kMapCentreX - R, kMapCentreY},  // beyond: on the edge
         // VK3AA of the fixture: 712 km at 225 degrees.
-        {712, 225, kMapCentreX - 178 * std::sqrt(0.5), kMapCentreY + 178 * std::sqrt(0.5)},
+        {712, 225, kMapCentreX - R * std::sqrt(0.712 / 2), kMapCentreY + R * std::sqrt(0.712 / 2)},
     };
     for (const auto& c : cases) {
         const Point p = MapPosition(scale, c.km, c.bearing);
@@ -76,6 +84,12 @@ TEST(StatsPictures, MapDrawsOneDotPerContactInItsBandsColourAndNamesIt) {
     EXPECT_FALSE(MapPointAt(stats, 0, 0));
     const Point vk2bb = MapPosition(MapScaleFor(840), 10, 90);
     EXPECT_EQ(MapPointAt(stats, vk2bb.x, vk2bb.y), 1u);
+
+    // The ring labels go where no dot is: the fixture's contacts lie at 20,
+    // 90, 200, 225 and 250 degrees, so the second eighth (45 to 90) is the
+    // first empty one.
+    EXPECT_EQ(RingLabelBearing(stats), 67.5);
+    EXPECT_EQ(RingLabelBearing(ComputeContestStats({})), 22.5);
 }
 
 TEST(StatsPictures, HourBarsStackTheBandsInOrderAndTheTallestReachesTheTop) {
@@ -153,19 +167,21 @@ TEST_F(StatsForm, OpenShowsTheFiguresAndClosedItIsNotRebuilt) {
     EXPECT_EQ(form.PointedContact.caption().substr(0, 5), "VK5EE");
     EXPECT_EQ(rings(), 1);
     form.Rebuild(StatsFixture(), "/tmp/Winter/", "VK2XY  Winter VHF");
-    EXPECT_EQ(form.PointedContact.caption(), "");
+    EXPECT_EQ(form.PointedContact.caption(), "Point at a dot to name its contact.");
     EXPECT_EQ(rings(), 0);
 
     // Closed, the window keeps its figures until it is opened again.
     form.Close();
     form.Rebuild({}, "/tmp/Winter/", "");
     EXPECT_EQ(form.stats().contacts, 7);
-    form.Open({}, "/tmp/Winter/", "");
+    form.Open({}, "/tmp/Winter/", "", "QF56OD");  // the map's centre without rows
     EXPECT_EQ(form.StatsForm.raises(), 2);
     EXPECT_EQ(form.BandGrid.rows(),
               (std::vector<contest::Grid::Row>{{"Total", "0", "0", "0", "", "", ""}}));
     EXPECT_EQ(form.LogTime.caption(), "No contacts with a time yet");
     EXPECT_EQ(form.MapNote.caption(), "");
+    EXPECT_EQ(form.PointedContact.caption(), "");  // nothing to point at
+    EXPECT_EQ(form.ContactMap.drawing().shapes.front().text, "Contacts around QF56OD");
 }
 
 TEST_F(StatsForm, SavePictureWritesChartTableAndMapIntoTheContestFolder) {
