@@ -1,6 +1,7 @@
 // Time of the statistics window's figures over logs of 1,000, 10,000 and
 // 100,000 contacts: rates, hour chart, band table and map positions from the
-// rows that the log view has read.
+// rows that the log view has read; and the window's whole rebuild (figures,
+// table, chart and map drawings) as each new contact brings it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "contest_stats.h"
+#include "stats_form.h"
 
 namespace {
 
@@ -53,6 +55,23 @@ BENCHMARK(BM_ComputeContestStats)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
+
+void BM_StatsWindowRebuild(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<contest::LogRow> rows = MakeRows(n);
+    morvel::TStatsForm form;
+    form.Open({}, "/tmp/", "");
+    for (auto _ : state) {
+        form.Rebuild(rows, "/tmp/", "VK2XY  Bench");
+        benchmark::DoNotOptimize(form.ContactMap.drawing().shapes.data());
+        if (form.stats().total.contacts != n) state.SkipWithError("not every contact counted");
+        state.PauseTiming();
+        form.Rebuild({}, "/tmp/", "");  // so that each rebuild draws anew
+        state.ResumeTiming();
+    }
+    state.counters["contacts"] = n;
+}
+BENCHMARK(BM_StatsWindowRebuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -33,15 +33,6 @@ const char* const kSampleRecord =
 
 namespace {
 
-// Paths in the window's boxes are UTF-8 text.
-std::filesystem::path PathOfText(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-std::string TextOfPath(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 std::uint16_t PortNumber(const std::string& text) {
     const int p = StrToInt(text);
     if (p < 1 || p > 65535)
@@ -115,7 +106,8 @@ void TForm1::FormActivate() {
         ~Started() { flag = true; }  // however the sequence ends
     } started{started_};
     Edit7.set("");
-    Settings.WorkDir = contest::WithTrailingSeparator(std::filesystem::current_path().string());
+    Settings.WorkDir =
+        contest::WithTrailingSeparator(contest::TextOfPath(std::filesystem::current_path()));
     Timer3.start();
     Label39.setCaption("Tarvex Version : " + contest::GetVersionText());
 
@@ -139,7 +131,7 @@ void TForm1::FormActivate() {
     contest::ResolveDbFile(Settings);
     // A folder setting is kept as the file it leads to, so that saving it
     // (which drops a trailing separator) still finds the same file next time.
-    if (!Settings.DbPath.empty() && Settings.DbPath.back() == contest::PathSeparator())
+    if (!Settings.DbPath.empty() && contest::IsPathSeparator(Settings.DbPath.back()))
         Settings.DbPath = Settings.DbFile;
 
     // A port that is not a number or cannot be bound is reported, and the
@@ -161,7 +153,7 @@ void TForm1::FormActivate() {
     PointsTotal = 0;
     DbSlotOpen = true;
 
-    if (contest::IsFile(Settings.DbFile)) {
+    if (contest::IsFile(contest::PathFromText(Settings.DbFile))) {
         OpenContestDatabase();
         trace("Contest database " + Settings.DbFile + " open: \"" + Edit2.text() + "\", " +
               (Edit35.text().empty() ? "no" : Edit35.text()) + " entries");
@@ -173,8 +165,9 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::OpenContestDatabase() {
-    if (!contest::IsFile(Settings.DbFile)) return;
-    ZConn.SetDatabase(Settings.DbFile);
+    const std::filesystem::path file = contest::PathFromText(Settings.DbFile);
+    if (!contest::IsFile(file)) return;
+    ZConn.SetDatabase(file);
     ZConn.Connect();
     ContestOpen = true;
     Label2.setCaption("Contest");
@@ -267,13 +260,13 @@ void TForm1::FormClose() {
 
     // Copies for the operator's tests, only when a folder "Test" is there.
     namespace fs = std::filesystem;
-    const fs::path test = fs::path(Settings.WorkDir) / "Test";
+    const fs::path test = contest::PathFromText(Settings.WorkDir) / "Test";
     if (!contest::IsFolder(test)) return;
     std::error_code ignored;
     fs::copy_file("udp_log.txt", test / "udpbak.txt", fs::copy_options::overwrite_existing,
                   ignored);
     for (const auto& entry : fs::directory_iterator(".", ignored))
-        if (contest::LowerCase(entry.path().filename().string()) == "pellix.db3")
+        if (contest::LowerCase(contest::TextOfPath(entry.path().filename())) == "pellix.db3")
             fs::copy_file(entry.path(), test / "pellixdb3.txt",
                           fs::copy_options::overwrite_existing, ignored);
 }
@@ -292,7 +285,7 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button5Click() {
-    platform_.OpenFolder(ContestFolder());
+    platform_.OpenFolder(contest::PathFromText(ContestFolder()));
 }
 
 void TForm1::BindListener() {
@@ -535,7 +528,7 @@ std::string TForm1::ContestFolder() const {
 }
 
 std::filesystem::path TForm1::ContestFile(std::string_view name) const {
-    return ContestFolder() + std::string(name);
+    return contest::PathFromText(ContestFolder() + std::string(name));
 }
 
 // ---- Recovery from WSJT-X's own log ----
@@ -580,19 +573,20 @@ std::string TForm1::RecoverFromSwitches() {
         return std::nullopt;
     };
     const std::string named = value("RECOVER").value_or("");
-    const std::filesystem::path file = named.empty() ? platform_.WsjtxLogFile() : PathOfText(named);
+    const std::filesystem::path file =
+        named.empty() ? platform_.WsjtxLogFile() : contest::PathFromText(named);
     const RecoveryRange contest = DefaultRecoveryRange(contestDate_, platform_.UtcNow());
     const RecoveryRange range =
         ParseRecoveryRange(value("RECOVER-FROM").value_or(RangeEndText(contest.from)),
                            value("RECOVER-TO").value_or(RangeEndText(contest.to)));
-    trace("Recovering contacts from " + TextOfPath(file) + ", " + RangeEndText(range.from) +
-          " to " + RangeEndText(range.to) + " UTC");
+    trace("Recovering contacts from " + contest::TextOfPath(file) + ", " +
+          RangeEndText(range.from) + " to " + RangeEndText(range.to) + " UTC");
     return RecoverContacts(PlanLogRecovery(file, range));
 }
 
 void TForm1::Button20Click() {
     Panel1.setVisible(true);
-    if (Edit40.text().empty()) Edit40.set(TextOfPath(platform_.WsjtxLogFile()));
+    if (Edit40.text().empty()) Edit40.set(contest::TextOfPath(platform_.WsjtxLogFile()));
     const RecoveryRange range = DefaultRecoveryRange(contestDate_, platform_.UtcNow());
     Edit41.set(RangeEndText(range.from));
     Edit42.set(RangeEndText(range.to));
@@ -600,9 +594,9 @@ void TForm1::Button20Click() {
 }
 
 void TForm1::Button21Click() {
-    const std::filesystem::path current = PathOfText(Edit40.text());
+    const std::filesystem::path current = contest::PathFromText(Edit40.text());
     OpenDialog1.Execute("WSJT-X's log",
-                        TextOfPath(current.empty() ? platform_.WsjtxLogFile() : current),
+                        contest::TextOfPath(current.empty() ? platform_.WsjtxLogFile() : current),
                         "ADIF logs (*.adi *.adif);;All files (*)");
 }
 
@@ -614,7 +608,7 @@ void TForm1::OpenDialog1Choose(const std::string& file) {
 void TForm1::Button22Click() {
     recoveryPlan_ = {};
     showRecoveryPlan();
-    const std::filesystem::path file = PathOfText(Edit40.text());
+    const std::filesystem::path file = contest::PathFromText(Edit40.text());
     if (!contest::IsFile(file)) {
         Memo4.setLines({"There is no file " + Edit40.text() + ".",
                         "Choose WSJT-X's log (\"wsjtx_log.adi\" in WSJT-X's data folder; File > "
@@ -641,7 +635,7 @@ void TForm1::Button23Click() {
     RecoveryPlan plan = std::move(recoveryPlan_);
     recoveryPlan_ = {};
     showRecoveryPlan();
-    const RecoveryPlan now = PlanLogRecovery(PathOfText(Edit40.text()),
+    const RecoveryPlan now = PlanLogRecovery(contest::PathFromText(Edit40.text()),
                                              ParseRecoveryRange(Edit41.text(), Edit42.text()));
     std::erase_if(plan.missing, [&](const RecoveryItem& item) {
         const bool stillMissing =

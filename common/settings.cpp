@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kGeneral = "General";
 
 fs::path FileIn(const std::string& folder, const char* name) {
-    return fs::path(folder + name);
+    return PathFromText(folder + name);
 }
 
 bool FileExists(const fs::path& file) {
@@ -79,7 +79,7 @@ std::string UndoubleBackslashes(std::string_view s) {
 }
 
 std::string WithoutTrailingSeparator(std::string_view path) {
-    if (!path.empty() && path.back() == PathSeparator()) path.remove_suffix(1);
+    if (!path.empty() && IsPathSeparator(path.back())) path.remove_suffix(1);
     return std::string(path);
 }
 
@@ -169,8 +169,12 @@ void ApplyDbFolderSwitch(Settings& s, const std::vector<std::string>& parameters
 }
 
 void ResolveDbFile(Settings& s) {
-    const std::string sep(1, PathSeparator());
-    if (Contains(s.DbPath, ".db3" + sep)) s.DbPath = WithoutTrailingSeparator(s.DbPath);
+    for (std::size_t at = s.DbPath.find(".db3"); at != std::string::npos;
+         at = s.DbPath.find(".db3", at + 1))
+        if (at + 4 < s.DbPath.size() && IsPathSeparator(s.DbPath[at + 4])) {
+            s.DbPath = WithoutTrailingSeparator(s.DbPath);
+            break;
+        }
     s.DbFile = (s.DbPath.empty() ? s.WorkDir : PathPart(s.DbPath)) + kDatabaseName;
 }
 

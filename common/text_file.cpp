@@ -4,16 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "platform.h"
 
 namespace contest {
 
@@ -21,9 +16,9 @@ namespace {
 
 void Write(const std::filesystem::path& file, const char* mode, std::string_view a,
            std::string_view b) {
-    std::FILE* f = std::fopen(file.string().c_str(), mode);
+    std::FILE* f = OpenFile(file, mode);
     if (!f)
-        throw std::runtime_error("Cannot open file \"" + file.string() + "\". " +
+        throw std::runtime_error("Cannot open file \"" + TextOfPath(file) + "\". " +
                                  std::strerror(errno));
     const auto put = [f](std::string_view s) {
         return s.empty() || std::fwrite(s.data(), 1, s.size(), f) == s.size();
@@ -31,45 +26,24 @@ void Write(const std::filesystem::path& file, const char* mode, std::string_view
     const bool ok = put(a) && put(b);
     const int err = errno;
     if (std::fclose(f) != 0 || !ok)
-        throw std::runtime_error("I/O error writing \"" + file.string() + "\". " +
+        throw std::runtime_error("I/O error writing \"" + TextOfPath(file) + "\". " +
                                  std::strerror(ok ? errno : err));
 }
 
-std::string TempName(const std::filesystem::path& file) {
+std::filesystem::path TempName(const std::filesystem::path& file) {
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
-    return file.filename().string() + ".tmp" + std::to_string(rd() % 1000000) + "-" +
-           std::to_string(++counter);
-}
-
-[[noreturn]] void WriteFailed(const std::filesystem::path& file, int err) {
-    throw std::runtime_error("Cannot write file \"" + file.string() + "\". " + std::strerror(err));
+    std::filesystem::path name = file.filename();
+    name += ".tmp" + std::to_string(rd() % 1000000) + "-" + std::to_string(++counter);
+    return name;
 }
 
 // Writes the contents to a new file and makes sure they reached the disk.
 void WriteNewFile(const std::filesystem::path& temp, const std::filesystem::path& file,
                   std::string_view contents) {
-#ifndef _WIN32
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) WriteFailed(file, errno);
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            WriteFailed(file, err);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) WriteFailed(file, errno);
-#else
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    out.close();
-    if (!out) WriteFailed(file, errno);
-#endif
+    const std::string failure = CreateFileOnDisk(temp, contents);
+    if (!failure.empty())
+        throw std::runtime_error("Cannot write file \"" + TextOfPath(file) + "\". " + failure);
 }
 
 }  // namespace
@@ -109,7 +83,7 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view con
         if (!ec && fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
         fs::rename(temp, target, ec);
         if (ec)
-            throw std::runtime_error("Cannot write file \"" + target.string() + "\". " +
+            throw std::runtime_error("Cannot write file \"" + TextOfPath(target) + "\". " +
                                      ec.message());
     } catch (...) {
         std::error_code ignored;
@@ -119,12 +93,20 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view con
 }
 
 std::string ReadTextFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("Cannot open file \"" + file.string() + "\". " +
+    std::FILE* f = OpenFile(file, "rb");
+    if (!f)
+        throw std::runtime_error("Cannot open file \"" + TextOfPath(file) + "\". " +
                                  std::strerror(errno));
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw std::runtime_error("I/O error reading \"" + file.string() + "\".");
+    std::string text;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    const int err = errno;
+    std::fclose(f);
+    if (failed)
+        throw std::runtime_error("I/O error reading \"" + TextOfPath(file) + "\". " +
+                                 std::strerror(err));
     return text;
 }
 

@@ -14,13 +14,20 @@ namespace morvel {
 // Contacts above this frequency (kHz) show the worked locator.
 inline constexpr long long kGridColumnAboveKHz = 30000;
 
-// The column heading shown above the view.
-extern const char* const kLogViewHeading;
+// What the points column shows for a contact that scored none (a re-work).
+inline constexpr const char* kNoPointsMark = "dupe";
 
-// The view line of one stored contact; a line break (any control character)
-// in a value is a blank, so that the line stays one. The frequency is read as a whole
-// number only for the locator column; a frequency that is not one throws
-// ConversionError.
+// The column heading shown above the view, in the same fixed-pitch font:
+// each title stands over its column's values.
+const std::string& LogViewHeading();
+
+// The view line of one stored contact: date, time, frequency, mode, report
+// and number sent, call, report and number received, locator (above 30 MHz
+// only, its column kept blank below), distance and points, one blank between
+// columns; a value longer than its column stays whole and moves the rest
+// right. A line break (any control character) in a value is a blank, so
+// that the line stays one. The frequency and the points are read as whole numbers; a value
+// that is not one throws ConversionError.
 std::string LogViewLine(const contest::LogRow& row);
 
 struct LogView {

@@ -13,6 +13,8 @@
 #include "fake_udp.h"
 #include "ini_file.h"
 #include "sqlite_db.h"
+#include "submission_archive.h"
+#include "system_env.h"
 #include "temp_dir.h"
 #include "text.h"
 #include "version.h"
@@ -462,7 +464,8 @@ TEST_F(BridgeForm, ArchiverOutcomeIsReportedWhenItEnds) {
     form.Button1.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
     ASSERT_EQ(platform.startedScripts.size(), 1u);
-    EXPECT_EQ(platform.startedScripts[0], std::filesystem::path(dir.str() + "updzip.sh"));
+    EXPECT_EQ(platform.startedScripts[0],
+              std::filesystem::path(dir.str() + contest::ArchiveScriptName()));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Pellix.dbk"));
     form.Timer1Timer();
     EXPECT_TRUE(infos.empty() && errors.empty());  // still running
@@ -566,7 +569,9 @@ TEST(BridgeStart, DatabaseSwitchForms) {
         {"/DBFOLDER=" + dir.str() + "nowhere/", false},
         {"/DBFOLDER=" + dir.str() + "loop/", false},  // a link to itself: no database, no crash
     };
-    std::filesystem::create_directory_symlink(dir.path() / "loop", dir.path() / "loop");
+    // Wine makes no symbolic links; there "loop/" is only a missing folder.
+    if (!testing_support::kWindows)
+        std::filesystem::create_directory_symlink(dir.path() / "loop", dir.path() / "loop");
     for (const auto& c : cases) {
         std::filesystem::remove(dir.path() / "Tarvex.ini");
         testing_support::FakePlatform platform;
@@ -587,6 +592,32 @@ TEST(BridgeStart, DatabaseSwitchForms) {
                 << c.parameter;
         }
     }
+}
+
+// A contest folder named beyond ASCII (the switch's text is UTF-8, as the
+// shells hand it over): the database is opened and written, and the text
+// logs land beside it.
+TEST(BridgeStart, ContestFolderNamedBeyondAsciiIsOpenedAndWritten) {
+    testing_support::TempDir dir;
+    const std::string folder =
+        dir.str() + "Fr\xC3\xBChling \xD0\x9A\xD0\xBE\xD0\xBD" + testing_support::kSep;
+    const std::filesystem::path onDisk = dir.path() / u8"Fr\u00fchling \u041a\u043e\u043d";
+    std::filesystem::create_directories(onDisk);
+    testing_support::MakeContest(onDisk / "Pellix.db3", "Winter Sprint");
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    TForm1 form{platform, udp};
+    std::vector<std::string> errors;
+    form.setErrorSink([&](const std::string& e) { errors.push_back(e); });
+    form.FormCreate({"/DBFOLDER=" + folder});
+    form.FormActivate();
+    ASSERT_TRUE(form.ContestOpen);
+    form.IdUDPServer1UDPRead(kRecord);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(Rows(onDisk / "Pellix.db3").size(), 1u);
+    for (const char* log : {"udp_log.txt", "calc_log.txt"})
+        EXPECT_TRUE(std::filesystem::exists(onDisk / log)) << log;
 }
 
 TEST(BridgeStart, MissingDatabaseEndsWithTheDatabaseError) {
@@ -656,7 +687,7 @@ TEST(BridgeStart, BadStoredPortIsReportedAndContactsAreStillWritten) {
     testing_support::TempDir dir;
     testing_support::CurrentDir cwd{dir.path()};
     testing_support::MakeContest(dir.path() / "Pellix.db3", "Winter Sprint");
-    { std::ofstream(dir.path() / "Tarvex.ini") << "[General]\r\nUDP_In=abc\r\n"; }
+    { std::ofstream(dir.path() / "Tarvex.ini", std::ios::binary) << "[General]\r\nUDP_In=abc\r\n"; }
     testing_support::FakePlatform platform;
     testing_support::FakeUdp udp;
     TForm1 form{platform, udp};

@@ -9,6 +9,7 @@
 
 #include "fake_platform.h"
 #include "shortcuts.h"
+#include "system_env.h"
 #include "temp_dir.h"
 
 namespace contest {
@@ -348,6 +349,7 @@ TEST(DoubleBackslashes, GoesBothWaysAsTheCompanionKeepsPaths) {
 // shortcut leads there, else in the manager's own folder. The bridge reads
 // the database back from "Pellix_DB".
 TEST_F(SettingsFiles, UpdateBridgeWritesTheContestWhereTheBridgeReadsIt) {
+    SKIP_ON_WINDOWS("the bridge's shortcut here is a symbolic link, which Wine cannot make");
     const std::string bridgeFolder = dir.str() + "tarvex/";
     WriteBytes(bridgeFolder + "tarvex", "program");
     FakePlatform platform;
@@ -408,6 +410,9 @@ protected:
 };
 
 TEST_F(Shortcuts, DesktopEntryGivesTheFolderOfItsProgram) {
+    SKIP_ON_WINDOWS(
+        "desktop entries hold POSIX paths (a backslash starts an escape); Windows "
+        "shortcuts are shell links");
     const struct {
         const char* name;
         std::string entry, folder;
@@ -440,6 +445,9 @@ TEST_F(Shortcuts, DesktopEntryGivesTheFolderOfItsProgram) {
 }
 
 TEST_F(Shortcuts, LinkGivesItsTargetAndAMissingShortcutGivesNothing) {
+    SKIP_ON_WINDOWS(
+        "symbolic links need a privilege there and Wine has none; a shortcut there "
+        "is a shell link");
     EXPECT_EQ(FindCompanionFolder(platform), "");
 
     fs::create_directories(shortcut.parent_path());
@@ -460,26 +468,10 @@ TEST_F(Shortcuts, LinkGivesItsTargetAndAMissingShortcutGivesNothing) {
     EXPECT_EQ(FindCompanionFolder(platform), "");
 }
 
-// An environment variable set for one test and restored afterwards.
-class EnvScope {
-public:
-    EnvScope(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvScope() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testing_support::EnvScope;
 
 TEST(SystemShortcuts, UserEntryFirstThenSystemFoldersAndABrokenLinkGivesNothing) {
+    SKIP_ON_WINDOWS("the start menu there is the shell's folders, not the desktop's entries");
     TempDir dir;
     const EnvScope data("XDG_DATA_HOME", dir.str() + "user");
     const EnvScope dirs("XDG_DATA_DIRS", dir.str() + "sys1:" + dir.str() + "sys2");

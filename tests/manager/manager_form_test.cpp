@@ -11,6 +11,7 @@
 #include "fake_platform.h"
 #include "ini_file.h"
 #include "log_view.h"
+#include "platform.h"
 #include "sqlite_db.h"
 #include "temp_dir.h"
 #include "text.h"
@@ -22,7 +23,18 @@ namespace {
 namespace fs = std::filesystem;
 using contest::Colour;
 using contest::IniFile;
+using testing_support::kSep;
 using testing_support::ReadFile;
+
+// A path as a desktop entry's value, where a backslash starts an escape.
+std::string EntryValue(const fs::path& p) {
+    std::string v;
+    for (const char c : p.string()) {
+        if (c == '\\') v += '\\';
+        v += c;
+    }
+    return v;
+}
 
 void WriteText(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -57,6 +69,10 @@ class ManagerForm : public ::testing::Test {
 protected:
     ManagerForm() {
         form.setErrorSink([this](const std::string& e) { errors.push_back(e); });
+        form.setQuestionSink([this](const std::string& text, std::function<void()> onYes) {
+            questions.push_back(text);
+            if (answerYes) onYes();
+        });
     }
 
     void Start() {
@@ -71,9 +87,9 @@ protected:
                   "[Global]\r\nCallSign=OLD\r\nOther=kept\r\n[Config]\r\ndbPath=old\r\n");
         WriteText(bridge / "Tarvex.ini", "[General]\r\nUDP_In=2444\r\n");
         WriteText(dir.path() / "apps" / "Pellix4.desktop",
-                  "[Desktop Entry]\nExec=pellix4\nPath=" + companion.string() + "\n");
+                  "[Desktop Entry]\nExec=pellix4\nPath=" + EntryValue(companion) + "\n");
         WriteText(dir.path() / "apps" / "Tarvex.desktop",
-                  "[Desktop Entry]\nExec=tarvex\nPath=" + bridge.string() + "\n");
+                  "[Desktop Entry]\nExec=tarvex\nPath=" + EntryValue(bridge) + "\n");
         platform.companionShortcut = dir.path() / "apps" / "Pellix4.desktop";
         platform.bridgeShortcut = dir.path() / "apps" / "Tarvex.desktop";
     }
@@ -97,6 +113,8 @@ protected:
     testing_support::FakePlatform platform;
     TForm1 form{platform};
     std::vector<std::string> errors;
+    std::vector<std::string> questions;  // asked of the user, in order
+    bool answerYes = true;
 };
 
 // ---- Start-up and the window ----
@@ -206,11 +224,11 @@ TEST_F(ManagerForm, NewContestMakesTheDatabaseAndPointsEveryoneAtIt) {
     EXPECT_EQ(pellix.ReadString("Global", "Other", ""), "kept");
     EXPECT_EQ(pellix.ReadString("Config", "dbPath", ""), contest::DoubleBackslashes(db.string()));
     EXPECT_EQ(pellix.ReadString("Config", "cfPath", ""),
-              contest::DoubleBackslashes(folder.string() + "/"));
+              contest::DoubleBackslashes(folder.string() + kSep));
     EXPECT_EQ(pellix.ReadString("Select", "cfPath", ""),
-              contest::DoubleBackslashes(folder.string() + "/"));
+              contest::DoubleBackslashes(folder.string() + kSep));
     EXPECT_EQ(pellix.ReadString("General", "Pellix_Contest", ""), "Remembrance Day");
-    EXPECT_EQ(pellix.ReadString("General", "Pellix_Folder", ""), companion.string() + "/");
+    EXPECT_EQ(pellix.ReadString("General", "Pellix_Folder", ""), companion.string() + kSep);
     EXPECT_TRUE(fs::exists(dir.path() / "Pellix4.ini"));
 
     // The bridge's settings.
@@ -220,14 +238,14 @@ TEST_F(ManagerForm, NewContestMakesTheDatabaseAndPointsEveryoneAtIt) {
     EXPECT_EQ(tarvex.ReadString("General", "UDP_In", ""), "2444");
     EXPECT_EQ(tarvex.ReadString("General", "Pellix_DB", ""), db.string());
     EXPECT_EQ(tarvex.ReadString("Config", "dbPath", ""), db.string());
-    EXPECT_EQ(tarvex.ReadString("Config", "cfPath", ""), folder.string() + "/");
-    EXPECT_EQ(tarvex.ReadString("Select", "cfPath", ""), folder.string() + "/");
+    EXPECT_EQ(tarvex.ReadString("Config", "cfPath", ""), folder.string() + kSep);
+    EXPECT_EQ(tarvex.ReadString("Select", "cfPath", ""), folder.string() + kSep);
     EXPECT_EQ(tarvex.ReadString("General", "Pellix_Contest", ""), "Remembrance Day");
 
     // The manager's own settings and window.
     const IniFile morvel(dir.path() / "Morvel.ini");
     EXPECT_EQ(morvel.ReadString("General", "Pellix_DB", ""), db.string());
-    EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + "/");
+    EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + kSep);
     EXPECT_EQ(morvel.ReadString("General", "My_Call", ""), "VK2XY/P");
     EXPECT_EQ(morvel.ReadString("General", "ContDate", ""), "2024-06-15");
     EXPECT_EQ(form.Edit5.text(), db.string());
@@ -282,6 +300,21 @@ TEST_F(ManagerForm, WithoutTheCompanionTheContestIsMadeButNoConfigurationWritten
               (std::vector<std::string>{""}));
     EXPECT_EQ(IniFile(dir.path() / "Morvel.ini").ReadString("General", "Pellix_DB", ""),
               (contests / "Spring" / "Pellix.db3").string());
+}
+
+// A new folder named beyond ASCII (the window's text is UTF-8): the
+// contest is made in it and its path is kept and shown as that text.
+TEST_F(ManagerForm, NewContestInAFolderNamedBeyondAscii) {
+    Start();
+    const std::string name = "Fr\xC3\xBChling \xD0\x9A\xD0\xBE\xD0\xBD";
+    FillSetup(name);
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::string db = contest::TextOfPath(contests) + kSep + name + kSep + "Pellix.db3";
+    EXPECT_EQ(form.Edit5.text(), db);
+    EXPECT_TRUE(fs::is_regular_file(contest::PathFromText(db)));
+    EXPECT_EQ(Column(contest::PathFromText(db), "select cont_Contest from Contest"),
+              (std::vector<std::string>{"Remembrance Day"}));
 }
 
 TEST_F(ManagerForm, BadSetupChangesNothingOnDisk) {
@@ -394,9 +427,9 @@ TEST_F(OpenedContest, OpeningAddsNothingAndShowsTheLog) {
     EXPECT_EQ(form.Edit35.text(), "2");
     ASSERT_EQ(form.Memo5.lines().size(), 2u);
     EXPECT_EQ(form.Memo5.lines()[0],
-              "2024-06-15 0102     14074  DIG   -10 001   VK3AB      -12 005    712     ");
+              "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712    2");
     EXPECT_EQ(form.Memo5.lines()[1],
-              "2024-06-15 0105    144174  DIG   -10 001   VK2XY      -12 005   QF22LC 712     ");
+              "2024-06-15 0105   144174 DIG  -10 001  VK2XY      -12 005  QF22LC   712   10");
     EXPECT_EQ(form.Edit14.text(), "2");
     EXPECT_EQ(form.Edit15.text(), "12");
     EXPECT_EQ(form.Memo5.scrolls(), 0);  // five lines or fewer
@@ -472,7 +505,54 @@ TEST_F(OpenedContest, AContactThatIsNotWholeStopsTheViewThereAndIsNamed) {
     EXPECT_EQ(form.ScreenMode, 2);
     const IniFile morvel(dir.path() / "Morvel.ini");
     EXPECT_EQ(morvel.ReadString("General", "Pellix_DB", ""), db.string());
-    EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + "/");
+    EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + kSep);
+}
+
+// The statistics window shows the log view's contacts, follows each rebuild
+// while it is open, and closes with the window.
+TEST_F(OpenedContest, StatisticsFollowTheLogView) {
+    AddContact("VK3AB", "144174", "2", "2024-06-15 01:02:03");
+    AddContact("VK3AC", "144174", "0", "2024-06-15 01:05:00");
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_FALSE(form.Statistics.StatsForm.visible());
+    form.Button10.click();
+    EXPECT_TRUE(form.Statistics.StatsForm.visible());
+    const auto total = [&] { return form.Statistics.BandGrid.rows().back(); };
+    EXPECT_EQ(total()[1], form.Edit14.text());
+    EXPECT_EQ(total()[2], form.Edit15.text());
+    EXPECT_EQ(total()[3], "1");  // the 0-point contact
+
+    AddContact("VK3AD", "144174", "2", "2024-06-15 01:09:00");
+    form.Timer1.fire();
+    EXPECT_EQ(total()[1], "3");
+    EXPECT_EQ(form.Statistics.Rate10.caption(), "3");
+
+    // A contact that stops the view stops the statistics at the same place.
+    AddContact("VK9BAD", "144174.5", "2", "2024-06-15 01:10:00");
+    AddContact("VK3AE", "144174", "2", "2024-06-15 01:11:00");
+    form.Timer1.fire();
+    EXPECT_EQ(form.Edit14.text(), "3");
+    EXPECT_EQ(total()[1], "3");
+
+    // Its picture goes into the contest's folder under the contest row's
+    // callsign, name and date.
+    Execute(db,
+            "update Contest set cont_CallSign='VK2XY', cont_Contest='Winter VHF', "
+            "cont_Date='2024-06-15';");
+    form.Button10.click();
+    std::string path;
+    std::string title;
+    form.Statistics.WritePicture = [&](const std::string& p, const contest::Drawing& d) {
+        path = p;
+        title = d.shapes.front().text;
+    };
+    form.Statistics.SavePicture.click();
+    EXPECT_EQ(path, (folder / "Statistics.png").string());
+    EXPECT_EQ(title, "VK2XY  Winter VHF  2024-06-15");
+
+    form.FormClose();
+    EXPECT_FALSE(form.Statistics.StatsForm.visible());
 }
 
 // A comma inside a stored value moves no other column: the view and both
@@ -487,8 +567,8 @@ TEST_F(OpenedContest, ACommaInAStoredValueStaysInItsColumn) {
     form.Button3.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(form.Memo5.lines(),
-              std::vector<std::string>{"2024-06-15 0102     14074  FT8   -10 59,042VK4,COMMA  "
-                                       "-12 005            "});
+              std::vector<std::string>{"2024-06-15 0102    14074 FT8  -10 59,042 VK4,COMMA  "
+                                       "-12 005                  2"});
     EXPECT_EQ(form.Edit15.text(), "2");
 
     // The export's first line that starts so, or "" when there is none.
@@ -531,6 +611,7 @@ TEST_F(OpenedContest, DeleteKeepsACopyAndRestarts) {
 
     form.Button9.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(questions.size(), 1u);
     EXPECT_FALSE(fs::exists(db));
     EXPECT_EQ(ReadFile(folder / "Pellix.old"), bytes);
     EXPECT_FALSE(fs::exists(dir.path() / "Morvel.ini"));
@@ -545,6 +626,42 @@ TEST_F(OpenedContest, DeleteKeepsACopyAndRestarts) {
     EXPECT_EQ(ReadFile(folder / "Pellix.old"), "first copy");
 }
 
+// Delete asks first, naming the contest and what becomes of its file, and
+// says so when the bridge's settings lead to that contest; a no leaves the
+// database, the settings and the window as they were.
+TEST_F(OpenedContest, DeleteAsksFirstAndNoLeavesEverything) {
+    Execute(db, "update Contest set cont_Contest = 'Winter VHF Sprint';");
+    form.Button3.click();  // opens it; the bridge's settings in this folder lead to it
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    WriteText(dir.path() / "Pellix4.ini", "[Global]\r\n");
+    const std::string bytes = ReadFile(db);
+    const std::string settings = ReadFile(dir.path() / "Morvel.ini");
+
+    answerYes = false;
+    form.Button9.click();
+    ASSERT_EQ(questions.size(), 1u);
+    const std::string& q = questions[0];
+    EXPECT_TRUE(contest::StartsWith(q, "Delete the contest \"Winter VHF Sprint\"?")) << q;
+    EXPECT_TRUE(contest::Contains(q, db.string() + " is moved to Pellix.old")) << q;
+    EXPECT_TRUE(contest::Contains(
+        q, "Tarvex is set to log into this contest (" + (dir.path() / "Tarvex.ini").string()))
+        << q;
+    EXPECT_EQ(ReadFile(db), bytes);
+    EXPECT_FALSE(fs::exists(folder / "Pellix.old"));
+    EXPECT_EQ(ReadFile(dir.path() / "Morvel.ini"), settings);
+    EXPECT_TRUE(fs::exists(dir.path() / "Pellix4.ini"));
+    EXPECT_TRUE(form.Panel2.visible());  // no restart
+    EXPECT_FALSE(form.ZConn.Connected());
+
+    // The bridge set to another contest: the question does not mention it.
+    contest::IniFile(dir.path() / "Tarvex.ini")
+        .WriteString("General", "Pellix_DB", (contests / "Other" / "Pellix.db3").string());
+    form.Button9.click();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_FALSE(contest::Contains(questions[1], "Tarvex")) << questions[1];
+    EXPECT_TRUE(fs::exists(db));
+}
+
 TEST_F(ManagerForm, ClockOpenFolderAndClose) {
     Start();
     platform.utc = contest::EncodeDate(2024, 6, 8) + contest::EncodeTime(3, 9, 5);
@@ -554,7 +671,7 @@ TEST_F(ManagerForm, ClockOpenFolderAndClose) {
     form.Config.DbPath = (contests / "Spring" / "Pellix.db3").string();
     form.Button8.click();
     ASSERT_EQ(platform.openedFolders.size(), 1u);
-    EXPECT_EQ(platform.openedFolders[0], (contests / "Spring").string() + "/");
+    EXPECT_EQ(platform.openedFolders[0], (contests / "Spring").string() + kSep);
 
     // Slot parity from the local clock.
     platform.local = 45000.0;  // slot 0: even, the manager's

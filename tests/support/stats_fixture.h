@@ -3,10 +3,12 @@
 // UTC, one re-work, one contact without a locator.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "log_row.h"
+#include "sqlite_db.h"
 
 namespace testing_support {
 
@@ -46,6 +48,23 @@ inline std::vector<contest::LogRow> StatsFixture() {
         StatsRow("02:55:01", "VK5EE", "144174", "2 m", "2", "PF95", "840/250"),
         StatsRow("03:05:00", "VK2FF", "432100", "70 cm", "4", "QF57", "95/20"),
     };
+}
+
+// Stores rows into the contLog table of a contest database, as the bridge
+// would have written them.
+inline void StoreRows(const std::filesystem::path& db, const std::vector<contest::LogRow>& rows) {
+    contest::SqliteDb conn(db);
+    contest::SqliteStatement insert(
+        conn,
+        "insert into contLog (sql_zDTime, sql_homeSign, sql_callSign, sql_Freq, sql_Mode, "
+        "sql_Band, sql_Heading, sql_Points, sql_WLctr, sql_ALctr) values (?,?,?,?,?,?,?,?,?,?)");
+    for (const contest::LogRow& r : rows) {
+        const std::string* values[] = {&r.timeText, &r.homeSign, &r.callSign, &r.Freq,  &r.Mode,
+                                       &r.Band,     &r.Heading,  &r.Points,   &r.WLctr, &r.ALctr};
+        for (int k = 0; k < 10; ++k) insert.BindText(k + 1, *values[k]);
+        insert.Step();
+        insert.Reset();
+    }
 }
 
 }  // namespace testing_support
