@@ -1,10 +1,12 @@
 #include "form_window.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <stdexcept>
 #include <thread>
 
@@ -182,6 +184,9 @@ FormWindow::FormWindow(BaseForm& form, const UiForm& layout, std::string title, 
                 break;
             case contest::Control::Kind::Timer:
                 bindTimer(static_cast<Timer&>(*control), nextTimer++);
+                break;
+            case contest::Control::Kind::FileDialog:
+                if (!headless_) bindFileDialog(static_cast<FileDialog&>(*control));
                 break;
             default:
                 if (!headless_) bind(*control);
@@ -365,6 +370,57 @@ void FormWindow::bindTimer(Timer& timer, UINT_PTR id) {
     apply();
 }
 
+// The model's filter, "Name (*.a *.b);;Other (*)", as the open dialog takes
+// it: name and patterns ("*.a;*.b") each ended by a NUL, the list by a second.
+std::wstring DialogFilter(const std::string& filter) {
+    std::wstring list;
+    std::size_t start = 0;
+    while (start < filter.size()) {
+        std::size_t end = filter.find(";;", start);
+        if (end == std::string::npos) end = filter.size();
+        const std::string entry = filter.substr(start, end - start);
+        std::string patterns = "*";
+        const std::size_t open = entry.rfind('('), close = entry.rfind(')');
+        if (open != std::string::npos && close != std::string::npos && close > open) {
+            patterns = entry.substr(open + 1, close - open - 1);
+            std::replace(patterns.begin(), patterns.end(), ' ', ';');
+        }
+        list += Wide(entry) + L'\0' + Wide(patterns) + L'\0';
+        start = end + 2;
+    }
+    return list + L'\0';
+}
+
+void FormWindow::bindFileDialog(FileDialog& dialog) {
+    dialog.setObserver([this, &dialog, shown = dialog.requests()]() mutable {
+        if (dialog.requests() == shown) return;
+        shown = dialog.requests();
+        // A dialog of its own thread, as the message boxes: the window's
+        // thread goes on with datagrams and timers; the choice comes back
+        // as posted work.
+        std::thread([this, &dialog, title = Wide(dialog.title()), start = Wide(dialog.start()),
+                     filter = DialogFilter(dialog.filter())] {
+            std::vector<wchar_t> file(32768, L'\0');
+            const std::filesystem::path startPath(start);
+            const std::wstring name = startPath.filename().wstring();
+            const std::wstring folder = startPath.parent_path().wstring();
+            wcsncpy(file.data(), name.c_str(), file.size() - 1);
+            OPENFILENAMEW ofn{};
+            ofn.lStructSize = sizeof ofn;
+            ofn.lpstrFilter = filter.c_str();
+            ofn.lpstrFile = file.data();
+            ofn.nMaxFile = static_cast<DWORD>(file.size());
+            ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+            ofn.lpstrTitle = title.c_str();
+            ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+            if (GetOpenFileNameW(&ofn)) {
+                const std::string chosen = Utf8(file.data());
+                Post([&dialog, chosen] { dialog.choose(chosen); });
+            }
+        }).detach();
+    });
+}
+
 void FormWindow::bind(contest::Control& c) {
     using Kind = contest::Control::Kind;
     const HWND w = Control(c.name());
@@ -520,6 +576,7 @@ void FormWindow::bind(contest::Control& c) {
             break;
         case Kind::Window:
         case Kind::Timer:
+        case Kind::FileDialog:
             throw std::logic_error(c.name() + " has no control of its own");
     }
     const bool container = [&] {

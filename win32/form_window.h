@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -77,6 +78,7 @@ private:
     void bind(contest::Control& control);
     void bindWindow(Window& window);
     void bindTimer(Timer& timer, UINT_PTR id);
+    void bindFileDialog(FileDialog& dialog);
     void onCommand(HWND from, WORD code);
     void onNotify(NMHDR* header);
     void runOnePosted();
