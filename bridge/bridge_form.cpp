@@ -70,6 +70,11 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
         const auto& p = Form1.place();
         FormResize(p.left, p.top, p.width, p.height);
     });
+    // A move is kept for the next save (the close saves it).
+    Form1.onMove([this] {
+        Settings.Left = Form1.place().left;
+        Settings.Top = Form1.place().top;
+    });
     Edit35.onChange([this] { Edit35Change(); });
     CheckBox4.onClick([this] { CheckBox4Click(); });
     CheckBox5.setEnabled(false);
@@ -107,7 +112,10 @@ void TForm1::FormActivate() {
         Edit2.set(Settings.DbPath);
     }
     contest::LoadBridgeSettings(Settings);
-    Form1.moveTo(Settings.Left, Settings.Top);
+    if (Settings.Left >= 0 && Settings.Top >= 0)
+        Form1.moveTo(Settings.Left, Settings.Top);
+    else  // where the manager, opening beside it, expects it
+        Form1.moveTo(contest::kBridgeDefaultLeft, contest::kBridgeDefaultTop);
     Station.MyCall = Settings.MyCall;
     Station.MyGrid = Settings.MyGrid;
     settingsLoaded_ = true;

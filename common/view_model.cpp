@@ -25,7 +25,9 @@ Window::Window(FormModel& form, std::string name) : Control(form, std::move(name
 
 void Window::moveTo(int left, int top) {
     if (left < 0 || top < 0) return;
-    set(place_, Place{left, top, place_.width, place_.height});
+    // A request: the shell hears it even when the model's place is already
+    // that one, since a window manager may not have placed the window yet.
+    if (!set(place_, Place{left, top, place_.width, place_.height})) notify();
 }
 
 void Window::moved(const Place& p) {

@@ -124,7 +124,8 @@ public:
     Window(FormModel& form, std::string name);
     const Place& place() const { return place_; }
 
-    // By the program: the window goes to left, top when both are >= 0.
+    // By the program: the window goes to left, top when both are >= 0; the
+    // observer hears each such request, also one for the place it has.
     void moveTo(int left, int top);
 
     // By the shell, each through the form's error boundary.

@@ -5,16 +5,20 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStringList>
 #include <QTextCursor>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -156,8 +160,27 @@ void FormBinder::bindWindow(Window& window) {
     QWidget* root = root_;
     auto apply = [&window, root] {
         const Window::Place& p = window.place();
-        if (p.left >= 0 && p.top >= 0 && root->pos() != QPoint(p.left, p.top))
-            root->move(p.left, p.top);
+        if (p.left < 0 || p.top < 0) return;
+        // A place saved on a larger screen, or beside another window, is
+        // pulled onto the screen so that the whole window shows.
+        const QScreen* screen = QGuiApplication::screenAt(QPoint(p.left, p.top));
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        QPoint to(p.left, p.top);
+        if (screen) {
+            const QRect free = screen->availableGeometry();
+            const QSize size = root->frameGeometry().size().expandedTo(root->size());
+            to.setX(std::max(free.left(), std::min(to.x(), free.right() + 1 - size.width())));
+            to.setY(std::max(free.top(), std::min(to.y(), free.bottom() + 1 - size.height())));
+        }
+        // The place is the frame's. A window shown but not yet framed by the
+        // window manager is put there even when Qt thinks it is there already
+        // (the manager has yet to place it), and as a frame, which it would
+        // otherwise get above the place.
+        QWindow* handle = root->windowHandle();
+        if (handle && handle->isVisible() && handle->frameMargins().isNull())
+            handle->setFramePosition(to);
+        else if (root->pos() != to)
+            root->move(to);
     };
     window.setObserver(apply);
     apply();

@@ -320,11 +320,13 @@ TEST_F(BridgeForm, DatabaseFaultsAreReportedAndTheNextDatagramGoesOn) {
 
 TEST_F(BridgeForm, CloseSavesSettingsAndTheRejectNote) {
     form.Qso.RejectNote = "VK3AB Re-work time fail, ";
+    form.Form1.moved({40, 50, 625, 400});  // moved by the user, never resized
     form.FormClose();
     EXPECT_EQ(File("Rejects.txt"), "VK3AB Re-work time fail, \r\n");
     const std::string ini = File("Tarvex.ini");
     EXPECT_TRUE(contest::Contains(ini, "UDP_In=2333")) << ini;
     EXPECT_TRUE(contest::Contains(ini, "Pellix_DB=" + dir.str() + "Pellix.db3")) << ini;
+    EXPECT_TRUE(contest::Contains(ini, "Left=40\r\nTop=50\r\n")) << ini;
 }
 
 // "Finalise data to ZIP" starts the archiver and returns; the clock tick

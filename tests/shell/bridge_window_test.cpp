@@ -15,6 +15,7 @@
 #include "fake_udp.h"
 #include "ini_file.h"
 #include "temp_dir.h"
+#include "widget_checks.h"
 
 namespace {
 
@@ -81,6 +82,18 @@ TEST_F(BridgeWindow, ModelChangesReachTheWidgetsAndTypedTextReachesTheModel) {
     form.Timer2.start();
     EXPECT_TRUE(idle->isActive());
     EXPECT_EQ(idle->interval(), 100);
+}
+
+// What the user sees: no label cut off, and the entry count and the clock
+// neither typed into nor taking the focus when the window opens.
+TEST_F(BridgeWindow, LabelsWholeAndDisplayBoxesReadOnly) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(testing_support::CutLabels(window), std::vector<std::string>{});
+    for (QLineEdit* box : {ui.Edit35, ui.Edit38}) {
+        EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
+        EXPECT_FALSE(box->hasFocus()) << box->objectName().toStdString();
+    }
 }
 
 // The start-up puts the window at its saved place, and the first resize
