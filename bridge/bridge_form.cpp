@@ -208,6 +208,7 @@ void TForm1::WriteContact() {
     contest::WriteTextFile("sqlwr.txt", insert.text + "\r\n");
     insert.values.emplace_back(kContactTimeParameter, Edit12.text());
     contest::ExecuteInsert(Access(), insert.boundText, insert.values);
+    written_ = true;
     Edit35.set(contest::CountLogEntries(Access()));
     ZConn.Disconnect();
 }
@@ -280,7 +281,22 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::BindListener() {
-    udp_.BindListener(PortNumber(Edit3.text()));
+    const std::uint16_t port = PortNumber(Edit3.text());
+    Status.listener.port = std::to_string(port);
+    try {
+        udp_.BindListener(port);
+    } catch (const std::exception& e) {
+        // The network's reason, without the "Cannot listen on ...:" before it.
+        const std::string text = e.what();
+        const std::size_t colon = text.rfind(": ");
+        Status.listener.listening = false;
+        Status.listener.reason = colon == std::string::npos ? text : text.substr(colon + 2);
+        ShowStatusLine();
+        throw;
+    }
+    Status.listener.listening = true;
+    Status.listener.reason.clear();
+    ShowStatusLine();
 }
 
 void TForm1::IdUDPServer1UDPRead(std::string_view bytes) {
@@ -313,10 +329,20 @@ void TForm1::Edit7Change() {
     const std::string record = Edit7.text();
     if (record.empty()) return;
 
-    ParseAdifRecord(record, Qso, Station, platform_.LocalNow());
-    ShowContact();
-    ScoreContact();
-    if (WriteEnabled()) WriteContact();
+    written_ = false;
+    reworkOf_.clear();
+    bool parsed = false;
+    try {
+        ParseAdifRecord(record, Qso, Station, platform_.LocalNow());
+        parsed = true;
+        ShowContact();
+        ScoreContact();
+        if (WriteEnabled()) WriteContact();
+    } catch (const std::exception& e) {
+        NoteContact(e.what(), parsed);
+        throw;
+    }
+    NoteContact("", parsed);
     const std::string line = CalcLogLine(Qso);
     contest::AppendLine(ContestFile("calc_log.txt"), line);
     trace(line);
@@ -368,7 +394,10 @@ bool TForm1::CheckRework(int hours) {
     std::vector<contest::LogRow> history;
     if (!Edit35.text().empty()) history = LoadHistory();
     if (history.empty()) return true;  // nothing stored: a pass that leaves the light alone
-    if (ReworkFails(RuleOf(ScoringBasis).rework, history, Qso.iBand, Qso.zDTime, hours)) {
+    if (const contest::LogRow* earlier = FirstReworkFailure(RuleOf(ScoringBasis).rework, history,
+                                                            Qso.iBand, Qso.zDTime, hours)) {
+        reworkOf_ =
+            earlier->timeText.substr(std::min<std::size_t>(earlier->timeText.size(), 11), 5);
         Shape1.setColour(Colour::Red);
         Qso.RejectNote += Qso.callSign + " Re-work time fail, ";
         trace("QSO light red: " + Qso.callSign + " Re-work time fail");
@@ -405,7 +434,7 @@ void TForm1::Edit2Change() {
 
 void TForm1::Edit3Change() {
     const std::uint16_t port = PortNumber(Edit3.text());
-    udp_.BindListener(port);
+    BindListener();
     Label4.setCaption("Listens UDP port " + Edit3.text());
     if (HasSwitch("UDP_ECHO") || EchoEnabled()) {
         const std::uint16_t echoPort = static_cast<std::uint16_t>(port + 1);
@@ -449,6 +478,39 @@ void TForm1::Timer1Timer() {
 void TForm1::IdleClosed() {
     SetWriteEnabled(false);
     Shape1.setColour(Colour::White);
+}
+
+void TForm1::NoteContact(const std::string& error, bool parsed) {
+    ContactFacts c;
+    // The parse empties the contact first: what it holds is this record's.
+    if (parsed) c.time = contest::FormatIsoDateTime(Qso.zDTime).substr(11, 5);
+    c.callSign = contest::Trim(Qso.callSign);
+    c.band = contest::Trim(Qso.Band);
+    c.mode = contest::Trim(Qso.Mode);
+    if (RuleOf(ScoringBasis).score && parsed) c.points = Qso.ContactPoints;
+    if (!error.empty()) {
+        c.outcome = ContactFacts::Outcome::NotLogged;
+        c.reason = error;
+        c.points.reset();
+    } else if (written_) {
+        c.outcome =
+            reworkOf_.empty() ? ContactFacts::Outcome::Logged : ContactFacts::Outcome::Rework;
+        c.earlierTime = reworkOf_;
+        c.entry = Edit35.text();
+    } else {
+        c.outcome = ContactFacts::Outcome::NotLogged;
+        c.reason = !Qso.WriteAllowed ? "the same contact is in the log already"
+                                     : "no contest database is open";
+        c.points.reset();
+    }
+    Status.lastContact = c;
+    ShowStatusLine();
+}
+
+void TForm1::ShowStatusLine() {
+    const StatusText line = BuildStatusLine(Status);
+    StatusLine.setCaption(line.text);
+    StatusLine.setWarning(line.warning);
 }
 
 std::string TForm1::ContestFolder() const {

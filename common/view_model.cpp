@@ -60,6 +60,10 @@ void Label::setCaption(std::string_view caption) {
     set(caption_, caption);
 }
 
+void Label::setWarning(bool warning) {
+    set(warning_, warning);
+}
+
 Light::Light(FormModel& form, std::string name, Colour colour)
     : Control(form, std::move(name), Kind::Light), colour_(colour) {}
 

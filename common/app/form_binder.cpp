@@ -44,7 +44,7 @@ const char* ColourName(Colour c) {
         case Colour::White:
             break;
     }
-    return "white";
+    return "#8a8a8a";  // off: an unlit lamp, grey
 }
 
 template <class W>
@@ -228,15 +228,22 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
         case Control::Kind::Label: {
             auto& label = static_cast<Label&>(c);
             auto* ql = WidgetAs<QLabel>(w, c, "a label");
-            apply = [&label, ql] { ql->setText(ToQt(label.caption())); };
+            apply = [&label, ql] {
+                ql->setText(ToQt(label.caption()));
+                ql->setStyleSheet(label.warning() ? "color: #c00000;" : "");
+            };
             break;
         }
         case Control::Kind::Light: {
+            // A lamp: its colour filling the disc inside a dark rim, and
+            // unlit grey when off, never the white face of a radio button.
             auto& light = static_cast<Light&>(c);
             apply = [&light, w] {
+                const int radius = std::min(w->width(), w->height()) / 2;
                 w->setStyleSheet(
-                    QString("background-color: %1; border: 1px solid #555; border-radius: 7px;")
-                        .arg(ColourName(light.colour())));
+                    QString("background-color: %1; border: 2px solid #303030; border-radius: %2px;")
+                        .arg(ColourName(light.colour()))
+                        .arg(radius));
             };
             break;
         }
