@@ -44,8 +44,7 @@ void ExpectEveryControlMade(const FormModel& form, const FormWindow& window) {
         const auto kind = control->kind();
         if (kind == Control::Kind::Window || kind == Control::Kind::Timer) continue;
         EXPECT_NE(window.Control(name), nullptr) << name;
-        EXPECT_EQ(Shown(window.Control(name)) || !control->visible(), true)
-            << name;
+        EXPECT_EQ(Shown(window.Control(name)) || !control->visible(), true) << name;
     }
 }
 
