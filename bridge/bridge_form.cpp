@@ -82,6 +82,11 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
         const auto& p = Form1.place();
         FormResize(p.left, p.top, p.width, p.height);
     });
+    // A move is kept for the next save (the close saves it).
+    Form1.onMove([this] {
+        Settings.Left = Form1.place().left;
+        Settings.Top = Form1.place().top;
+    });
     Edit35.onChange([this] { Edit35Change(); });
     CheckBox4.onClick([this] { CheckBox4Click(); });
     CheckBox5.setEnabled(false);
@@ -120,7 +125,10 @@ void TForm1::FormActivate() {
         Edit2.set(Settings.DbPath);
     }
     contest::LoadBridgeSettings(Settings);
-    Form1.moveTo(Settings.Left, Settings.Top);
+    if (Settings.Left >= 0 && Settings.Top >= 0)
+        Form1.moveTo(Settings.Left, Settings.Top);
+    else  // where the manager, opening beside it, expects it
+        Form1.moveTo(contest::kBridgeDefaultLeft, contest::kBridgeDefaultTop);
     Station.MyCall = Settings.MyCall;
     Station.MyGrid = Settings.MyGrid;
     settingsLoaded_ = true;
@@ -216,7 +224,7 @@ void TForm1::WriteContact() {
     contest::WriteTextFile("sqlwr.txt", insert.text + "\r\n");
     insert.values.emplace_back(kContactTimeParameter, Edit12.text());
     contest::ExecuteInsert(Access(), insert.boundText, insert.values);
-    contactWritten_ = true;
+    written_ = true;
     Edit35.set(contest::CountLogEntries(Access()));
     ZConn.Disconnect();
 }
@@ -289,7 +297,22 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::BindListener() {
-    udp_.BindListener(PortNumber(Edit3.text()));
+    const std::uint16_t port = PortNumber(Edit3.text());
+    Status.listener.port = std::to_string(port);
+    try {
+        udp_.BindListener(port);
+    } catch (const std::exception& e) {
+        // The network's reason, without the "Cannot listen on ...:" before it.
+        const std::string text = e.what();
+        const std::size_t colon = text.rfind(": ");
+        Status.listener.listening = false;
+        Status.listener.reason = colon == std::string::npos ? text : text.substr(colon + 2);
+        ShowStatusLine();
+        throw;
+    }
+    Status.listener.listening = true;
+    Status.listener.reason.clear();
+    ShowStatusLine();
 }
 
 void TForm1::IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPort) {
@@ -329,7 +352,7 @@ void TForm1::IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPor
 void TForm1::TakeRecord(std::string_view text, bool recovered) {
     Qso.WriteAllowed = true;
     Qso.Recovered = recovered;
-    contactWritten_ = contactFailed_ = false;
+    written_ = contactFailed_ = false;
     lastRefusal_.clear();
     if (!Edit7.set(text) && recovered) guard([this] { Edit7Change(); });
 }
@@ -344,29 +367,36 @@ void TForm1::Edit7Change() {
     const std::string record = Edit7.text();
     if (record.empty()) return;
 
+    written_ = false;
+    reworkOf_.clear();
     try {
         ParseAdifRecord(record, Qso, Station, platform_.LocalNow());
     } catch (const AdifRecordError& e) {
         const std::string message = RefusalMessage(e, Qso, platform_.UtcNow());
         notLogged(message, e.what());
+        NoteContact(e.what(), false);
         throw contest::ConversionError(message);
+    } catch (const std::exception& e) {
+        NoteContact(e.what(), false);
+        throw;
     }
-    contactWritten_ = false;
     try {
         processContact();
     } catch (const std::exception& e) {
-        const std::string message = ContactMessage(Qso, e.what(), contactWritten_);
-        if (!contactWritten_) notLogged(message, e.what());
+        const std::string message = ContactMessage(Qso, e.what(), written_);
+        if (!written_) notLogged(message, e.what());
         contactFailed_ = true;
+        NoteContact(e.what(), true);
         throw contest::ConversionError(message);
     }
+    NoteContact("", true);
 }
 
 void TForm1::processContact() {
     ShowContact();
     ScoreContact();
     if (WriteEnabled()) WriteContact();
-    if (!Qso.Warning.empty()) Inform(ContactMessage(Qso, Qso.Warning, contactWritten_));
+    if (!Qso.Warning.empty()) Inform(ContactMessage(Qso, Qso.Warning, written_));
     if (!Qso.WriteAllowed) {
         const char* reason = "the same contact is already in the log";
         notLogged(ContactMessage(Qso, reason, false), reason);
@@ -439,8 +469,12 @@ bool TForm1::CheckRework(int hours) {
     // would have been in its turn, and takes the zero itself where it would
     // have cost a stored contact its points.
     const ReworkKind kind = RuleOf(ScoringBasis).rework;
-    if (Qso.Recovered ? ReworkFailsBeforeStored(kind, history, Qso.iBand, Qso.zDTime, hours)
-                      : ReworkFails(kind, history, Qso.iBand, Qso.zDTime, hours)) {
+    if (const contest::LogRow* earlier =
+            Qso.Recovered
+                ? FirstReworkFailureBeforeStored(kind, history, Qso.iBand, Qso.zDTime, hours)
+                : FirstReworkFailure(kind, history, Qso.iBand, Qso.zDTime, hours)) {
+        reworkOf_ =
+            earlier->timeText.substr(std::min<std::size_t>(earlier->timeText.size(), 11), 5);
         Shape1.setColour(Colour::Red);
         Qso.RejectNote += Qso.callSign + " Re-work time fail, ";
         trace("QSO light red: " + Qso.callSign + " Re-work time fail");
@@ -477,7 +511,7 @@ void TForm1::Edit2Change() {
 
 void TForm1::Edit3Change() {
     const std::uint16_t port = PortNumber(Edit3.text());
-    udp_.BindListener(port);
+    BindListener();
     Label4.setCaption("Listens UDP port " + Edit3.text());
     if (HasSwitch("UDP_ECHO") || EchoEnabled()) {
         const std::uint16_t echoPort = static_cast<std::uint16_t>(port + 1);
@@ -523,6 +557,39 @@ void TForm1::IdleClosed() {
     Shape1.setColour(Colour::White);
 }
 
+void TForm1::NoteContact(const std::string& error, bool parsed) {
+    ContactFacts c;
+    // The parse empties the contact first: what it holds is this record's.
+    if (parsed) c.time = contest::FormatIsoDateTime(Qso.zDTime).substr(11, 5);
+    c.callSign = contest::Trim(Qso.callSign);
+    c.band = contest::Trim(Qso.Band);
+    c.mode = contest::Trim(Qso.Mode);
+    if (RuleOf(ScoringBasis).score && parsed) c.points = Qso.ContactPoints;
+    if (!error.empty()) {
+        c.outcome = ContactFacts::Outcome::NotLogged;
+        c.reason = error;
+        c.points.reset();
+    } else if (written_) {
+        c.outcome =
+            reworkOf_.empty() ? ContactFacts::Outcome::Logged : ContactFacts::Outcome::Rework;
+        c.earlierTime = reworkOf_;
+        c.entry = Edit35.text();
+    } else {
+        c.outcome = ContactFacts::Outcome::NotLogged;
+        c.reason = !Qso.WriteAllowed ? "the same contact is in the log already"
+                                     : "no contest database is open";
+        c.points.reset();
+    }
+    Status.lastContact = c;
+    ShowStatusLine();
+}
+
+void TForm1::ShowStatusLine() {
+    const StatusText line = BuildStatusLine(Status);
+    StatusLine.setCaption(line.text);
+    StatusLine.setWarning(line.warning);
+}
+
 std::string TForm1::ContestFolder() const {
     return contest::PathPart(Settings.DbFile.empty() ? Settings.DbPath : Settings.DbFile);
 }
@@ -554,12 +621,12 @@ std::string TForm1::RecoverContacts(const RecoveryPlan& plan) {
             continue;
         }
         TakeRecord(item.record, true);
-        if (contactWritten_)
+        if (written_)
             outcome.recovered.push_back(item.label);
         else
             outcome.notRecovered.push_back(
                 item.label + " (" + (lastRefusal_.empty() ? "not written" : lastRefusal_) + ")");
-        failed = contactFailed_ && !contactWritten_;
+        failed = contactFailed_ && !written_;
     }
     Qso.Recovered = false;  // a record typed into the box later came from no file
     return RecoverySummary(plan, outcome);

@@ -18,6 +18,7 @@
 #include "platform.h"
 #include "qso_record.h"
 #include "settings.h"
+#include "status_line.h"
 #include "udp_ports.h"
 #include "view_model.h"
 
@@ -126,6 +127,11 @@ public:
     bool EchoEnabled() const { return CheckBox4.checked(); }
     bool HasSwitch(std::string_view name) const;
 
+    // The status line: the facts it tells (the listener, the last contact,
+    // the contacts waiting) and the label that shows them until the next.
+    StatusFacts Status;
+    void ShowStatusLine();
+
     // What the headless bridge prints: each calculation-log line and what
     // it does. Empty by default.
     std::function<void(const std::string&)> Trace;
@@ -181,6 +187,7 @@ public:
     Label Label4{*this, "Label4", "Listens UDP port 2333"};
     Label Label39{*this, "Label39", "..."};
     Label Label43{*this, "Label43", "to callsign", false};
+    Label StatusLine{*this, "StatusLine", ""};  // below the window's other controls
 
     Memo Memo1{*this, "Memo1", false};
     Memo Memo2{*this, "Memo2"};  // history box
@@ -223,16 +230,21 @@ public:
     Control Label25{*this, "Label25", Control::Kind::Plain, false};
 
 private:
+    // The last contact's facts for the status line, from the current contact
+    // after the pipeline: error is why it stopped, empty when it ran through.
+    void NoteContact(const std::string& error, bool parsed);
+    bool written_ = false;  // the pipeline's insert ran for this contact
+    std::string reworkOf_;  // "hh:nn" of the contact a failed re-work repeats
+
     void IdleClosed() override;
     void saveSettings();
     void deleteCalcLog() const;
-    // The pipeline after the parse; contactWritten_ tells
+    // The pipeline after the parse; written_ tells
     // whether its row reached the database.
     void processContact();
     // Lists the contact as not logged; reason: what the recovery's summary
     // says of it.
     void notLogged(const std::string& message, const std::string& reason);
-    bool contactWritten_ = false;
     bool contactFailed_ = false;  // an error ended the pipeline after the parse
     std::string lastRefusal_;     // why the last contact taken in was not logged
     std::string contestDate_;     // the contest row's start date

@@ -44,7 +44,14 @@ std::string PeriodLabel(TDateTime t, TDateTime contactTime, int hours) {
 
 bool ReworkFails(ReworkKind kind, const std::vector<contest::LogRow>& history,
                  const std::string& currentIBand, TDateTime contactTime, int hours) {
-    if (kind == ReworkKind::None) return false;
+    return FirstReworkFailure(kind, history, currentIBand, contactTime, hours) != nullptr;
+}
+
+const contest::LogRow* FirstReworkFailure(ReworkKind kind,
+                                          const std::vector<contest::LogRow>& history,
+                                          const std::string& currentIBand, TDateTime contactTime,
+                                          int hours) {
+    if (kind == ReworkKind::None) return nullptr;
     const std::string ownLabel = PeriodLabel(contactTime, contactTime, hours);
     const std::int64_t contactMs = ToMs(contactTime);
     const std::int64_t periodMs = hours * kMsPerHour;
@@ -68,20 +75,30 @@ bool ReworkFails(ReworkKind kind, const std::vector<contest::LogRow>& history,
             case ReworkKind::None:
                 break;
         }
-        if (fails) return true;
+        if (fails) return &row;
     }
-    return false;
+    return nullptr;
 }
 
-bool ReworkFailsBeforeStored(ReworkKind kind, const std::vector<contest::LogRow>& history,
-                             const std::string& currentIBand, TDateTime contactTime, int hours) {
-    if (kind == ReworkKind::None) return false;
+const contest::LogRow* FirstReworkFailureBeforeStored(ReworkKind kind,
+                                                      const std::vector<contest::LogRow>& history,
+                                                      const std::string& currentIBand,
+                                                      TDateTime contactTime, int hours) {
+    if (kind == ReworkKind::None) return nullptr;
     const std::int64_t contactMs = ToMs(contactTime);
-    std::vector<contest::LogRow> earlier, later;
-    for (const contest::LogRow& row : history)
-        (ToMs(contest::ParseIsoDateTime(row.timeText)) <= contactMs ? earlier : later)
-            .push_back(row);
-    if (ReworkFails(kind, earlier, currentIBand, contactTime, hours)) return true;
+    std::vector<contest::LogRow> earlier;
+    std::vector<const contest::LogRow*> later, earlierRows;
+    for (const contest::LogRow& row : history) {
+        if (ToMs(contest::ParseIsoDateTime(row.timeText)) <= contactMs) {
+            earlier.push_back(row);
+            earlierRows.push_back(&row);
+        } else {
+            later.push_back(&row);
+        }
+    }
+    if (const contest::LogRow* failing =
+            FirstReworkFailure(kind, earlier, currentIBand, contactTime, hours))
+        return earlierRows[static_cast<std::size_t>(failing - earlier.data())];
 
     // Each later row, judged as it was when it was logged, with this contact
     // among the rows before it.
@@ -89,16 +106,16 @@ bool ReworkFailsBeforeStored(ReworkKind kind, const std::vector<contest::LogRow>
     self.iBand = currentIBand;
     self.timeText = contest::FormatIsoDateTime(contactTime);
     const std::vector<contest::LogRow> selfBefore{self};
-    for (const contest::LogRow& row : later) {
+    for (const contest::LogRow* row : later) {
         std::int64_t points = 0;
-        const bool keptPoints = contest::TryStrToInt64(row.Points, points)
+        const bool keptPoints = contest::TryStrToInt64(row->Points, points)
                                     ? points > 0
-                                    : !contest::Trim(row.Points).empty();
-        if (keptPoints && ReworkFails(kind, selfBefore, row.iBand,
-                                      contest::ParseIsoDateTime(row.timeText), hours))
-            return true;
+                                    : !contest::Trim(row->Points).empty();
+        if (keptPoints && ReworkFails(kind, selfBefore, row->iBand,
+                                      contest::ParseIsoDateTime(row->timeText), hours))
+            return row;
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace tarvex

@@ -32,6 +32,10 @@ inline constexpr const char* kManagerIni = "Morvel.ini";
 inline constexpr const char* kCompanionIni = "Pellix4.ini";
 inline constexpr const char* kDatabaseName = "Pellix.db3";
 
+// Where the windows open when their settings hold no place: the bridge's
+// at the top left of the screen, the manager's beside the bridge's.
+inline constexpr int kBridgeDefaultLeft = 0, kBridgeDefaultTop = 0, kBridgeWindowWidth = 625;
+
 // Every backslash doubled, and every pair of backslashes made one, as the
 // companion keeps its paths.
 std::string DoubleBackslashes(std::string_view s);

@@ -99,8 +99,11 @@ std::string DesktopEntryTarget(const fs::path& file) {
 std::string ResolveShortcut(const fs::path& shortcut) {
     std::error_code ec;
     // A Windows shell link, read by the shell's own interfaces.
-    if (LowerCase(TextOfPath(shortcut.extension())) == ".lnk")
-        return fs::is_regular_file(shortcut, ec) ? ResolveShellLink(shortcut) : std::string();
+    if (LowerCase(TextOfPath(shortcut.extension())) == ".lnk") {
+        const std::string target =
+            fs::is_regular_file(shortcut, ec) ? ResolveShellLink(shortcut) : std::string();
+        return !target.empty() && fs::exists(PathFromText(target), ec) ? target : std::string();
+    }
     if (fs::is_symlink(shortcut, ec)) {
         fs::path target = fs::read_symlink(shortcut, ec);
         if (ec) return {};

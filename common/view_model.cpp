@@ -31,7 +31,9 @@ void Window::open() {
 
 void Window::moveTo(int left, int top) {
     if (left < 0 || top < 0) return;
-    set(place_, Place{left, top, place_.width, place_.height});
+    // A request: the shell hears it even when the model's place is already
+    // that one, since a window manager may not have placed the window yet.
+    if (!set(place_, Place{left, top, place_.width, place_.height})) notify();
 }
 
 void Window::moved(const Place& p) {
@@ -63,6 +65,10 @@ Label::Label(FormModel& form, std::string name, std::string caption, bool visibl
 
 void Label::setCaption(std::string_view caption) {
     set(caption_, caption);
+}
+
+void Label::setWarning(bool warning) {
+    set(warning_, warning);
 }
 
 Light::Light(FormModel& form, std::string name, Colour colour)

@@ -20,7 +20,7 @@
 //               typed text goes to set(), at every keystroke or, when
 //               commitOnFinish(), once the edit is committed (Enter, focus
 //               leaves); a list item chosen goes to set() too.
-//   Label       static text: show caption().
+//   Label       static text: show caption(), in red while warning().
 //   Light       a coloured indicator: show colour().
 //   Memo        a multi-line text: show lines() from their start when they
 //               change; scroll to the last line whenever scrolls() has grown.
@@ -155,7 +155,8 @@ public:
     void close() { setVisible(false); }
     int raises() const { return raises_; }
 
-    // By the program: the window goes to left, top when both are >= 0.
+    // By the program: the window goes to left, top when both are >= 0; the
+    // observer hears each such request, also one for the place it has.
     void moveTo(int left, int top);
 
     // By the shell, each through the form's error boundary.
@@ -197,15 +198,19 @@ private:
     bool commitOnFinish_ = false;
 };
 
-// A label whose caption the program changes.
+// A label whose caption the program changes; a warning shows in red. A
+// caption may hold several lines, separated by "\n".
 class Label : public Control {
 public:
     Label(FormModel& form, std::string name, std::string caption, bool visible = true);
     const std::string& caption() const { return caption_; }
     void setCaption(std::string_view caption);
+    bool warning() const { return warning_; }
+    void setWarning(bool warning);
 
 private:
     std::string caption_;
+    bool warning_ = false;
 };
 
 enum class Colour { White, Green, Red, Yellow };

@@ -1,6 +1,8 @@
 #include "log_view.h"
 
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "text.h"
 
@@ -71,7 +73,7 @@ const std::string& LogViewHeading() {
     return heading;
 }
 
-std::string LogViewLine(const contest::LogRow& row) {
+std::string LogViewLine(const contest::LogRow& row, bool rework) {
     const std::string& time = row.timeText;  // "yyyy-mm-dd hh:nn:ss"
     const std::optional<int> km = contest::DistanceOf(row.Heading);
     const std::string points = contest::Trim(row.Points);
@@ -88,8 +90,8 @@ std::string LogViewLine(const contest::LogRow& row) {
     values[NrIn] = row.nmbRcvd;
     if (WholeNumber(row.Freq) > kGridColumnAboveKHz) values[Grid] = row.WLctr;
     if (km) values[Dist] = std::to_string(*km);
-    // A contact that scored nothing (a re-work) says so in place of its 0.
-    values[Points] = !points.empty() && WholeNumber(points) == 0 ? kNoPointsMark : points;
+    // A re-work that scored nothing says so in place of its 0.
+    values[Points] = rework && !points.empty() && WholeNumber(points) == 0 ? kNoPointsMark : points;
     std::string line = JoinColumns(values);
     // One line per contact: a line break in a value would split it.
     for (char& c : line)
@@ -101,9 +103,12 @@ std::string LogViewLine(const contest::LogRow& row) {
 
 LogView BuildLogView(const std::vector<contest::LogRow>& rows) {
     LogView view;
+    std::set<std::pair<std::string, std::string>> worked;  // callsign and band
     for (const contest::LogRow& row : rows) {
         try {
-            std::string line = LogViewLine(row);
+            const std::string band = contest::Trim(row.iBand.empty() ? row.Band : row.iBand);
+            const bool rework = !worked.emplace(contest::Trim(row.callSign), band).second;
+            std::string line = LogViewLine(row, rework);
             view.points += contest::PointsOf(row);
             view.lines.push_back(std::move(line));
             ++view.contacts;

@@ -72,7 +72,7 @@ void TForm1::StartManager() {
     ScreenMode = 1;
 
     contest::LoadManagerSettings(Config);
-    Form1.moveTo(Config.Left, Config.Top);
+    PlaceWindow();
     Edit1.set(Config.MyCall);
     Edit7.set(Config.MyGrid);
     Edit3.set(Config.Name);
@@ -103,6 +103,28 @@ void TForm1::StartManager() {
     if (!IsFolder(workContests)) fs::create_directory(workContests, ignored);
 
     DirectoryListBox1.refresh();
+}
+
+void TForm1::PlaceWindow() {
+    if (Config.Left >= 0 && Config.Top >= 0) {
+        Form1.moveTo(Config.Left, Config.Top);
+    } else if (!placed_) {
+        // A first start opens beside the bridge's window (at its saved place,
+        // or where it opens without one), not over it.
+        contest::Settings bridge;
+        bridge.WorkDir = contest::PathPart(contest::BridgeSettingsFile(Config, platform_));
+        contest::LoadBridgeSettings(bridge);
+        const bool saved = bridge.Left >= 0 && bridge.Top >= 0;
+        const int left = saved ? bridge.Left : contest::kBridgeDefaultLeft;
+        const int width = bridge.Width > 0 ? bridge.Width : contest::kBridgeWindowWidth;
+        Form1.moveTo(left + width + kGapBesideBridge,
+                     saved ? bridge.Top : contest::kBridgeDefaultTop);
+    }
+    placed_ = true;
+    // The settings follow the window, also when the file had no place (a
+    // first start, or after Delete): the window is still where it is.
+    const contest::Window::Place& p = Form1.place();
+    if (p.width >= 0) FormResize(p.left, p.top, p.width, p.height);
 }
 
 void TForm1::Button2Click() {

@@ -120,6 +120,13 @@ public:
     Memo Memo2{*this, "Memo2", false};  // never shown
 
 private:
+    // Pixels between the bridge's window and the manager's beside it.
+    static constexpr int kGapBesideBridge = 16;
+    // The window at its saved place; without one, at a first start beside
+    // the bridge's saved place; the settings then follow the window.
+    void PlaceWindow();
+    bool placed_ = false;
+
     contest::DbAccess access() { return Access(); }
     void ShowStatistics(bool open);
     std::vector<contest::LogRow> shownRows_;  // the contacts of the log view

@@ -234,6 +234,17 @@ void FormWindow::makeControls() {
                             WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, root_, nullptr, nullptr, nullptr);
     if (tips_) SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, 400);
+    // The window's own hint, where no control lies.
+    const std::wstring windowTip = Wide(layout_.toolTip ? layout_.toolTip : "");
+    if (tips_ && !windowTip.empty()) {
+        TTTOOLINFOW info{};
+        info.cbSize = sizeof info;
+        info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        info.hwnd = root_;
+        info.uId = reinterpret_cast<UINT_PTR>(root_);
+        info.lpszText = const_cast<wchar_t*>(windowTip.c_str());
+        SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    }
     std::vector<HWND> made(static_cast<std::size_t>(layout_.count), nullptr);
     std::vector<HWND> groupFrames;
     for (int i = 0; i < layout_.count; ++i) {
@@ -519,7 +530,7 @@ void FormWindow::bind(contest::Control& c) {
         case Kind::FolderTree: {
             auto& tree = static_cast<FolderTree&>(c);
             require(_wcsicmp(cls, WC_TREEVIEWW) == 0, "a tree view");
-            apply = [this, &tree, b, w] {
+            apply = [&tree, b, w] {
                 auto insert = [b, w](HTREEITEM parent, const std::wstring& label,
                                      const std::wstring& path) {
                     TVINSERTSTRUCTW ins{};
@@ -568,7 +579,6 @@ void FormWindow::bind(contest::Control& c) {
                     SendMessageW(w, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(found));
                     SendMessageW(w, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(found));
                 }
-                (void)this;
             };
             break;
         }

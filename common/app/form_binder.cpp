@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +49,7 @@ const char* ColourName(Colour c) {
         case Colour::White:
             break;
     }
-    return "white";
+    return "#8a8a8a";  // off: an unlit lamp, grey
 }
 
 template <class W>
@@ -189,8 +191,28 @@ void FormBinder::bindWindow(Window& window) {
     QWidget* root = root_;
     auto apply = [&window, root, raised = window.raises(), shown = false]() mutable {
         const Window::Place& p = window.place();
-        if (p.left >= 0 && p.top >= 0 && root->pos() != QPoint(p.left, p.top))
-            root->move(p.left, p.top);
+        if (p.left >= 0 && p.top >= 0) {
+            // A place saved on a larger screen, or beside another window, is
+            // pulled onto the screen so that the whole window shows.
+            const QScreen* screen = QGuiApplication::screenAt(QPoint(p.left, p.top));
+            if (!screen) screen = QGuiApplication::primaryScreen();
+            QPoint to(p.left, p.top);
+            if (screen) {
+                const QRect free = screen->availableGeometry();
+                const QSize size = root->frameGeometry().size().expandedTo(root->size());
+                to.setX(std::max(free.left(), std::min(to.x(), free.right() + 1 - size.width())));
+                to.setY(std::max(free.top(), std::min(to.y(), free.bottom() + 1 - size.height())));
+            }
+            // The place is the frame's. A window shown but not yet framed by the
+            // window manager is put there even when Qt thinks it is there already
+            // (the manager has yet to place it), and as a frame, which it would
+            // otherwise get above the place.
+            QWindow* handle = root->windowHandle();
+            if (handle && handle->isVisible() && handle->frameMargins().isNull())
+                handle->setFramePosition(to);
+            else if (root->pos() != to)
+                root->move(to);
+        }
         if (window.role() != Window::Role::Opened) return;
         if (!window.visible()) {
             if (root->isVisible()) root->hide();
@@ -265,15 +287,22 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
         case Control::Kind::Label: {
             auto& label = static_cast<Label&>(c);
             auto* ql = WidgetAs<QLabel>(w, c, "a label");
-            apply = [&label, ql] { ql->setText(ToQt(label.caption())); };
+            apply = [&label, ql] {
+                ql->setText(ToQt(label.caption()));
+                ql->setStyleSheet(label.warning() ? "color: #c00000;" : "");
+            };
             break;
         }
         case Control::Kind::Light: {
+            // A lamp: its colour filling the disc inside a dark rim, and
+            // unlit grey when off, never the white face of a radio button.
             auto& light = static_cast<Light&>(c);
             apply = [&light, w] {
+                const int radius = std::min(w->width(), w->height()) / 2;
                 w->setStyleSheet(
-                    QString("background-color: %1; border: 1px solid #555; border-radius: 7px;")
-                        .arg(ColourName(light.colour())));
+                    QString("background-color: %1; border: 2px solid #303030; border-radius: %2px;")
+                        .arg(ColourName(light.colour()))
+                        .arg(radius));
             };
             break;
         }

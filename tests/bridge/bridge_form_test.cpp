@@ -436,6 +436,48 @@ TEST_F(BridgeForm, DoubtfulLocatorEarnsNoDistancePoints) {
     EXPECT_EQ(rows[2].at("sql_Points"), rows[1].at("sql_Points"));
 }
 
+// The status line follows the contacts of the case above and a record
+// that cannot be read: each line stays until the next contact.
+TEST_F(BridgeForm, StatusLineTellsWhatBecameOfTheLastContact) {
+    const std::string listening = "Listening on 127.0.0.1 and ::1 port 2333";
+    EXPECT_EQ(form.StatusLine.caption(), listening);
+    form.RadioGroup1.select(2);  // JM
+    const std::string second =
+        "<call:5>VK3AB <gridsquare:6>QF22LC <mode:2>CW <qso_date:8>20240427 "
+        "<time_on:6>014500 <freq:6>14.030 <my_gridsquare:6>QF56OD";
+    const struct {
+        std::string datagram, line;
+        bool warning;
+    } steps[] = {
+        {kRecord, "01:02 VK3AB 20 m DIG: logged, 1 point, #1", false},
+        {second, "01:45 VK3AB 20 m CW: re-work of 01:02, 0 points, #2", false},
+        {second + " ", "01:45 VK3AB 20 m CW: not logged: the same contact is in the log already",
+         true},
+        {"<call:5>VK9ZZ <mode:3>FT8 <eor>",
+         "VK9ZZ DIG: not logged: qso_date '' is missing: the record has no date", true},
+    };
+    for (const auto& step : steps) {
+        form.IdUDPServer1UDPRead(step.datagram);
+        EXPECT_EQ(form.StatusLine.caption(), listening + "\n" + step.line) << step.datagram;
+        EXPECT_EQ(form.StatusLine.warning(), step.warning) << step.datagram;
+        for (int i = 0; i < 6; ++i) form.Timer2Timer();  // the lights go out, the line stays
+        form.Timer1Timer();
+        EXPECT_EQ(form.StatusLine.caption(), listening + "\n" + step.line) << step.datagram;
+    }
+
+    // A port that cannot be bound is told in red, and the next one that can.
+    udp.failBind = true;
+    form.Edit3.set("3000");
+    EXPECT_TRUE(contest::StartsWith(form.StatusLine.caption(),
+                                    "Not listening on port 3000: Address already in use\n"))
+        << form.StatusLine.caption();
+    EXPECT_TRUE(form.StatusLine.warning());
+    udp.failBind = false;
+    form.Edit3.set("3001");
+    EXPECT_TRUE(contest::StartsWith(form.StatusLine.caption(),
+                                    "Listening on 127.0.0.1 and ::1 port 3001\n"));
+}
+
 TEST_F(BridgeForm, DatabaseFaultsAreReportedAndTheNextDatagramGoesOn) {
     // A file that is not a database any more.
     { std::ofstream(dir.path() / "Pellix.db3", std::ios::trunc) << std::string(4096, 'x'); }
@@ -449,11 +491,13 @@ TEST_F(BridgeForm, DatabaseFaultsAreReportedAndTheNextDatagramGoesOn) {
 
 TEST_F(BridgeForm, CloseSavesSettingsAndTheRejectNote) {
     form.Qso.RejectNote = "VK3AB Re-work time fail, ";
+    form.Form1.moved({40, 50, 625, 400});  // moved by the user, never resized
     form.FormClose();
     EXPECT_EQ(File("Rejects.txt"), "VK3AB Re-work time fail, \r\n");
     const std::string ini = File("Tarvex.ini");
     EXPECT_TRUE(contest::Contains(ini, "UDP_In=2333")) << ini;
     EXPECT_TRUE(contest::Contains(ini, "Pellix_DB=" + dir.str() + "Pellix.db3")) << ini;
+    EXPECT_TRUE(contest::Contains(ini, "Left=40\r\nTop=50\r\n")) << ini;
 }
 
 // "Finalise data to ZIP" starts the archiver and returns; the clock tick

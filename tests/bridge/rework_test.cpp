@@ -199,7 +199,7 @@ TEST(ReworkFails, UnreadableStoredTimeIsAConversionError) {
 // station were stored: earlier rows judge it as live; a later row that kept
 // its points and that it would have cost them makes it take the zero; a
 // later row the rule would not have touched lets it score.
-TEST(ReworkFailsBeforeStored, LaterStoredContactsCountOnlyWhereTheyWouldHaveLost) {
+TEST(FirstReworkFailureBeforeStored, LaterStoredContactsCountOnlyWhereTheyWouldHaveLost) {
     using enum TScoringBasis;
     struct Case {
         const char* what;
@@ -234,25 +234,28 @@ TEST(ReworkFailsBeforeStored, LaterStoredContactsCountOnlyWhereTheyWouldHaveLost
     for (const auto& c : cases) {
         LogRow row = Row(c.storedBand, c.stored);
         row.Points = c.storedPoints;
-        EXPECT_EQ(
-            ReworkFailsBeforeStored(KindOf(c.basis), {row}, c.currentBand, c.current, c.hours),
-            c.fails)
+        const History history = {row};
+        EXPECT_EQ(FirstReworkFailureBeforeStored(KindOf(c.basis), history, c.currentBand, c.current,
+                                                 c.hours) != nullptr,
+                  c.fails)
             << c.what;
     }
 }
 
 // Rows of both sides: an earlier row that passes and a later one that the
-// contact would have cost its points.
-TEST(ReworkFailsBeforeStored, EarlierAndLaterRowsTogether) {
+// contact would have cost its points. The row named is the one that fails it.
+TEST(FirstReworkFailureBeforeStored, EarlierAndLaterRowsTogether) {
     LogRow before = Row("144", At(3, 0)), after = Row("144", At(7, 0));
     before.Points = after.Points = "100";
+    const History history = {before, after};
     const ReworkKind vhf = KindOf(TScoringBasis::sbVHF);
-    EXPECT_TRUE(ReworkFailsBeforeStored(vhf, {before, after}, "144", At(6, 0), 2));
+    EXPECT_EQ(FirstReworkFailureBeforeStored(vhf, history, "144", At(6, 0), 2), &history[1]);
+    EXPECT_EQ(FirstReworkFailureBeforeStored(vhf, history, "144", At(4, 0), 2), &history[0]);
     // 5:00 is exactly the period after 3:00 and before 7:00: neither fails it.
-    EXPECT_FALSE(ReworkFailsBeforeStored(vhf, {before, after}, "144", At(5, 0), 2));
-    EXPECT_TRUE(ReworkFailsBeforeStored(vhf, {before, after}, "144", At(4, 0), 2));
-    EXPECT_FALSE(
-        ReworkFailsBeforeStored(KindOf(TScoringBasis::sbNone), {after}, "144", At(6, 0), 0));
+    EXPECT_EQ(FirstReworkFailureBeforeStored(vhf, history, "144", At(5, 0), 2), nullptr);
+    EXPECT_EQ(
+        FirstReworkFailureBeforeStored(KindOf(TScoringBasis::sbNone), history, "144", At(6, 0), 0),
+        nullptr);
 }
 
 }  // namespace

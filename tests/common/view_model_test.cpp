@@ -126,7 +126,9 @@ TEST(Controls, EveryKindNotifiesOncePerRealChange) {
         [&] { f.group.select(1); },
         [&] { button.setCaption("Open"); },
         [&] { tree.select("/tmp"); },
-        [&] { window.moveTo(10, 20); },
+        [&] {
+            window.moved({10, 20, 625, 400});
+        },
         [&] { f.timer.start(); },
         [&] { button.setVisible(false); },
         [&] { button.setEnabled(false); },
@@ -170,6 +172,16 @@ TEST(Window, PlaceFromTheProgramAndReportsFromTheShell) {
     EXPECT_EQ(f.errors, (std::vector<std::string>{"not saved"}));
     w.moveTo(5, 6);
     EXPECT_EQ(w.place(), (Window::Place{5, 6, 700, 400}));
+
+    // Each request of the program reaches the shell, also one for the place
+    // the model already holds: the window manager may not have placed the
+    // window there yet.
+    int requests = 0;
+    w.setObserver([&] { ++requests; });
+    w.moveTo(5, 6);
+    w.moveTo(5, 6);
+    w.moveTo(-1, 6);
+    EXPECT_EQ(requests, 2);
 }
 
 // A window that the program opens starts hidden, comes to the front at each

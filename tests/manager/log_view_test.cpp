@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text.h"
+
 namespace morvel {
 namespace {
 
@@ -49,8 +51,8 @@ TEST(LogViewLine, FixedWidthColumns) {
          "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005                  2"},
         {"no time: date and time are empty", Row("VK3AB", "7074", "2", "712/45", ""),
          "                    7074 DIG  -10 001  VK3AB      -12 005           712    2"},
-        {"a contact of no points is marked", Row("VK3AB", "14074", "0"),
-         "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712 dupe"},
+        {"a contact of no points that is no re-work shows its 0", Row("VK3AB", "14074", "0"),
+         "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712    0"},
         {"no points given (no scoring): nothing shown", Row("VK3AB", "14074", ""),
          "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712"},
         {"a comma and a quote stay, a line break is a blank", Row("VK4,\"Q\r\n", "14074", "2"),
@@ -110,7 +112,7 @@ TEST(LogViewHeading, EachTitleStandsOverItsColumnsValues) {
 
     // Below 30 MHz the blank locator keeps the distance and the points in
     // their columns; so does the mark of no points.
-    const std::vector<Word> hf = Words(LogViewLine(Row("VK3AB", "14074", "0")));
+    const std::vector<Word> hf = Words(LogViewLine(Row("VK3AB", "14074", "0"), true));
     ASSERT_EQ(hf.size(), 11u);
     EXPECT_EQ(hf[9].end, heading[10].end);  // distance
     EXPECT_EQ(hf[10].end, heading[11].end);
@@ -125,6 +127,21 @@ TEST(BuildLogView, LinesAndCountsInLogOrder) {
     EXPECT_EQ(view.contacts, 3);
     EXPECT_EQ(view.points, 13);
     EXPECT_TRUE(view.error.empty());
+}
+
+// A re-work of no points reads "dupe"; the first contact with a station, a
+// contact on another band, and a re-work that scored show their points.
+TEST(BuildLogView, AReworkOfNoPointsIsMarked) {
+    LogRow on2m = Row("VK3AB", "144174", "0");
+    on2m.iBand = "144";
+    const LogView view = BuildLogView({Row("VK3AB", "14074", "0"), Row("VK2XY", "14074", "1"),
+                                       Row("VK3AB", "14074", "0"), on2m, Row("VK2XY", "14074", "1"),
+                                       Row("VK3AB", "14074", "")});
+    ASSERT_EQ(view.lines.size(), 6u);
+    const std::vector<std::string> points{"0", "1", "dupe", "0", "1", "712"};  // the last: none
+    for (std::size_t i = 0; i < points.size(); ++i)
+        EXPECT_TRUE(contest::EndsWith(view.lines[i], " " + points[i])) << view.lines[i];
+    EXPECT_EQ(view.points, 2);
 }
 
 TEST(BuildLogView, ALogWithoutContactsIsEmptyWithZeroCounts) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "companion_config.h"
 #include "contest_db.h"
@@ -136,6 +137,42 @@ TEST_F(ManagerForm, FirstStartWithoutSettings) {
     EXPECT_FALSE(form.CheckBox1.enabled());
     EXPECT_FALSE(form.Memo2.visible());
     EXPECT_TRUE(form.DbSlotOpen);
+}
+
+// Where the window opens: its saved place; else, at a first start, beside
+// the bridge's saved window; and wherever it is, the settings keep it,
+// also after Delete took the settings file away.
+TEST_F(ManagerForm, WindowOpensBesideTheBridgeAndItsPlaceIsNeverForgotten) {
+    WriteText(dir.path() / "Tarvex.ini", "[General]\r\nLeft=10\r\nTop=20\r\nWidth=625\r\n");
+    form.Form1.resized({300, 300, 640, 426});  // where the desktop first put it
+    Start();
+    EXPECT_EQ(form.Form1.place(), (contest::Window::Place{10 + 625 + 16, 20, 640, 426}));
+
+    answerYes = true;
+    form.Button9.click();  // Delete: no settings file, the window stays
+    ASSERT_FALSE(fs::exists(dir.path() / "Morvel.ini"));
+    EXPECT_EQ(form.Form1.place().left, 651);
+    form.FormClose();
+    const IniFile saved(dir.path() / "Morvel.ini");
+    for (const auto& [key, value] : std::map<std::string, std::string>{
+             {"Left", "651"}, {"Top", "20"}, {"Width", "640"}, {"Height", "426"}})
+        EXPECT_EQ(saved.ReadString("General", key, ""), value) << key;
+
+    // Without the bridge's place: beside where the bridge opens without one.
+    TForm1 fresh{platform};
+    fs::remove(dir.path() / "Tarvex.ini");
+    fs::remove(dir.path() / "Morvel.ini");
+    fresh.FormActivate();
+    EXPECT_EQ(fresh.Form1.place().left, contest::kBridgeDefaultLeft + 625 + 16);
+    EXPECT_EQ(fresh.Form1.place().top, contest::kBridgeDefaultTop);
+    form.FormClose();
+
+    // A place of its own wins over the bridge's.
+    TForm1 again{platform};
+    again.Form1.resized({0, 0, 640, 426});
+    again.FormActivate();
+    EXPECT_EQ(again.Form1.place().left, 651);
+    EXPECT_EQ(again.Form1.place().top, 20);
 }
 
 TEST_F(ManagerForm, StartWithSettingsOpensAtTheSavedContest) {

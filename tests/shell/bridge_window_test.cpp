@@ -6,6 +6,8 @@
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,6 +25,7 @@
 #include "temp_dir.h"
 #include "text.h"
 #include "udp_endpoints.h"
+#include "widget_checks.h"
 #include "wsjtx_datagram.h"
 
 namespace {
@@ -40,8 +43,9 @@ protected:
 };
 
 TEST_F(BridgeWindow, EveryControlBindsAndTheWindowHasItsFixedSize) {
-    EXPECT_EQ(window.minimumSize(), QSize(625, 500));
-    EXPECT_EQ(window.maximumSize(), QSize(625, 500));
+    EXPECT_EQ(window.minimumSize(),
+              QSize(625, 552));  // grown for the not-logged list and the status line
+    EXPECT_EQ(window.maximumSize(), QSize(625, 552));
     EXPECT_EQ(window.windowTitle(),
               "Tarvex : WSJT-X -> Pellix / Morvel Software Interface :  Havrel");
     EXPECT_EQ(ui.Edit3->text(), "2333");
@@ -90,6 +94,66 @@ TEST_F(BridgeWindow, ModelChangesReachTheWidgetsAndTypedTextReachesTheModel) {
     form.Timer2.start();
     EXPECT_TRUE(idle->isActive());
     EXPECT_EQ(idle->interval(), 100);
+}
+
+// What the user sees: no label cut off, and the entry count and the clock
+// neither typed into nor taking the focus when the window opens.
+TEST_F(BridgeWindow, LabelsWholeAndDisplayBoxesReadOnly) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(testing_support::CutLabels(window), std::vector<std::string>{});
+    for (QLineEdit* box : {ui.Edit35, ui.Edit38}) {
+        EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
+        EXPECT_FALSE(box->hasFocus()) << box->objectName().toStdString();
+    }
+}
+
+// The status line shows the model's text in full, in red while it warns;
+// the lights are lamps: filled with their colour inside a dark rim.
+TEST_F(BridgeWindow, StatusLineAndLamps) {
+    form.Status.listener = {false, "2333", "127.0.0.1 and ::1", "Address already in use"};
+    tarvex::ContactFacts contact;
+    contact.time = "14:48";
+    contact.callSign = "VK5LGT";
+    contact.band = "40 m";
+    contact.mode = "FT8";
+    contact.points = 1;
+    contact.entry = "18";
+    form.Status.lastContact = contact;
+    form.Status.waiting = 2;
+    form.ShowStatusLine();
+    window.show();
+    EXPECT_EQ(ui.StatusLine->text().toStdString(), form.StatusLine.caption());
+    EXPECT_EQ(ui.StatusLine->text().count('\n'), 2);
+    EXPECT_TRUE(ui.StatusLine->styleSheet().contains("color"))
+        << ui.StatusLine->styleSheet().toStdString();
+    const QSize needed = QFontMetrics(ui.StatusLine->font())
+                             .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop,
+                                           ui.StatusLine->text())
+                             .size();
+    EXPECT_LE(needed.width(), ui.StatusLine->contentsRect().width());
+    EXPECT_LE(needed.height(), ui.StatusLine->contentsRect().height());
+    EXPECT_LE(ui.StatusLine->geometry().bottom(), window.height() - 1);
+
+    form.Status.listener.listening = true;
+    form.Status.waiting = 0;
+    form.ShowStatusLine();
+    EXPECT_TRUE(ui.StatusLine->styleSheet().isEmpty());
+
+    // The middle of the lamp and of its left rim, lit and unlit.
+    auto lamp = [&](contest::Colour colour) {
+        form.Shape1.setColour(colour);
+        const QImage image = ui.Shape1->grab().toImage();
+        return std::pair{image.pixelColor(image.width() / 2, image.height() / 2),
+                         image.pixelColor(0, image.height() / 2)};
+    };
+    const auto [red, redRim] = lamp(contest::Colour::Red);
+    EXPECT_GT(red.red(), 200) << red.name().toStdString();
+    EXPECT_LT(red.green(), 60) << red.name().toStdString();
+    EXPECT_LT(redRim.lightness(), 80) << redRim.name().toStdString();
+    const auto [off, offRim] = lamp(contest::Colour::White);
+    EXPECT_LT(off.lightness(), 200) << off.name().toStdString();  // no white face
+    EXPECT_LT(offRim.lightness(), 80) << offRim.name().toStdString();
 }
 
 // The start-up puts the window at its saved place, and the first resize

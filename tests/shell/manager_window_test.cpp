@@ -28,6 +28,7 @@
 #include "stats_pictures.h"
 #include "temp_dir.h"
 #include "text.h"
+#include "widget_checks.h"
 
 namespace {
 
@@ -71,6 +72,24 @@ TEST_F(ManagerWindowTest, EveryControlBindsWithTheWindowsTexts) {
     EXPECT_TRUE(ui.CheckBox1->isChecked());
     EXPECT_FALSE(ui.CheckBox1->isEnabled());
     EXPECT_EQ(ui.Memo5->font().pixelSize(), 12);
+}
+
+// What the user sees: no label cut off, the counts and the clock shown but
+// not typed into, and the panels of the two other views covering the setup
+// view up to the window's edge.
+TEST_F(ManagerWindowTest, LabelsWholeCountsReadOnlyPanelsCoverTheSetupView) {
+    manager.window().show();
+    manager.Activate();
+    EXPECT_EQ(testing_support::CutLabels(manager.window()), std::vector<std::string>{});
+    for (QLineEdit* box : {ui.Edit14, ui.Edit15, ui.Edit35, ui.Edit38}) {
+        EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
+        EXPECT_FALSE(box->focusPolicy() & Qt::TabFocus) << box->objectName().toStdString();
+    }
+    EXPECT_FALSE(ui.Edit5->isReadOnly());
+    for (QWidget* panel : {ui.Panel1, ui.Panel2}) {
+        EXPECT_EQ(panel->geometry().right(), manager.window().width() - 1);
+        EXPECT_TRUE(panel->autoFillBackground());
+    }
 }
 
 TEST_F(ManagerWindowTest, ModelAndWidgetsFollowEachOther) {

@@ -42,10 +42,11 @@ SIZE ClientSize(HWND w) {
 void ExpectEveryControlMade(const FormModel& form, const FormWindow& window) {
     for (const auto& [name, control] : form.controls()) {
         const auto kind = control->kind();
-        if (kind == Control::Kind::Window || kind == Control::Kind::Timer) continue;
+        if (kind == Control::Kind::Window || kind == Control::Kind::Timer ||
+            kind == Control::Kind::FileDialog)
+            continue;  // no control of their own
         EXPECT_NE(window.Control(name), nullptr) << name;
-        EXPECT_EQ(Shown(window.Control(name)) || !control->visible(), true)
-            << name;
+        EXPECT_EQ(Shown(window.Control(name)) || !control->visible(), true) << name;
     }
 }
 
