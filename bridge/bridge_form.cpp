@@ -684,6 +684,8 @@ void TForm1::Button22Click() {
     }
     const RecoveryRange range = ParseRecoveryRange(Edit41.text(), Edit42.text());
     recoveryPlan_ = PlanLogRecovery(file, range);
+    recoveryFile_ = file;
+    recoveryRange_ = range;
     Memo4.setLines(RecoveryListLines(recoveryPlan_, range));
     showRecoveryPlan();
 }
@@ -702,8 +704,7 @@ void TForm1::Button23Click() {
     RecoveryPlan plan = std::move(recoveryPlan_);
     recoveryPlan_ = {};
     showRecoveryPlan();
-    const RecoveryPlan now = PlanLogRecovery(contest::PathFromText(Edit40.text()),
-                                             ParseRecoveryRange(Edit41.text(), Edit42.text()));
+    const RecoveryPlan now = PlanLogRecovery(recoveryFile_, recoveryRange_);
     std::erase_if(plan.missing, [&](const RecoveryItem& item) {
         const bool stillMissing =
             std::any_of(now.missing.begin(), now.missing.end(),

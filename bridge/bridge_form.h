@@ -245,10 +245,12 @@ private:
     // Lists the contact as not logged; reason: what the recovery's summary
     // says of it.
     void notLogged(const std::string& message, const std::string& reason);
-    bool contactFailed_ = false;  // an error ended the pipeline after the parse
-    std::string lastRefusal_;     // why the last contact taken in was not logged
-    std::string contestDate_;     // the contest row's start date
-    RecoveryPlan recoveryPlan_;   // listed in the panel, not yet recovered
+    bool contactFailed_ = false;          // an error ended the pipeline after the parse
+    std::string lastRefusal_;             // why the last contact taken in was not logged
+    std::string contestDate_;             // the contest row's start date
+    RecoveryPlan recoveryPlan_;           // listed in the panel, not yet recovered
+    std::filesystem::path recoveryFile_;  // the file and range it was listed for
+    RecoveryRange recoveryRange_;
     void showRecoveryPlan();
     contest::TDateTime lastStrayReport_ = -1;  // UTC; -1: none yet
     bool settingsLoaded_ = false;
