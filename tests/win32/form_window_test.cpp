@@ -73,7 +73,7 @@ TEST_F(BridgeShell, EveryControlIsMadeAtTheFormsSize) {
     ExpectEveryControlMade(form, window);
     const SIZE size = ClientSize(window.handle());
     EXPECT_EQ(size.cx, 625);
-    EXPECT_EQ(size.cy, 400);
+    EXPECT_EQ(size.cy, 552);  // grown for the not-logged list and the status line
     EXPECT_EQ(TextOf(window.handle()),
               "Tarvex : WSJT-X -> Pellix / Morvel Software Interface :  Havrel");
     EXPECT_EQ(TextOf(window.Control("Edit3")), "2333");
@@ -261,9 +261,13 @@ TEST_F(BridgeShell, QuestionsAnswerTheModelOnTheWindowsThread) {
         });
         EXPECT_EQ(window.OpenBoxes(), 1);
         HWND box = nullptr;
+        // The question's box is the one with a Yes button: boxes of other
+        // tests may still be open.
         ASSERT_TRUE(PumpUntil(window, [&] {
-            box = FindWindowW(L"#32770", L"Tarvex");
-            return box != nullptr;
+            box = nullptr;
+            while ((box = FindWindowExW(nullptr, box, L"#32770", L"Tarvex")) != nullptr)
+                if (GetDlgItem(box, IDYES)) return true;
+            return false;
         }));
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
         ASSERT_TRUE(PumpUntil(window, [&] { return window.OpenBoxes() == 0; }));
