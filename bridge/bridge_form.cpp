@@ -1,5 +1,6 @@
 #include "bridge_form.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -29,6 +30,17 @@ const char* const kSampleRecord =
 
 namespace {
 
+// How long a statement waits for another program's lock. Short, so that the
+// window never waits long; a contact that meets a longer lock waits in the
+// pending store and is tried again.
+constexpr int kBusyTimeoutMs = 50;
+
+// Contacts named in the warning before "...".
+constexpr std::size_t kContactsNamed = 5;
+
+// The listener is tried again every this many ticks of Timer5.
+constexpr int kListenRetryTicks = 3;
+
 std::uint16_t PortNumber(const std::string& text) {
     const int p = StrToInt(text);
     if (p < 1 || p > 65535)
@@ -36,10 +48,31 @@ std::uint16_t PortNumber(const std::string& text) {
     return static_cast<std::uint16_t>(p);
 }
 
+// A file the write needs cannot be written: the contact waits.
+class WriteBlocked : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The fault of a message that names the file first: its last part.
+std::string FaultOf(const std::string& message) {
+    const std::size_t colon = message.rfind(": ");
+    return colon == std::string::npos ? message : message.substr(colon + 2);
+}
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     : BaseForm(platform, contest::SlotOwner::Bridge, {250, 100, false}), udp_(udp) {
+    ZConn.SetBusyTimeout(kBusyTimeoutMs);
+    Timer4.onTimer([this] { Timer4Timer(); });
+    Timer5.onTimer([this] { Timer5Timer(); });
     Edit7.onChange([this] { Edit7Change(); });
     // Typed text in these boxes takes effect when the edit is committed (Enter
     // or leaving the box), not at every keystroke: a half-typed record would
@@ -66,6 +99,10 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     CheckBox4.onClick([this] { CheckBox4Click(); });
     CheckBox5.setEnabled(false);
     RadioGroup1.onClick([this] { RadioGroup1Click(); });
+}
+
+TForm1::~TForm1() {
+    Receipts.Stop();  // before the members its hand-over uses go
 }
 
 bool TForm1::HasSwitch(std::string_view name) const {
@@ -113,9 +150,10 @@ void TForm1::FormActivate() {
     if (!Settings.DbPath.empty() && Settings.DbPath.back() == contest::PathSeparator())
         Settings.DbPath = Settings.DbFile;
 
-    // A port that is not a number or cannot be bound is reported, and the
-    // start-up goes on: the database is still opened, so that the contacts
-    // are written once the operator has put a usable port in the port box.
+    // A port that is not a number or cannot be bound is reported and tried
+    // again every few seconds, and the start-up goes on: the database is
+    // still opened, so that the contacts are written once the port is free
+    // or the operator has put a usable one in the port box.
     if (guard([this] { BindListener(); }))
         trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + Edit3.text());
 
@@ -133,9 +171,24 @@ void TForm1::FormActivate() {
     DbSlotOpen = true;
 
     if (contest::IsFile(Settings.DbFile)) {
-        OpenContestDatabase();
-        trace("Contest database " + Settings.DbFile + " open: \"" + Edit2.text() + "\", " +
-              (Edit35.text().empty() ? "no" : Edit35.text()) + " entries");
+        openPendingStore();
+        // A database that cannot be used is reported once, and the bridge
+        // listens on: what it receives waits in the pending store until the
+        // operator has put the file right.
+        try {
+            OpenContestDatabase();
+            trace("Contest database " + Settings.DbFile + " open: \"" + Edit2.text() + "\", " +
+                  (Edit35.text().empty() ? "no" : Edit35.text()) + " entries");
+        } catch (const contest::DatabaseError& e) {
+            dbProblem_ = e.what();
+            Timer5.start();
+            reported_.insert(FaultOf(dbProblem_));
+            ReportError(dbProblem_ +
+                        ". Contacts received are kept until it can be written, and the "
+                        "bridge keeps trying.");
+        }
+        if (!queue_.empty()) Timer4.start();
+        showWarnings();
     } else {
         saveSettings();
         terminate("Database error",
@@ -148,14 +201,15 @@ void TForm1::FormActivate() {
 void TForm1::OpenContestDatabase() {
     if (!contest::IsFile(Settings.DbFile)) return;
     ZConn.SetDatabase(Settings.DbFile);
+    contest::CheckContestDatabase(Access());
     ZConn.Connect();
     ContestOpen = true;
     Label2.setCaption("Contest");
     try {
         Edit35.set(contest::CountLogEntries(Access()));
-        const contest::TContestInfo info = contest::ReadContestRow(Access());
-        Edit1.set(info.CallSign);
-        Edit2.set(info.Contest);
+        contest_ = contest::ReadContestRow(Access());
+        Edit1.set(contest_.CallSign);
+        Edit2.set(contest_.Contest);
     } catch (...) {
         // A file without the contest tables: report it once, closed, rather
         // than leave the connection for the clock timer to count again.
@@ -191,10 +245,27 @@ void TForm1::Button18Click() {
 void TForm1::WriteContact() {
     if (Edit12.text().empty() || !Qso.WriteAllowed) return;
     if (!Edit11.text().empty()) Qso.Seq = Edit11.text();
+    const contest::ContactKey key{Qso.callSign, contest::Trim(Qso.Freq), Qso.iBand, Qso.WLctr,
+                                  Edit12.text()};
     ContactInsert insert = BuildContactInsert(Qso);
-    contest::WriteTextFile("sqlwr.txt", insert.text + "\r\n");
+    // Replaced whole or left as it was: a full disk never leaves half a line.
+    try {
+        contest::WriteFileAtomically("sqlwr.txt", insert.text + "\r\n",
+                                     contest::Durability::Unsynced);
+    } catch (const std::exception& e) {
+        throw WriteBlocked(e.what());
+    }
     insert.values.emplace_back(kContactTimeParameter, Edit12.text());
-    contest::ExecuteInsert(Access(), insert.boundText, insert.values);
+    // A contact tried before may have been stored by that try (its row
+    // committed, the count after it failed): then it is not written again.
+    if (contest::InsertLogRow(Access(), insert.boundText, insert.values, contest_,
+                              run_.checkStored ? &key : nullptr)) {
+        run_.wrote = true;
+    } else {
+        Qso.WriteAllowed = false;
+        Shape1.setColour(Colour::Yellow);
+        trace(Qso.callSign + " " + Edit12.text() + " is already in the log: not written again");
+    }
     Edit35.set(contest::CountLogEntries(Access()));
     ZConn.Disconnect();
 }
@@ -233,6 +304,8 @@ void TForm1::saveSettings() {
 
 void TForm1::FormClose() {
     ZConn.Disconnect();
+    Receipts.Stop();
+    Pending.Close();
     if (settingsLoaded_) saveSettings();
     if (!Qso.RejectNote.empty()) contest::WriteTextFile("Rejects.txt", Qso.RejectNote + "\r\n");
 
@@ -258,6 +331,8 @@ void TForm1::Button1Click() {
 
 void TForm1::Button3Click() {
     ZConn.Disconnect();
+    Receipts.Stop();
+    Pending.Close();
     if (settingsLoaded_) saveSettings();  // never the defaults over unread settings
     terminate("", "", 0);
 }
@@ -267,30 +342,255 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::BindListener() {
-    udp_.BindListener(PortNumber(Edit3.text()));
+    const std::uint16_t port = PortNumber(Edit3.text());
+    try {
+        udp_.BindListener(port);
+    } catch (const std::exception& e) {
+        if (heldPort_ != 0 && heldPort_ != port)
+            throw std::runtime_error("Cannot listen on port " + std::to_string(port) + ": " +
+                                     e.what() + ". Still listening on port " +
+                                     std::to_string(heldPort_) + ".");
+        heldPort_ = 0;
+        listenProblem_ = "Not listening on port " + std::to_string(port) + ": " + e.what();
+        Label4.setCaption("Not listening");
+        Timer5.start();
+        showWarnings();
+        throw std::runtime_error(listenProblem_ + ". The bridge tries again every few seconds.");
+    }
+    heldPort_ = port;
+    listenProblem_.clear();
+    Label4.setCaption("Listens UDP port " + std::to_string(port));
+    showWarnings();
+}
+
+void TForm1::tryListening() {
+    try {
+        BindListener();
+        trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + Edit3.text());
+    } catch (const std::exception&) {
+        // Still taken: the warning stands; the first failure was reported.
+    }
 }
 
 void TForm1::IdUDPServer1UDPRead(std::string_view bytes) {
-    Qso.WriteAllowed = true;
-    const std::string text = DecodeDatagram(bytes);
-    Edit7.set(RecordBoxText(text));  // runs the pipeline; its errors are reported there
-    Shape2.setColour(Colour::Green);
+    std::string logError;
     try {
-        contest::AppendLine(ContestFile("udp_log.txt"), text);
+        contest::AppendLine(ContestFile("udp_log.txt"), DecodeDatagram(bytes));
     } catch (const std::exception& e) {
-        trace(e.what());  // the reception log is best effort: no message box for it
-        return;
+        logError = e.what();
     }
-    if (EchoEnabled()) {
-        try {
-            udp_.SendEcho(static_cast<std::uint16_t>(PortNumber(Edit3.text()) + 1), text);
-        } catch (const std::exception& e) {
-            trace(std::string("Echo not sent: ") + e.what());
-        }
+    Received(Pending.Take({std::string(bytes)}, NowMs()), logError);
+}
+
+void TForm1::sendEcho(const std::string& text) {
+    if (!EchoEnabled()) return;
+    try {
+        udp_.SendEcho(static_cast<std::uint16_t>(PortNumber(Edit3.text()) + 1), text);
+    } catch (const std::exception& e) {
+        trace(std::string("Echo not sent: ") + e.what());
     }
 }
 
+void TForm1::Received(std::vector<Receipt> receipts, const std::string& logError) {
+    if (!logError.empty()) trace(logError);  // the reception log is best effort: no box for it
+    for (Receipt& r : receipts) {
+        const std::string text = DecodeDatagram(r.bytes);
+        Shape2.setColour(Colour::Green);
+        if (logError.empty()) sendEcho(text);
+        // A copy of a record already stored or already waiting is not
+        // processed again; one whose earlier run failed is.
+        std::string record = RecordBoxText(text);
+        if (queuedTexts_.count(record) > 0 ||
+            (queue_.empty() && lastRunFinished_ && record == Edit7.text())) {
+            Pending.Finish(r.id);
+            continue;
+        }
+        ++queuedTexts_[record];
+        queue_.push_back(Queued{std::move(r), std::move(record), false, {}});
+    }
+    runNext();
+    showWarnings();
+}
+
+void TForm1::Timer4Timer() {
+    runNext();
+    showWarnings();
+}
+
+void TForm1::runNext() {
+    if (queue_.empty() || !cause_.empty() || !dbProblem_.empty()) {
+        Timer4.stop();
+        if (!queue_.empty() && !dbProblem_.empty()) waitFor(FaultOf(dbProblem_), dbProblem_);
+        return;
+    }
+    Queued& next = queue_.front();
+    // A run that must be tried again leaves the points total as it found it.
+    const long long points = PointsTotal;
+    const std::string pointsText = Edit4.text();
+    run_ = Run{};
+    run_.active = true;
+    run_.checkStored = next.tried;
+    Qso.WriteAllowed = true;
+    if (!Edit7.set(next.text)) guard([this] { Edit7Change(); });
+    const Run done = run_;
+    run_ = Run{};
+    if (!done.waitFor.empty()) {
+        PointsTotal = points;
+        Edit4.set(pointsText);
+        ZConn.Disconnect();
+        next.tried = true;
+        waitFor(done.waitFor, done.waitMessage);
+        return;
+    }
+    lastRunFinished_ = !done.failed;
+    if (done.wrote && waited_ > 0) ++waitedWritten_;
+    finishFront();
+    if (queue_.empty())
+        Timer4.stop();
+    else
+        Timer4.start();
+}
+
+void TForm1::finishFront() {
+    const Queued& front = queue_.front();
+    Pending.Finish(front.receipt.id);
+    if (const auto it = queuedTexts_.find(front.text);
+        it != queuedTexts_.end() && --it->second == 0)
+        queuedTexts_.erase(it);
+    queue_.pop_front();
+    if (queue_.empty() && waited_ > 0) {
+        Inform("All contacts that waited for the database are done: " +
+               std::to_string(waitedWritten_) + " written.");
+        waited_ = 0;
+        waitedWritten_ = 0;
+        reported_.clear();
+    }
+}
+
+void TForm1::waitFor(const std::string& cause, const std::string& message) {
+    cause_ = cause;
+    waited_ = std::max<std::size_t>(waited_, queue_.size());
+    Timer4.stop();
+    Timer5.start();
+    // One box per cause, not one per contact.
+    if (reported_.insert(cause).second)
+        ReportError(message +
+                    ". The contact waits, with those received after it, and is "
+                    "written as soon as the database can be written.");
+}
+
+void TForm1::Timer5Timer() {
+    ++retryTicks_;
+    if (heldPort_ == 0 && retryTicks_ % kListenRetryTicks == 0) tryListening();
+    if (Pending.Unsaved() > 0) Pending.Flush();
+    if (!dbProblem_.empty()) openDatabaseAgain();
+    if (dbProblem_.empty() && !cause_.empty()) {
+        cause_.clear();
+        runNext();
+    }
+    showWarnings();
+    if (heldPort_ != 0 && dbProblem_.empty() && cause_.empty() && Pending.Unsaved() == 0)
+        Timer5.stop();
+}
+
+void TForm1::openDatabaseAgain() {
+    // The contest shown now is no change of contest: the calculation log stays.
+    started_ = false;
+    try {
+        OpenContestDatabase();
+        dbProblem_.clear();
+        trace("Contest database " + Settings.DbFile + " open: \"" + Edit2.text() + "\", " +
+              (Edit35.text().empty() ? "no" : Edit35.text()) + " entries");
+        if (!queue_.empty()) {
+            cause_.clear();
+            Timer4.start();
+        }
+    } catch (const contest::DatabaseError& e) {
+        dbProblem_ = e.what();
+        ZConn.Disconnect();
+    }
+    started_ = true;
+}
+
+void TForm1::openPendingStore() {
+    for (Receipt& r : Pending.Open(ContestFile(kPendingFileName))) {
+        std::string record = RecordBoxText(DecodeDatagram(r.bytes));
+        ++queuedTexts_[record];
+        queue_.push_back(Queued{std::move(r), std::move(record), true, {}});
+    }
+    if (!queue_.empty())
+        trace(std::to_string(queue_.size()) + " contacts received before are not finished yet");
+    if (const std::string problem = Pending.Problem(); !problem.empty()) ReportError(problem);
+    if (Post)
+        Receipts.Start(Pending, ContestFile("udp_log.txt"),
+                       [this](std::vector<Receipt> receipts, std::string logError) {
+                           Post([this, receipts, logError]() mutable {
+                               Received(std::move(receipts), logError);
+                           });
+                       });
+}
+
+void TForm1::showWarnings() {
+    std::vector<std::string> lines;
+    if (heldPort_ == 0 && !listenProblem_.empty()) lines.push_back(listenProblem_);
+    const std::string cause = !cause_.empty() ? cause_ : FaultOf(dbProblem_);
+    if (!cause.empty() && !queue_.empty()) {
+        std::string line = std::to_string(queue_.size()) +
+                           (queue_.size() == 1 ? " contact" : " contacts") +
+                           " not yet in the database (" + cause + "): ";
+        for (std::size_t i = 0; i < queue_.size() && i < kContactsNamed; ++i) {
+            Queued& q = queue_[i];
+            if (q.label.empty()) q.label = ContactLabel(q.text);
+            line += (i > 0 ? ", " : "") + q.label;
+        }
+        if (queue_.size() > kContactsNamed) line += ", ...";
+        lines.push_back(line);
+    } else if (!dbProblem_.empty()) {
+        lines.push_back("The contest database cannot be used (" + cause + ")");
+    }
+    if (const std::string problem = Pending.Problem(); !problem.empty()) {
+        const std::size_t unsaved = Pending.Unsaved();
+        lines.push_back(problem + (unsaved == 0 ? ""
+                                                : "; " + std::to_string(unsaved) +
+                                                      " contacts are kept in memory only"));
+    }
+    if (drops_ > 0)
+        lines.push_back(std::to_string(drops_) +
+                        " datagrams were dropped by the system before the bridge could read them");
+    std::string text;
+    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+    WarningLabel.setCaption(text);
+}
+
 void TForm1::Edit7Change() {
+    if (!run_.active) {
+        RunPipeline();  // a record typed by the operator
+        return;
+    }
+    // A received contact: what the database or the disk refuses now waits
+    // to be tried again; any other error ends it, reported by the box.
+    try {
+        RunPipeline();
+    } catch (const contest::WrongContestError& e) {
+        run_.waitFor = "another contest's file is in its place";
+        run_.waitMessage = e.what();
+    } catch (const contest::DatabaseError& e) {
+        const std::string suffix = ": " + Settings.DbFile;
+        std::string fault = e.what();
+        if (contest::EndsWith(fault, suffix)) fault.resize(fault.size() - suffix.size());
+        run_.waitFor = fault;
+        run_.waitMessage =
+            "The contest database \"" + Settings.DbFile + "\" cannot be written: " + fault;
+    } catch (const WriteBlocked& e) {
+        run_.waitFor = e.what();
+        run_.waitMessage = e.what();
+    } catch (...) {
+        run_.failed = true;
+        throw;
+    }
+}
+
+void TForm1::RunPipeline() {
     if (!ZConn.Connected() && ContestOpen) {
         ZConn.Connect();
         SetWriteEnabled(true);
@@ -391,9 +691,16 @@ void TForm1::Edit2Change() {
 }
 
 void TForm1::Edit3Change() {
-    const std::uint16_t port = PortNumber(Edit3.text());
-    udp_.BindListener(port);
-    Label4.setCaption("Listens UDP port " + Edit3.text());
+    // A port that cannot be used leaves the listener where it was, and the
+    // box shows that port again, so it is the one saved.
+    try {
+        BindListener();
+    } catch (...) {
+        if (heldPort_ != 0 && Edit3.text() != std::to_string(heldPort_))
+            Edit3.set(std::to_string(heldPort_));
+        throw;
+    }
+    const std::uint16_t port = heldPort_;
     if (HasSwitch("UDP_ECHO") || EchoEnabled()) {
         const std::uint16_t echoPort = static_cast<std::uint16_t>(port + 1);
         udp_.MoveSecondEndpoint(echoPort);
@@ -418,6 +725,15 @@ void TForm1::RadioGroup1Click() {
 }
 
 void TForm1::Timer1Timer() {
+    if (const std::uint64_t drops = udp_.DroppedDatagrams(); drops != drops_) {
+        drops_ = drops;
+        showWarnings();
+    }
+    // Without a window the warnings are printed, once per change.
+    if (WarningLabel.caption() != warningShown_) {
+        warningShown_ = WarningLabel.caption();
+        if (!warningShown_.empty()) trace(warningShown_);
+    }
     if (ZConn.Connected()) {
         // A count that fails is reported once: the connection is closed, so
         // the next tick does not run it again.

@@ -4,17 +4,23 @@
 // platform seam and the UDP ports that the shell (bridge/app) provides.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base_form.h"
 #include "contest_db.h"
 #include "contest_rules.h"
+#include "pending_store.h"
 #include "platform.h"
 #include "qso_record.h"
+#include "receipt_writer.h"
 #include "settings.h"
 #include "udp_ports.h"
 #include "view_model.h"
@@ -36,6 +42,7 @@ extern const char* const kSampleRecord;  // the record box's design-time text
 class TForm1 : public contest::BaseForm {
 public:
     TForm1(contest::Platform& platform, UdpPorts& udp);
+    ~TForm1() override;
 
     // Window events.
     void FormCreate(const std::vector<std::string>& parameters);
@@ -58,9 +65,34 @@ public:
     void Button10Click();  // Adj Time
     void Button18Click();  // Extract Matches
 
-    // Intake of one datagram, as the listener hands it over.
+    // Intake of one datagram on the window's thread: it is written to the
+    // reception log and the pending store here, then processed as Received.
     void IdUDPServer1UDPRead(std::string_view bytes);
     void BindListener();
+
+    // ---- Received contacts: kept until they are in the database ----
+    //
+    // Every received datagram is a receipt in the pending store until its
+    // contact is finished: its row is committed, or the pipeline decided not
+    // to write it (a bad record, a duplicate, no contest). Receipts are
+    // processed one at a time in arrival order. A contact whose database
+    // work fails (locked, read only, full, missing, not a database, another
+    // contest's file) stays first in line and is tried again by Timer5;
+    // contacts that arrive meanwhile wait behind it, and the warning label
+    // says so until all are written.
+
+    // Receipts already in the store and the reception log (logError tells
+    // why a log line is missing), on the window's thread.
+    void Received(std::vector<Receipt> receipts, const std::string& logError);
+    void Timer4Timer();  // processes the next receipt in line
+    void Timer5Timer();  // tries again what waits: contacts, the database, the port
+    std::size_t Waiting() const { return queue_.size(); }
+
+    PendingStore Pending;    // the journal in the contest folder
+    ReceiptWriter Receipts;  // the shell's receiver thread pushes datagrams into it
+    // Runs a task on the window's thread soon; set by a shell whose receiver
+    // thread hands datagrams to Receipts.
+    std::function<void(std::function<void()>)> Post;
 
     // The pipeline, run by every change of the record box.
     void Edit7Change();
@@ -141,6 +173,9 @@ public:
     Label Label4{*this, "Label4", "Listens UDP port 2333"};
     Label Label39{*this, "Label39", "..."};
     Label Label43{*this, "Label43", "to callsign", false};
+    // Standing warnings, one per line: the port not held, contacts waiting
+    // for the database, receipts not on disk, datagrams the system dropped.
+    Label WarningLabel{*this, "WarningLabel", ""};
 
     Memo Memo1{*this, "Memo1", false};
     Memo Memo2{*this, "Memo2"};  // history box
@@ -171,12 +206,55 @@ public:
     Control Label24{*this, "Label24", Control::Kind::Plain, false};
     Control Label25{*this, "Label25", Control::Kind::Plain, false};
 
+    Timer Timer4{*this, "Timer4", 0, false};
+    Timer Timer5{*this, "Timer5", 1000, false};
+
 private:
     void IdleClosed() override;
     void saveSettings();
     void deleteCalcLog() const;
     bool settingsLoaded_ = false;
     bool started_ = true;  // false while the start-up sequence runs
+
+    struct Queued {
+        Receipt receipt;
+        std::string text;    // as the record box takes it
+        bool tried = false;  // an earlier run may have stored it
+        std::string label;   // call and time, once worked out
+    };
+    // What the current run of the pipeline for a receipt came to.
+    struct Run {
+        bool active = false;
+        bool checkStored = false;  // the write looks for its row first
+        bool failed = false;       // an error ended it: reported, finished
+        bool wrote = false;        // its row was inserted
+        std::string waitFor;       // why it must be tried again, in a few words
+        std::string waitMessage;   // the same, naming the file
+    };
+    void RunPipeline();
+    void runNext();
+    void finishFront();
+    void waitFor(const std::string& cause, const std::string& message);
+    void openPendingStore();
+    void openDatabaseAgain();
+    void tryListening();
+    void showWarnings();
+    void sendEcho(const std::string& text);
+    std::deque<Queued> queue_;
+    std::unordered_map<std::string, int> queuedTexts_;
+    Run run_;
+    std::string cause_;               // why the first in line waits; empty while they flow
+    std::set<std::string> reported_;  // causes shown in a box since all were last written
+    std::size_t waited_ = 0;          // most contacts waiting since all were last done
+    std::size_t waitedWritten_ = 0;   // of those, written
+    bool lastRunFinished_ = false;    // the record box's text was fully processed
+    std::string dbProblem_;           // why the contest database cannot be used; empty when it can
+    contest::TContestInfo contest_;   // the contest being logged
+    std::uint16_t heldPort_ = 0;      // the port listened on; 0 for none
+    std::string listenProblem_;
+    int retryTicks_ = 0;
+    std::uint64_t drops_ = 0;
+    std::string warningShown_;
 
     void trace(const std::string& text) const {
         if (Trace) Trace(text);

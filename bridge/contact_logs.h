@@ -18,4 +18,8 @@ std::string RecordBoxText(std::string_view decoded);
 // The line of "calc_log.txt" for the contact (without the line end).
 std::string CalcLogLine(const TQsoRecord& qso);
 
+// A received record in a few words for a list: the callsign and the hour and
+// minute of the contact time ("VK3ABC 0412"); "?" for what it cannot read.
+std::string ContactLabel(std::string_view record);
+
 }  // namespace tarvex

@@ -479,10 +479,10 @@ TEST(BridgeStart, MissingDatabaseEndsWithTheDatabaseError) {
 }
 
 // A database file without the contest tables (here an empty file, which
-// SQLite reads as an empty database) fails the start-up's first query. The
-// failure is reported once and the connection is closed: the clock timer must
-// not find it open and repeat the failing count four times a second, nor may
-// a failed "Extract Matches" leave it open for that.
+// SQLite reads as an empty database) fails the start-up's check. The failure
+// is reported once, naming the file, and the connection is closed: the clock
+// timer must not find it open and repeat the failing count four times a
+// second, nor may a failed "Extract Matches" leave it open for that.
 TEST(BridgeStart, DatabaseWithoutTablesIsReportedOnceAndClosed) {
     testing_support::TempDir dir;
     testing_support::CurrentDir cwd{dir.path()};
@@ -495,7 +495,10 @@ TEST(BridgeStart, DatabaseWithoutTablesIsReportedOnceAndClosed) {
     form.FormCreate({});
     form.guard([&] { form.FormActivate(); });
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(contest::Contains(errors[0], "no such table")) << errors[0];
+    EXPECT_TRUE(contest::Contains(errors[0], "\"" + dir.str() +
+                                                 "Pellix.db3\" is not a contest "
+                                                 "database: it has no table Contest"))
+        << errors[0];
     EXPECT_FALSE(form.ZConn.Connected());
     EXPECT_EQ(form.Shape3.colour(), Colour::White);
     for (int i = 0; i < 8; ++i) form.Timer1.fire();
