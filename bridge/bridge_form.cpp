@@ -154,8 +154,9 @@ void TForm1::FormActivate() {
     // again every few seconds, and the start-up goes on: the database is
     // still opened, so that the contacts are written once the port is free
     // or the operator has put a usable one in the port box.
-    if (guard([this] { BindListener(); }))
-        trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + Edit3.text());
+    guard([this] { BindListener(); });
+    if (heldPort_ != 0)
+        trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + std::to_string(heldPort_));
 
     SetWriteEnabled(true);
     const bool debug = HasSwitch("DEBUG");
@@ -342,34 +343,43 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::BindListener() {
-    const std::uint16_t port = PortNumber(Edit3.text());
+    std::uint16_t port = 0;
+    std::string reason;
     try {
+        port = PortNumber(Edit3.text());
         udp_.BindListener(port);
     } catch (const std::exception& e) {
-        if (heldPort_ != 0 && heldPort_ != port)
-            throw std::runtime_error("Cannot listen on port " + std::to_string(port) + ": " +
-                                     e.what() + ". Still listening on port " +
-                                     std::to_string(heldPort_) + ".");
-        heldPort_ = 0;
-        listenProblem_ = "Not listening on port " + std::to_string(port) + ": " + e.what();
-        Label4.setCaption("Not listening");
-        Timer5.start();
-        showWarnings();
-        throw std::runtime_error(listenProblem_ + ". The bridge tries again every few seconds.");
+        reason = e.what();
     }
-    heldPort_ = port;
-    listenProblem_.clear();
-    Label4.setCaption("Listens UDP port " + std::to_string(port));
+    if (reason.empty()) {
+        heldPort_ = port;
+        listenProblem_.clear();
+        Label4.setCaption("Listens UDP port " + std::to_string(port));
+        showWarnings();
+        return;
+    }
+    if (heldPort_ != 0)
+        throw std::runtime_error("Cannot listen on port " + Edit3.text() + ": " + reason +
+                                 ". Still listening on port " + std::to_string(heldPort_) + ".");
+    // Listening nowhere: the label says so and the port is tried again; a
+    // failure is reported once, not at every try.
+    const std::string problem = "Not listening on port " + Edit3.text() + ": " + reason;
+    const bool isNew = problem != listenProblem_;
+    listenProblem_ = problem;
+    Label4.setCaption("Not listening");
+    Timer5.start();
     showWarnings();
+    if (isNew) throw std::runtime_error(problem + ". The bridge tries again every few seconds.");
 }
 
 void TForm1::tryListening() {
     try {
         BindListener();
-        trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + Edit3.text());
     } catch (const std::exception&) {
-        // Still taken: the warning stands; the first failure was reported.
+        // Reported when it first failed; the warning stands meanwhile.
     }
+    if (heldPort_ != 0)
+        trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + std::to_string(heldPort_));
 }
 
 void TForm1::IdUDPServer1UDPRead(std::string_view bytes) {
@@ -700,6 +710,7 @@ void TForm1::Edit3Change() {
             Edit3.set(std::to_string(heldPort_));
         throw;
     }
+    if (heldPort_ == 0) return;  // not listening: the warning says why
     const std::uint16_t port = heldPort_;
     if (HasSwitch("UDP_ECHO") || EchoEnabled()) {
         const std::uint16_t echoPort = static_cast<std::uint16_t>(port + 1);

@@ -30,14 +30,14 @@ QString Receiver::bindListener(quint16 port) {
     try {
         v4 = ListenSocket(false, port);
     } catch (const BindError& e) {
-        return QString("Cannot listen on 127.0.0.1 port %1: %2").arg(port).arg(e.what());
+        return QString::fromStdString(e.what());
     }
     try {
         v6 = ListenSocket(true, port);
     } catch (const BindError& e) {
         // A machine without IPv6 has no ::1; that is no fault of the bridge.
         if (e.code() != EADDRNOTAVAIL && e.code() != EAFNOSUPPORT)
-            return QString("Cannot listen on ::1 port %1: %2").arg(port).arg(e.what());
+            return QString("::1: %1").arg(e.what());
     }
     drain();  // what the old sockets hold still counts
     listen(v4_, std::move(v4));
