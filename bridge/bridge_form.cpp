@@ -345,9 +345,13 @@ void TForm1::Button5Click() {
 void TForm1::BindListener() {
     std::uint16_t port = 0;
     std::string reason;
+    bool number = true;  // the box holds a port number
     try {
         port = PortNumber(Edit3.text());
         udp_.BindListener(port);
+    } catch (const contest::ConversionError& e) {
+        reason = e.what();
+        number = false;
     } catch (const std::exception& e) {
         reason = e.what();
     }
@@ -363,13 +367,16 @@ void TForm1::BindListener() {
                                  ". Still listening on port " + std::to_string(heldPort_) + ".");
     // Listening nowhere: the label says so and the port is tried again; a
     // failure is reported once, not at every try.
-    const std::string problem = "Not listening on port " + Edit3.text() + ": " + reason;
+    const std::string problem = number ? "Not listening on port " + Edit3.text() + ": " + reason
+                                       : "Not listening: " + reason;
     const bool isNew = problem != listenProblem_;
     listenProblem_ = problem;
     Label4.setCaption("Not listening");
     Timer5.start();
     showWarnings();
-    if (isNew) throw std::runtime_error(problem + ". The bridge tries again every few seconds.");
+    if (isNew)
+        throw std::runtime_error(problem + (number ? ". The bridge tries again every few seconds."
+                                                   : ". Type a port number in the UDP box."));
 }
 
 void TForm1::tryListening() {

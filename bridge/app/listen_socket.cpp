@@ -1,6 +1,7 @@
 #include "listen_socket.h"
 
 #include <arpa/inet.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -109,6 +110,13 @@ std::size_t ListenSocket::ReadWaiting(std::vector<std::string>& out) {
         out.emplace_back(buffer_.data(), static_cast<std::size_t>(n));
         ++count;
     }
+    // The count that came with the last datagram misses drops after it was
+    // queued; the socket's own figure has them too.
+    std::uint32_t info[SK_MEMINFO_VARS] = {};
+    socklen_t len = sizeof info;
+    if (fd_ >= 0 && ::getsockopt(fd_, SOL_SOCKET, SO_MEMINFO, info, &len) == 0 &&
+        len > SK_MEMINFO_DROPS * sizeof info[0] && info[SK_MEMINFO_DROPS] > drops_)
+        drops_ = info[SK_MEMINFO_DROPS];
     return count;
 }
 

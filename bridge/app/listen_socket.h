@@ -48,7 +48,7 @@ public:
     // many. Never waits.
     std::size_t ReadWaiting(std::vector<std::string>& out);
 
-    // Datagrams the system dropped on this socket, as of the last one read.
+    // Datagrams the system dropped on this socket, as of the last read.
     std::uint32_t Drops() const { return drops_; }
 
     // Sets the receive buffer the system may grant, for tests that fill it.
