@@ -356,11 +356,11 @@ void PendingStore::Finish(std::uint64_t id) {
     if (held != unsaved_.end()) {
         unsaved_.erase(held);  // never reached the file
         if (unsaved_.empty() && fd_ >= 0) problem_.clear();
-    } else if (fd_ >= 0 && !unfinished_.empty()) {
+    } else if (fd_ >= 0) {
         appendLocked(FinishRecord(id), false);  // a lost mark only means a second try
     }
     if (unfinished_.empty() && fd_ >= 0) {
-        Resize(fd_, 0);
+        if (FileSize(fd_) > static_cast<long long>(emptyPast_)) Resize(fd_, 0);
         problem_.clear();
     }
 }

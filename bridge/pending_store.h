@@ -12,9 +12,11 @@
 // A receipt is synced to the disk (one fdatasync for all that are appended
 // together) before it is handed on; a finish mark is not synced: a mark lost
 // with the machine only makes the contact be tried again, and the log writer
-// then finds its row already stored. When every receipt is finished the file
-// is emptied. The file is locked while open, so that a second bridge started
-// on the same contest folder leaves it alone.
+// then finds its row already stored. When every receipt is finished and the
+// file has grown past a size it is emptied (emptying it after every contact
+// would make each next sync dearer), and each Open rewrites it with only the
+// unfinished receipts. The file is locked while open, so that a second bridge
+// started on the same contest folder leaves it alone.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +40,10 @@ struct Receipt {
 
 class PendingStore {
 public:
-    PendingStore() = default;
+    // The size past which the file is emptied once every receipt is finished.
+    static constexpr std::uintmax_t kEmptyPast = 1 << 20;
+
+    explicit PendingStore(std::uintmax_t emptyPast = kEmptyPast) : emptyPast_(emptyPast) {}
     ~PendingStore();
     PendingStore(const PendingStore&) = delete;
     PendingStore& operator=(const PendingStore&) = delete;
@@ -65,7 +70,7 @@ public:
     bool Flush();
 
     // The contact of the receipt is finished: its row is committed, or it is
-    // not to be written. The last finish empties the file. Safe from any thread.
+    // not to be written. Safe from any thread.
     void Finish(std::uint64_t id);
 
     std::size_t Unfinished() const;
@@ -84,6 +89,7 @@ private:
     bool replaceLocked(const std::string& records);
 
     mutable std::mutex mutex_;
+    const std::uintmax_t emptyPast_;
     std::filesystem::path file_;
     int fd_ = -1;
     std::uint64_t nextId_ = 1;

@@ -409,7 +409,7 @@ TEST_F(BridgeForm, LockedDatabaseMakesContactsWaitAndTheTimerWritesThem) {
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(contest::SplitLines(File("udp_log.txt")).size(), 4u);  // every copy received
     EXPECT_EQ(contest::SplitLines(File("calc_log.txt")).size(), 3u);
-    EXPECT_EQ(std::filesystem::file_size(dir.path() / "Tarvex.pending"), 0u);
+    EXPECT_EQ(form.Pending.Unfinished(), 0u);
 
     // Sent again once it is stored: skipped. A record that failed is not
     // stored, so a copy of it is processed again.

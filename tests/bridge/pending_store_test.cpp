@@ -34,7 +34,7 @@ protected:
 
 // Datagrams of any bytes (line ends and NUL included) come back after a
 // restart, in arrival order, less those finished; the last finish empties
-// the file.
+// a file grown past its size.
 TEST_F(Journal, UnfinishedReceiptsComeBackInArrivalOrder) {
     const std::string odd("<call:5>VK3AB\r\n\0<eor>\n", 24);
     {
@@ -47,7 +47,7 @@ TEST_F(Journal, UnfinishedReceiptsComeBackInArrivalOrder) {
         store.Finish(first[0].id);
         EXPECT_EQ(store.Unfinished(), 2u);
     }  // as a crash leaves it: nothing closed in order
-    PendingStore again;
+    PendingStore again(100);
     const auto found = again.Open(file());
     EXPECT_EQ(BytesOf(found), (std::vector<std::string>{odd, "three"}));
     EXPECT_EQ(found[1].receivedMs, 2000);
@@ -56,10 +56,19 @@ TEST_F(Journal, UnfinishedReceiptsComeBackInArrivalOrder) {
     EXPECT_NE(next[0].id, found[0].id);
     EXPECT_NE(next[0].id, found[1].id);
     for (const Receipt& r : found) again.Finish(r.id);
-    EXPECT_GT(fs::file_size(file()), 0u);
+    EXPECT_GT(fs::file_size(file()), 100u);
     again.Finish(next[0].id);
     EXPECT_EQ(fs::file_size(file()), 0u);
     EXPECT_EQ(again.Unfinished(), 0u);
+    // Under the size, the finished receipts stay, marked, and are not read.
+    PendingStore small(1 << 20);
+    again.Close();
+    EXPECT_TRUE(small.Open(file()).empty());
+    small.Finish(small.Take({"five"}, 4000)[0].id);
+    EXPECT_GT(fs::file_size(file()), 0u);
+    small.Close();
+    PendingStore last;
+    EXPECT_TRUE(last.Open(file()).empty());
 }
 
 // A crash in the middle of a write leaves part of a record: whatever part,
