@@ -9,14 +9,18 @@
 #include <dlfcn.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "bridge_form.h"
 #include "contest_db.h"
 #include "contest_fixture.h"
 #include "fake_platform.h"
+#include "fake_udp.h"
 #include "log_writer.h"
 #include "pending_store.h"
 #include "temp_dir.h"
@@ -219,6 +223,56 @@ void BM_PendingStoreCost(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PendingStoreCost)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// How long the window's thread is busy in one event while another program
+// holds the database locked: a contact received (it meets the lock and
+// waits) and a tick of the retry timer (it tries the first one again).
+// The window answers between events, so the longest one is how long it can
+// be unresponsive.
+void BM_WindowBusyWhileLocked(benchmark::State& state) {
+    struct SleepingPlatform : testing_support::FakePlatform {
+        void SleepOneMs() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+    } platform;
+    TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::MakeContest(dir.path() / "Pellix.db3", "Winter Sprint");
+    testing_support::FakeUdp udp;
+    tarvex::TForm1 form(platform, udp);
+    form.setErrorSink([](const std::string&) {});
+    form.FormCreate({});
+    form.FormActivate();
+    contest::SqliteDb holder(dir.path() / "Pellix.db3");
+    holder.Execute("begin exclusive");
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longest{}, total{};
+    long events = 0;
+    int i = 0;
+    const auto time = [&](auto&& event) {
+        const auto t0 = Clock::now();
+        event();
+        const auto took = Clock::now() - t0;
+        longest = std::max(longest, took);
+        total += took;
+        ++events;
+    };
+    for (auto _ : state) {
+        const std::string call = "VK3C" + std::to_string(i++);
+        time([&] {
+            form.IdUDPServer1UDPRead("<call:" + std::to_string(call.size()) + ">" + call +
+                                     " <qso_date:8>20240427 <time_on:6>010203 <freq:6>14.074 "
+                                     "<gridsquare:4>QF22 <my_gridsquare:6>QF56OD <eor>");
+        });
+        time([&] { form.Timer5Timer(); });
+    }
+    holder.Execute("rollback");
+    state.counters["longest_event_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    state.counters["mean_event_ms"] =
+        std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(events);
+    state.counters["waiting"] = static_cast<double>(form.Waiting());
+}
+
+BENCHMARK(BM_WindowBusyWhileLocked)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -307,6 +307,10 @@ void TForm1::FormClose() {
     ZConn.Disconnect();
     Receipts.Stop();
     Pending.Close();
+    if (!queue_.empty())
+        trace(std::to_string(queue_.size()) +
+              " contacts are not yet in the database; they are kept and written at the next "
+              "start");
     if (settingsLoaded_) saveSettings();
     if (!Qso.RejectNote.empty()) contest::WriteTextFile("Rejects.txt", Qso.RejectNote + "\r\n");
 

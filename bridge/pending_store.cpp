@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "text.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
