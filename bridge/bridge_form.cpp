@@ -184,9 +184,7 @@ void TForm1::FormActivate() {
             dbProblem_ = e.what();
             Timer5.start();
             reported_.insert(FaultOf(dbProblem_));
-            ReportError(dbProblem_ +
-                        ". Contacts received are kept until it can be written, and the "
-                        "bridge keeps trying.");
+            ReportError(dbProblem_ + ". Contacts received are kept until it can be written.");
         }
         if (!queue_.empty()) Timer4.start();
         showWarnings();
@@ -429,6 +427,7 @@ void TForm1::Received(std::vector<Receipt> receipts, const std::string& logError
         ++queuedTexts_[record];
         queue_.push_back(Queued{std::move(r), std::move(record), false, {}});
     }
+    if (Pending.Unsaved() > 0) Timer5.start();  // it writes them once there is room
     runNext();
     showWarnings();
 }
@@ -526,9 +525,14 @@ void TForm1::openDatabaseAgain() {
             cause_.clear();
             Timer4.start();
         }
+        if (queue_.empty()) reported_.clear();
     } catch (const contest::DatabaseError& e) {
         dbProblem_ = e.what();
         ZConn.Disconnect();
+        // A fault that has changed (the file put back, but locked now) is
+        // told once too.
+        if (reported_.insert(FaultOf(dbProblem_)).second)
+            ReportError(dbProblem_ + ". Contacts received are kept until it can be written.");
     }
     started_ = true;
 }
@@ -554,7 +558,7 @@ void TForm1::openPendingStore() {
 void TForm1::showWarnings() {
     std::vector<std::string> lines;
     if (heldPort_ == 0 && !listenProblem_.empty()) lines.push_back(listenProblem_);
-    const std::string cause = !cause_.empty() ? cause_ : FaultOf(dbProblem_);
+    const std::string cause = !dbProblem_.empty() ? FaultOf(dbProblem_) : cause_;
     if (!cause.empty() && !queue_.empty()) {
         std::string line = std::to_string(queue_.size()) +
                            (queue_.size() == 1 ? " contact" : " contacts") +

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>

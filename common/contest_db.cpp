@@ -224,7 +224,7 @@ void CheckContestDatabase(DbAccess access) {
     std::string step = "cannot be opened";
     try {
         access.conn.Connect();
-        step = "cannot be read as a database";
+        step = "cannot be read";
         bool contest = false, log = false;
         {
             SqliteStatement tables =

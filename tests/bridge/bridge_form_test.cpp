@@ -467,7 +467,7 @@ TEST(BridgeStart, UnusableDatabaseAtStartUpKeepsContactsUntilItIsRight) {
     } cases[] = {
         {"not a database",
          [](const auto& db) { std::ofstream(db, std::ios::trunc) << std::string(4096, 'x'); },
-         "\" cannot be read as a database: file is not a database", "file is not a database"},
+         "\" cannot be read: file is not a database", "file is not a database"},
         {"no contest tables", [](const auto& db) { std::ofstream(db, std::ios::trunc); },
          "\" is not a contest database: it has no table Contest", "it has no table Contest"},
         {"no log table",
@@ -502,6 +502,21 @@ TEST(BridgeStart, UnusableDatabaseAtStartUpKeepsContactsUntilItIsRight) {
         EXPECT_EQ(errors.size(), 1u) << c.name;  // one box for the cause
         std::filesystem::copy_file(dir.path() / "good.db3", db,
                                    std::filesystem::copy_options::overwrite_existing);
+        {
+            // Put right, but locked now: a new cause, told once, then gone.
+            contest::SqliteDb holder(db);
+            holder.Execute("begin exclusive");
+            form.Timer5Timer();
+            form.Timer5Timer();
+            ASSERT_EQ(errors.size(), 2u) << c.name;
+            EXPECT_TRUE(contest::Contains(errors[1], "\" cannot be read: database is locked"))
+                << errors[1];
+            EXPECT_TRUE(contest::StartsWith(form.WarningLabel.caption(),
+                                            "2 contacts not yet in the database (database is "
+                                            "locked)"))
+                << form.WarningLabel.caption();
+            holder.Execute("rollback");
+        }
         form.Timer5Timer();
         while (form.Timer4.enabled()) form.Timer4Timer();
         EXPECT_EQ(CallsOf(db), (std::vector<std::string>{"VK3ABC", "VK4DEF"})) << c.name;

@@ -265,7 +265,7 @@ const Fault kFaults[] = {
          fs::rename(db, scratch / "ours.db3");
          std::ofstream(db, std::ios::binary) << std::string(4096, 'x');
          b.Start();
-         b.Says("Pellix.db3\" cannot be read as a database: file is not a database");
+         b.Says("Pellix.db3\" cannot be read: file is not a database");
          b.Send(5);
          b.Says("5 contacts not yet in the database (file is not a database)");
          fs::rename(scratch / "ours.db3", db);
