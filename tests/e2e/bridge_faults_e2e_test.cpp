@@ -272,6 +272,10 @@ const Fault kFaults[] = {
      }},
 };
 
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
 class BridgeFaults : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(BridgeFaults, EverySentContactIsStoredOnceInOrderAfterTheFault) {
