@@ -232,6 +232,8 @@ private:
         std::string waitMessage;   // the same, naming the file
     };
     void RunPipeline();
+    void openContestAndPending();
+    void traceOpened() const;
     void runNext();
     void finishFront();
     void waitFor(const std::string& cause, const std::string& message);

@@ -222,6 +222,8 @@ TEST_F(BridgeE2E, MissingDatabaseEndsWithTheDatabaseError) {
 // them written once the faults are gone).
 TEST_F(BridgeE2E, DatabaseFaultsAreReportedAndTheBridgeGoesOn) {
     Start();
+    // The start-up has checked the database before it breaks.
+    ASSERT_TRUE(WaitFor([&] { return contest::Contains(File("stdout.txt"), "Contest database"); }));
     UdpSender sender(kPort);
     {
         contest::SqliteDb db(dir_.path() / "Pellix.db3");

@@ -96,7 +96,12 @@ public:
     void Start() {
         bridge_ = std::make_unique<ChildProcess>(TARVEX_PROGRAM,
                                                  std::vector<std::string>{"--headless"}, folder_);
-        ASSERT_TRUE(WaitFor([&] { return Contains(Out(), "istening"); })) << Err();
+        // Started: the port taken or not, the database opened or found wanting.
+        ASSERT_TRUE(WaitFor([&] {
+            return Contains(Out(), "istening") &&
+                   (Contains(Out(), "Contest database") || Contains(Err(), "The contest database"));
+        })) << Out()
+            << Err();
     }
 
     void Send(int count) {
