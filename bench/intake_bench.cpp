@@ -6,6 +6,8 @@
 #include "bridge_form.h"
 #include "fake_platform.h"
 #include "fake_udp.h"
+#include "wsjtx_datagram.h"
+#include "wsjtx_message.h"
 
 namespace {
 
@@ -32,6 +34,25 @@ void BM_ParseAdifRecord(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ParseAdifRecord);
+
+// The same records as WSJT-X's main server sends them: a "Logged ADIF"
+// message, told apart from the other datagrams and then parsed.
+void BM_ClassifyAndParseLoggedAdif(benchmark::State& state) {
+    const std::string messages[2] = {
+        testing_support::WsjtxLoggedAdif(kRecords[0].substr(0, kRecords[0].size() - 6)),
+        testing_support::WsjtxLoggedAdif(kRecords[1].substr(0, kRecords[1].size() - 6))};
+    tarvex::TQsoRecord qso;
+    tarvex::TStationState station;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const tarvex::Datagram d = tarvex::ClassifyDatagram(messages[i++ & 1]);
+        tarvex::ParseAdifRecord(d.text, qso, station, 45000.5);
+        benchmark::DoNotOptimize(qso);
+    }
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ClassifyAndParseLoggedAdif);
 
 void BM_ParseAndShowContact(benchmark::State& state) {
     testing_support::FakePlatform platform;

@@ -1,7 +1,11 @@
 #include "adif_parser.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "band_plan.h"
 #include "locator.h"
@@ -16,46 +20,180 @@ using contest::UpperCase;
 
 namespace {
 
-// The lookup on a record that is already upper case; `end` is its length
-// without blanks and control characters at the very end.
-std::string ValueOf(std::string_view record, std::size_t end, std::string_view upperTag) {
-    const std::size_t p = record.find(upperTag);
-    if (p == std::string_view::npos) return {};
+// The fields the parser reads, by their upper-case ADIF names.
+enum Field {
+    kCall,
+    kGridsquare,
+    kFreq,
+    kMode,
+    kSubmode,
+    kQsoDate,
+    kQsoDateOff,
+    kTimeOn,
+    kTimeOff,
+    kTime,
+    kRstSent,
+    kRstRcvd,
+    kStationCallsign,
+    kMyGridsquare,
+    kStx,
+    kStxString,
+    kSrx,
+    kSrxString,
+    kFieldCount
+};
 
-    // The length text: up to three characters after the tag, ended by ">".
-    const std::size_t after = p + upperTag.size();
-    const std::string_view s =
-        after < end ? record.substr(after, std::min<std::size_t>(3, end - after)) : "";
-    const std::size_t gt = s.find('>');
-    const std::string_view d = gt == std::string_view::npos ? "" : s.substr(0, gt);
+constexpr std::string_view kFieldNames[kFieldCount] = {
+    "CALL",    "GRIDSQUARE", "FREQ", "MODE",      "SUBMODE",  "QSO_DATE",         "QSO_DATE_OFF",
+    "TIME_ON", "TIME_OFF",   "TIME", "RST_SENT",  "RST_RCVD", "STATION_CALLSIGN", "MY_GRIDSQUARE",
+    "STX",     "STX_STRING", "SRX",  "SRX_STRING"};
 
-    const std::int64_t n = contest::StrToInt64(d);
-    if (n <= 0) return {};
-    const std::size_t start = after + d.size() + 1;
-    if (start >= record.size()) return {};
-    return Trim(record.substr(start, static_cast<std::size_t>(n)));
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// A record upper-cased once, for the many lookups of one parse.
-class UpperRecord {
+bool SameName(std::string_view a, std::string_view upperB) {
+    if (a.size() != upperB.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != upperB[i]) return false;
+    return true;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+int FieldOf(std::string_view name) {
+    for (int f = 0; f < kFieldCount; ++f)
+        if (SameName(name, kFieldNames[f])) return f;
+    return -1;
+}
+
+std::string LowerName(Field f) {
+    return contest::LowerCase(kFieldNames[f]);
+}
+
+// A value as a message shows it: at most 40 characters, control characters
+// as "?".
+std::string Shown(std::string_view value) {
+    std::string s(value.substr(0, 40));
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return value.size() > 40 ? s + "..." : s;
+}
+
+// What one read field holds in the record.
+struct FieldText {
+    bool present = false;
+    bool badLength = false;   // its length is no number: no value could be cut
+    std::string_view value;   // the characters its length covers
+    std::string_view length;  // the length text when it is no number
+};
+
+// The fields of the first record of a text, found by walking its tags in
+// order: each value is cut by its length, so no tag inside a value is taken
+// for one. A header ending in "<eoh>" is skipped; "<eor>" ends the record.
+class RecordFields {
 public:
-    explicit UpperRecord(std::string_view text)
-        : text_(UpperCase(text)), end_(contest::TrimRight(text_).size()) {}
-    std::string operator()(std::string_view upperTag) const {
-        return ValueOf(text_, end_, upperTag);
+    explicit RecordFields(std::string_view text) {
+        std::size_t pos = 0;
+        while (true) {
+            const std::size_t lt = text.find('<', pos);
+            if (lt == std::string_view::npos) break;
+            const std::size_t gt = text.find('>', lt + 1);
+            if (gt == std::string_view::npos) break;
+            const std::string_view spec = text.substr(lt + 1, gt - lt - 1);
+            pos = gt + 1;
+            const std::size_t colon = spec.find(':');
+            if (colon == std::string_view::npos) {
+                const std::string_view name = TrimBlanks(spec);
+                if (SameName(name, "EOH")) fields_ = {};  // what came before was the header
+                if (SameName(name, "EOR")) break;
+                continue;
+            }
+            const std::string_view name = TrimBlanks(spec.substr(0, colon));
+            std::string_view length = spec.substr(colon + 1);
+            length = TrimBlanks(length.substr(0, length.find(':')));  // a data type may follow
+            const int field = FieldOf(name);
+            if (!contest::AllDigits(length)) {
+                // No value can be cut: a field that is read is refused when
+                // it is used, any other is passed over.
+                if (field >= 0 && !fields_[field].present)
+                    fields_[field] = {true, true, {}, length};
+                continue;
+            }
+            std::size_t n = 0;
+            for (char c : length) {
+                n = n * 10 + static_cast<std::size_t>(c - '0');
+                if (n > text.size()) break;  // past the end already; no overflow
+            }
+            if (n > text.size() - pos)
+                throw AdifRecordError(contest::LowerCase(name), Shown(text.substr(pos)),
+                                      "is shorter than its length of " + std::string(length) +
+                                          ": the record is cut short or its length is wrong",
+                                      callSoFar());
+            if (field >= 0 && !fields_[field].present)
+                fields_[field] = {true, false, text.substr(pos, n), {}};
+            pos += n;
+        }
     }
-    const std::string& text() const { return text_; }
+
+    // The value: upper case, control characters removed, no blanks at the
+    // ends. Throws when the field's length was no number.
+    std::string operator()(Field f) const {
+        const FieldText& t = fields_[f];
+        if (t.badLength)
+            throw AdifRecordError(LowerName(f), "<" + LowerName(f) + ":" + Shown(t.length) + ">",
+                                  "has a length that is not a number", callSoFar());
+        return Clean(t.value);
+    }
+    bool present(Field f) const { return fields_[f].present; }
+
+    // The call as far as it is known, for the messages.
+    std::string callSoFar() const {
+        const FieldText& t = fields_[kCall];
+        return t.present && !t.badLength ? Clean(t.value) : std::string();
+    }
+
+    static std::string Clean(std::string_view value) {
+        std::string s;
+        s.reserve(value.size());
+        for (char c : value)
+            if (static_cast<unsigned char>(c) >= 32 && c != 127) s += Upper(c);
+        const std::size_t first = s.find_first_not_of(' ');
+        if (first == std::string::npos) return {};
+        return s.substr(first, s.find_last_not_of(' ') - first + 1);
+    }
 
 private:
-    std::string text_;
-    std::size_t end_;
+    std::array<FieldText, kFieldCount> fields_{};
 };
 
 }  // namespace
 
-std::string ExtractAdifValue(std::string& record, std::string_view tag) {
-    record = UpperCase(record);
-    return ValueOf(record, contest::TrimRight(record).size(), UpperCase(tag));
+AdifRecordError::AdifRecordError(std::string field, std::string value, std::string reason,
+                                 std::string call)
+    : ConversionError(field + " '" + value + "' " + reason),
+      field_(std::move(field)),
+      value_(std::move(value)),
+      call_(std::move(call)) {}
+
+bool LooksLikeAdif(std::string_view text) {
+    for (std::size_t lt = text.find('<'); lt != std::string_view::npos;
+         lt = text.find('<', lt + 1)) {
+        std::size_t i = lt + 1;
+        while (i < text.size() &&
+               (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+            ++i;
+        if (i == lt + 1 || i >= text.size()) continue;
+        const std::string_view name = text.substr(lt + 1, i - lt - 1);
+        if (text[i] == '>' && (SameName(name, "EOR") || SameName(name, "EOH"))) return true;
+        if (text[i] == ':' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9')
+            return true;
+    }
+    return false;
 }
 
 std::string DeriveHomeSign(std::string_view callSign) {
@@ -126,20 +264,46 @@ namespace {
 
 using contest::AllDigits;
 
-contest::TDateTime ContactTime(const std::string& date, const std::string& time) {
-    const std::string y = date.substr(0, 4), m = date.size() > 4 ? date.substr(4, 2) : "",
-                      d = date.size() > 6 ? date.substr(6, 2) : "";
-    if (!AllDigits(y) || !AllDigits(m) || !AllDigits(d) ||
-        !contest::IsValidDate(std::stoi(y), std::stoi(m), std::stoi(d)))
-        throw ConversionError("'" + date + "' is not a valid date");
-    const std::string h = contest::ExtractField(time, ':', 1),
-                      n = contest::ExtractField(time, ':', 2),
-                      sec = contest::ExtractField(time, ':', 3);
-    if (!AllDigits(h) || !AllDigits(n) || !AllDigits(sec) ||
-        !contest::IsValidTime(std::stoi(h), std::stoi(n), std::stoi(sec)))
-        throw ConversionError("'" + time + "' is not a valid time");
-    return contest::EncodeDate(std::stoi(y), std::stoi(m), std::stoi(d)) +
-           contest::EncodeTime(std::stoi(h), std::stoi(n), std::stoi(sec));
+// The contact's moment: the end of the contact when the record gives both
+// its date and time, otherwise its start ("time" when there is no
+// "time_on"). A date is YYYYMMDD, a time HHMMSS or HHMM.
+contest::TDateTime ContactTime(const RecordFields& x) {
+    const bool end = !x(kQsoDateOff).empty() && !x(kTimeOff).empty();
+    const Field dateField = end ? kQsoDateOff : kQsoDate;
+    const Field timeField =
+        end ? kTimeOff : (x(kTimeOn).empty() && x.present(kTime) ? kTime : kTimeOn);
+    const std::string date = x(dateField), time = x(timeField);
+    const std::string call = x.callSoFar();
+
+    if (!x.present(dateField) || date.empty())
+        throw AdifRecordError(LowerName(dateField), date, "is missing: the record has no date",
+                              call);
+    if (date.size() != 8 || !AllDigits(date) ||
+        !contest::IsValidDate(std::stoi(date.substr(0, 4)), std::stoi(date.substr(4, 2)),
+                              std::stoi(date.substr(6, 2))))
+        throw AdifRecordError(LowerName(dateField), Shown(date), "is not a date (YYYYMMDD)", call);
+
+    if (!x.present(timeField) || time.empty())
+        throw AdifRecordError(LowerName(timeField), time, "is missing: the record has no time",
+                              call);
+    if ((time.size() != 6 && time.size() != 4) || !AllDigits(time) ||
+        !contest::IsValidTime(std::stoi(time.substr(0, 2)), std::stoi(time.substr(2, 2)),
+                              time.size() == 6 ? std::stoi(time.substr(4, 2)) : 0))
+        throw AdifRecordError(LowerName(timeField), Shown(time), "is not a time (HHMMSS)", call);
+
+    return contest::EncodeDate(std::stoi(date.substr(0, 4)), std::stoi(date.substr(4, 2)),
+                               std::stoi(date.substr(6, 2))) +
+           contest::EncodeTime(std::stoi(time.substr(0, 2)), std::stoi(time.substr(2, 2)),
+                               time.size() == 6 ? std::stoi(time.substr(4, 2)) : 0);
+}
+
+// The frequency as a message names it: the record's MHz without trailing
+// zeros ("0.475700" gives "0.4757").
+std::string FrequencyName(std::string mhz) {
+    if (mhz.find('.') == std::string::npos) return mhz;
+    while (!mhz.empty() && mhz.back() == '0') mhz.pop_back();
+    if (!mhz.empty() && mhz.back() == '.') mhz.pop_back();
+    return mhz;
 }
 
 }  // namespace
@@ -149,55 +313,70 @@ std::string ParseAdifRecord(std::string_view text, TQsoRecord& qso, TStationStat
     if (text.empty()) return {};
     qso.RejectNote.clear();
     ClearContact(qso, localNow);
-    const UpperRecord x(Trim(text));
+    const RecordFields x(text);
 
-    std::string date = x("<QSO_DATE_OFF:");
-    if (date.size() < 8) date = x("<QSO_DATE:");
-
-    std::string u = x("<TIME_OFF:");
-    if (u.size() < 6) u = x("<TIME_ON:");
-    if (u.size() < 6) u = x("<TIME:");
-    const std::string time = u.substr(0, 2) + ":" + (u.size() > 2 ? u.substr(2, 2) : "") + ":" +
-                             (u.size() > 4 ? u.substr(4, 2) : "");
-
-    qso.callSign = x("<CALL:");
+    qso.callSign = x(kCall);
+    if (qso.callSign.empty())
+        throw AdifRecordError("call", "",
+                              x.present(kCall)
+                                  ? "is empty: a contact needs the other station's call"
+                                  : "is missing: a contact needs the other station's call");
     qso.homeSign = DeriveHomeSign(qso.callSign);
 
-    const std::string grid = x("<GRIDSQUARE:");
+    const std::string grid = x(kGridsquare);
     qso.WLctr = grid.substr(0, 6);
     qso.WLctr4 = grid.substr(0, 4);
 
-    const std::string freq = x("<FREQ:");
+    const std::string freq = x(kFreq);
+    qso.FreqMhz = FrequencyName(freq);
     if (!freq.empty()) {
-        qso.Freq = MhzTextToKhzText(freq);
+        try {
+            qso.Freq = MhzTextToKhzText(freq);
+        } catch (const ConversionError&) {
+            throw AdifRecordError("freq", Shown(freq), "is not a frequency in MHz", qso.callSign);
+        }
         qso.Band = BandNameOf(qso.Freq);
         qso.iBand = BandNumberOf(qso.Freq);
     }
 
-    const std::string mode = x("<MODE:");
-    const std::string submode = Contains(mode, "MFSK") ? x("<SUBMODE:") : "";
+    const std::string mode = x(kMode);
+    const std::string submode = Contains(mode, "MFSK") ? x(kSubmode) : "";
     qso.Mode = ModeFamily(mode, submode);
+    qso.ModeName = submode.empty() ? mode : submode;
 
-    qso.rptSent = x("<RST_SENT:");
-    qso.rptRcvd = x("<RST_RCVD:");
-    x("<COMMENT:");  // read only for its length check
+    qso.rptSent = x(kRstSent);
+    qso.rptRcvd = x(kRstRcvd);
 
-    const std::string stationCall = x("<STATION_CALLSIGN:");
+    const std::string stationCall = x(kStationCallsign);
     if (!stationCall.empty()) station.MyCall = stationCall;
 
-    const std::string own = x("<MY_GRIDSQUARE:");
+    // A locator that is no Maidenhead square is kept as received, but gives
+    // no distance or bearing: the contact counts as one without a locator.
+    const std::string own = x(kMyGridsquare);
     qso.ALctr = own.substr(0, 6);
     qso.ALctr4 = own.substr(0, 4);
-    if (!qso.ALctr.empty() && qso.WLctr.size() >= 4 && qso.ALctr != qso.WLctr)
+    std::vector<std::string> doubtful;
+    const std::pair<Field, const std::string*> locators[] = {{kGridsquare, &grid},
+                                                             {kMyGridsquare, &own}};
+    for (const auto& [field, locator] : locators)
+        if (!locator->empty() && !IsMaidenhead(*locator))
+            doubtful.push_back(LowerName(field) + " '" + Shown(*locator) + "'");
+    if (!doubtful.empty())
+        qso.Warning = doubtful.front() + (doubtful.size() > 1 ? " and " + doubtful.back() : "") +
+                      (doubtful.size() > 1 ? " are not Maidenhead locators"
+                                           : " is not a Maidenhead locator") +
+                      " (AA00 to RR99, subsquare AA to XX): no distance or bearing, scored as a "
+                      "contact without a locator";
+    else if (!qso.ALctr.empty() && qso.WLctr.size() >= 4 && qso.ALctr != qso.WLctr)
         qso.Heading = ComputeHeading(qso.ALctr, qso.WLctr, station);
 
-    qso.nmbSent = x("<STX:");
-    if (qso.nmbSent.empty()) qso.nmbSent = x("<STX_STRING:");
-    qso.nmbRcvd = x("<SRX:");
-    if (qso.nmbRcvd.empty()) qso.nmbRcvd = x("<SRX_STRING:");
+    qso.nmbSent = x(kStx);
+    if (qso.nmbSent.empty()) qso.nmbSent = x(kStxString);
+    qso.nmbRcvd = x(kSrx);
+    if (qso.nmbRcvd.empty()) qso.nmbRcvd = x(kSrxString);
 
-    qso.zDTime = ContactTime(date, time);
-    return x.text();
+    qso.zDTime = ContactTime(x);
+    return UpperCase(Trim(text));
 }
 
 void ClearContact(TQsoRecord& qso, contest::TDateTime localNow) {

@@ -1,7 +1,8 @@
 // The ADIF record parser: turns the text of one WSJT-X record into the
 // current contact, with the frequency in whole kHz, its band, the mode
 // family, the contact time, the home callsign and the distance and bearing.
-// Works with: band_plan, locator; raises conversion errors on bad fields.
+// Works with: band_plan, locator; a record that is no contact is refused
+// with an AdifRecordError naming the field and the value received.
 #pragma once
 
 #include <string>
@@ -9,16 +10,41 @@
 
 #include "date_time.h"
 #include "qso_record.h"
+#include "text.h"
 
 namespace tarvex {
 
-// The value of a tag such as "<call:" in the record. Upper-cases the record
-// in place. The length stands in at most two characters before ">"; any
-// other length text throws "'<text>' is not a valid integer value".
-std::string ExtractAdifValue(std::string& record, std::string_view tag);
+// A record that cannot be a contact: a length that runs past the record,
+// a missing or empty call, a length that is no number in a field that is
+// read, or a date, time or frequency that is not one. what() reads
+// "<field> '<value>' <reason>", e.g. "time_on '0161' is not a time".
+class AdifRecordError : public contest::ConversionError {
+public:
+    AdifRecordError(std::string field, std::string value, std::string reason,
+                    std::string call = {});
+    const std::string& field() const { return field_; }  // the ADIF name, lower case
+    const std::string& value() const { return value_; }  // as received, shortened when long
+    // The callsign of the record when it was read before the fault; empty
+    // otherwise.
+    const std::string& call() const { return call_; }
 
-// Parses the record into qso (emptied first) and updates the station state.
-// Returns the trimmed, upper-cased record; an empty record changes nothing.
+private:
+    std::string field_, value_, call_;
+};
+
+// True when the text holds at least one ADIF tag ("<name:length", "<eoh>"
+// or "<eor>", any case): a datagram for the parser, not some other
+// protocol's bytes.
+bool LooksLikeAdif(std::string_view text);
+
+// Parses the first record of the text into qso (emptied first) and updates
+// the station state. A header ending in "<eoh>" is skipped; tags are matched
+// without regard to case; a length may have any number of digits and a data
+// type after it ("<freq:9:N>"). Values come out in upper case, without
+// control characters and without blanks at either end. A locator that is
+// not a Maidenhead square gives no heading and leaves a warning in
+// qso.Warning. Returns the trimmed, upper-cased text; an empty text changes
+// nothing. Throws AdifRecordError for a record that is no contact.
 std::string ParseAdifRecord(std::string_view record, TQsoRecord& qso, TStationState& station,
                             contest::TDateTime localNow);
 

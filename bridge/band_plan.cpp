@@ -45,6 +45,12 @@ constexpr BandRange kBandNumbers[] = {
     {5600000, 5900000, "5700"}, {10000000, 10500000, "10000"},
 };
 
+// The amateur allocations below the band plan's first band number.
+constexpr BandRange kLowBands[] = {
+    {135, 137, "2200 m"},
+    {472, 479, "630 m"},
+};
+
 const char* Lookup(const auto& table, std::int64_t khz) {
     for (const BandRange& r : table)
         if (khz >= r.from && khz <= r.to) return r.value;
@@ -56,6 +62,11 @@ const char* Lookup(const auto& table, std::int64_t khz) {
 std::string BandNameOf(std::string_view freqKhz) {
     const char* name = Lookup(kBandNames, contest::StrToInt64(freqKhz));
     return name ? name : "";
+}
+
+std::string SpokenBandName(std::string_view freqKhz) {
+    if (const char* name = Lookup(kLowBands, contest::StrToInt64(freqKhz))) return name;
+    return BandNameOf(freqKhz);
 }
 
 std::string BandNumberOf(std::string_view freqKhz) {

@@ -7,6 +7,7 @@
 #include "adif_parser.h"
 #include "band_plan.h"
 #include "contact_logs.h"
+#include "contact_messages.h"
 #include "db_slot.h"
 #include "log_writer.h"
 #include "rework.h"
@@ -15,6 +16,7 @@
 #include "text.h"
 #include "text_file.h"
 #include "version.h"
+#include "wsjtx_message.h"
 
 namespace tarvex {
 
@@ -42,6 +44,14 @@ public:
 
 }  // namespace
 
+std::string MissingDatabaseText(const std::string& dbFile) {
+    return "The selected Pellix contest database must exist before you can utilise this "
+           "software.  Terminating.\n\nNo contest database was found at:\n" +
+           dbFile +
+           "\n\nMake or open the contest in Morvel (it points Tarvex at the contest), then "
+           "start Tarvex again; or start Tarvex with /DBFOLDER=<the contest's folder>.";
+}
+
 TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     : BaseForm(platform, contest::SlotOwner::Bridge, {250, 100, false}), udp_(udp) {
     ZConn.SetBusyTimeout(kBusyTimeoutMs);
@@ -65,9 +75,15 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     Button8.onClick([this] { Button8Click(); });
     Button10.onClick([this] { Button10Click(); });
     Button18.onClick([this] { Button18Click(); });
+    Button19.onClick([this] { Button19Click(); });
     Form1.onResize([this] {
         const auto& p = Form1.place();
         FormResize(p.left, p.top, p.width, p.height);
+    });
+    // A move is kept for the next save (the close saves it).
+    Form1.onMove([this] {
+        Settings.Left = Form1.place().left;
+        Settings.Top = Form1.place().top;
     });
     Edit35.onChange([this] { Edit35Change(); });
     CheckBox4.onClick([this] { CheckBox4Click(); });
@@ -97,7 +113,8 @@ void TForm1::FormActivate() {
         ~Started() { flag = true; }  // however the sequence ends
     } started{started_};
     Edit7.set("");
-    Settings.WorkDir = contest::WithTrailingSeparator(std::filesystem::current_path().string());
+    Settings.WorkDir =
+        contest::WithTrailingSeparator(contest::TextOfPath(std::filesystem::current_path()));
     Timer3.start();
     Label39.setCaption("Tarvex Version : " + contest::GetVersionText());
 
@@ -110,7 +127,10 @@ void TForm1::FormActivate() {
         Edit2.set(Settings.DbPath);
     }
     contest::LoadBridgeSettings(Settings);
-    Form1.moveTo(Settings.Left, Settings.Top);
+    if (Settings.Left >= 0 && Settings.Top >= 0)
+        Form1.moveTo(Settings.Left, Settings.Top);
+    else  // where the manager, opening beside it, expects it
+        Form1.moveTo(contest::kBridgeDefaultLeft, contest::kBridgeDefaultTop);
     Station.MyCall = Settings.MyCall;
     Station.MyGrid = Settings.MyGrid;
     settingsLoaded_ = true;
@@ -121,7 +141,7 @@ void TForm1::FormActivate() {
     contest::ResolveDbFile(Settings);
     // A folder setting is kept as the file it leads to, so that saving it
     // (which drops a trailing separator) still finds the same file next time.
-    if (!Settings.DbPath.empty() && Settings.DbPath.back() == contest::PathSeparator())
+    if (!Settings.DbPath.empty() && contest::IsPathSeparator(Settings.DbPath.back()))
         Settings.DbPath = Settings.DbFile;
 
     // A port that is not a number or cannot be bound is reported and tried
@@ -145,20 +165,18 @@ void TForm1::FormActivate() {
     PointsTotal = 0;
     DbSlotOpen = true;
 
-    if (contest::IsFile(Settings.DbFile)) {
+    if (contest::IsFile(contest::PathFromText(Settings.DbFile))) {
         openContestAndPending();
     } else {
         saveSettings();
-        terminate("Database error",
-                  "The selected Pellix contest database must exist before you can utilise this "
-                  "software.  Terminating.",
-                  1);
+        terminate("Database error", MissingDatabaseText(Settings.DbFile), 1);
     }
 }
 
 void TForm1::OpenContestDatabase() {
-    if (!contest::IsFile(Settings.DbFile)) return;
-    ZConn.SetDatabase(Settings.DbFile);
+    const std::filesystem::path file = contest::PathFromText(Settings.DbFile);
+    if (!contest::IsFile(file)) return;
+    ZConn.SetDatabase(file);
     contest::CheckContestDatabase(Access());
     ZConn.Connect();
     ContestOpen = true;
@@ -218,7 +236,7 @@ void TForm1::WriteContact() {
     // committed, the count after it failed): then it is not written again.
     if (contest::InsertLogRow(Access(), insert.boundText, insert.values, contest_,
                               run_.checkStored ? &key : nullptr)) {
-        run_.wrote = true;
+        written_ = true;
     } else {
         Qso.WriteAllowed = false;
         Shape1.setColour(Colour::Yellow);
@@ -273,13 +291,13 @@ void TForm1::FormClose() {
 
     // Copies for the operator's tests, only when a folder "Test" is there.
     namespace fs = std::filesystem;
-    const fs::path test = fs::path(Settings.WorkDir) / "Test";
+    const fs::path test = contest::PathFromText(Settings.WorkDir) / "Test";
     if (!contest::IsFolder(test)) return;
     std::error_code ignored;
     fs::copy_file("udp_log.txt", test / "udpbak.txt", fs::copy_options::overwrite_existing,
                   ignored);
     for (const auto& entry : fs::directory_iterator(".", ignored))
-        if (contest::LowerCase(entry.path().filename().string()) == "pellix.db3")
+        if (contest::LowerCase(contest::TextOfPath(entry.path().filename())) == "pellix.db3")
             fs::copy_file(entry.path(), test / "pellixdb3.txt",
                           fs::copy_options::overwrite_existing, ignored);
 }
@@ -300,54 +318,101 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button5Click() {
-    platform_.OpenFolder(ContestFolder());
+    platform_.OpenFolder(contest::PathFromText(ContestFolder()));
 }
 
 void TForm1::Edit7Change() {
-    if (!run_.active) {
-        RunPipeline();  // a record typed by the operator
-        return;
-    }
-    // A received contact: what the database or the disk refuses now waits
-    // to be tried again; any other error ends it, reported by the box.
     try {
         RunPipeline();
-    } catch (const contest::WrongContestError& e) {
-        run_.waitFor = "another contest's file is in its place";
-        run_.waitMessage = e.what();
-    } catch (const contest::DatabaseError& e) {
-        const std::string suffix = ": " + Settings.DbFile;
-        std::string fault = e.what();
-        if (contest::EndsWith(fault, suffix)) fault.resize(fault.size() - suffix.size());
-        run_.waitFor = fault;
-        run_.waitMessage =
-            "The contest database \"" + Settings.DbFile + "\" cannot be written: " + fault;
-    } catch (const WriteBlocked& e) {
-        run_.waitFor = e.what();
-        run_.waitMessage = e.what();
     } catch (...) {
-        run_.failed = true;
+        if (run_.active) run_.failed = true;  // reported by the box, and finished
         throw;
     }
 }
 
+bool TForm1::waitsOut(const std::exception& error) {
+    if (!run_.active) return false;  // a record typed by the operator
+    if (const auto* wrong = dynamic_cast<const contest::WrongContestError*>(&error)) {
+        run_.waitFor = "another contest's file is in its place";
+        run_.waitMessage = wrong->what();
+    } else if (dynamic_cast<const contest::DatabaseError*>(&error)) {
+        const std::string suffix = ": " + Settings.DbFile;
+        std::string fault = error.what();
+        if (contest::EndsWith(fault, suffix)) fault.resize(fault.size() - suffix.size());
+        run_.waitFor = fault;
+        run_.waitMessage =
+            "The contest database \"" + Settings.DbFile + "\" cannot be written: " + fault;
+    } else if (dynamic_cast<const WriteBlocked*>(&error)) {
+        run_.waitFor = error.what();
+        run_.waitMessage = error.what();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void TForm1::RunPipeline() {
-    if (!ZConn.Connected() && ContestOpen) {
-        ZConn.Connect();
-        SetWriteEnabled(true);
+    // A received contact that the database or a file it needs refuses
+    // waits to be tried again: not reported here, not "not logged".
+    try {
+        if (!ZConn.Connected() && ContestOpen) {
+            ZConn.Connect();
+            SetWriteEnabled(true);
+        }
+    } catch (const std::exception& e) {
+        if (waitsOut(e)) return;
+        throw;
     }
     IdleTicks = 0;
     Timer2.start();
     const std::string record = Edit7.text();
     if (record.empty()) return;
 
-    ParseAdifRecord(record, Qso, Station, platform_.LocalNow());
+    written_ = false;
+    reworkOf_.clear();
+    try {
+        ParseAdifRecord(record, Qso, Station, platform_.LocalNow());
+    } catch (const AdifRecordError& e) {
+        const std::string message = RefusalMessage(e, Qso, platform_.UtcNow());
+        notLogged(message);
+        NoteContact(e.what(), false);
+        throw contest::ConversionError(message);
+    } catch (const std::exception& e) {
+        NoteContact(e.what(), false);
+        throw;
+    }
+    try {
+        processContact();
+    } catch (const std::exception& e) {
+        if (waitsOut(e)) return;
+        const std::string message = ContactMessage(Qso, e.what(), written_);
+        if (!written_) notLogged(message);
+        NoteContact(e.what(), true);
+        throw contest::ConversionError(message);
+    }
+    NoteContact("", true);
+}
+
+void TForm1::processContact() {
     ShowContact();
     ScoreContact();
     if (WriteEnabled()) WriteContact();
+    if (!Qso.Warning.empty()) Inform(ContactMessage(Qso, Qso.Warning, written_));
+    if (!Qso.WriteAllowed)
+        notLogged(ContactMessage(Qso, "the same contact is already in the log", false));
     const std::string line = CalcLogLine(Qso);
     contest::AppendLine(ContestFile("calc_log.txt"), line);
     trace(line);
+}
+
+void TForm1::notLogged(const std::string& message) {
+    std::vector<std::string> list = Memo3.lines();
+    AddNotLogged(list, message);
+    Memo3.setLines(std::move(list));
+}
+
+void TForm1::Button19Click() {
+    Memo3.clear();
 }
 
 void TForm1::ShowContact() {
@@ -366,6 +431,8 @@ void TForm1::ShowContact() {
     Edit26.set(Qso.Multpl);
     Edit27.set(Qso.Points);
     Edit15.set(Qso.WLctr);
+    // A contact without a band number is no contact of the band plan.
+    if (Qso.iBand.empty()) throw contest::ConversionError(NoBandReason(Qso));
     Qso.Name = StrToInt(Qso.iBand) <= 30 ? "" : Qso.WLctr;
     Edit29.set(Qso.ALctr);
     Edit30.set(Qso.ALctr4);
@@ -396,7 +463,10 @@ bool TForm1::CheckRework(int hours) {
     std::vector<contest::LogRow> history;
     if (!Edit35.text().empty()) history = LoadHistory();
     if (history.empty()) return true;  // nothing stored: a pass that leaves the light alone
-    if (ReworkFails(RuleOf(ScoringBasis).rework, history, Qso.iBand, Qso.zDTime, hours)) {
+    if (const contest::LogRow* earlier = FirstReworkFailure(RuleOf(ScoringBasis).rework, history,
+                                                            Qso.iBand, Qso.zDTime, hours)) {
+        reworkOf_ =
+            earlier->timeText.substr(std::min<std::size_t>(earlier->timeText.size(), 11), 5);
         Shape1.setColour(Colour::Red);
         Qso.RejectNote += Qso.callSign + " Re-work time fail, ";
         trace("QSO light red: " + Qso.callSign + " Re-work time fail");
@@ -441,7 +511,7 @@ void TForm1::Edit3Change() {
             Edit3.set(std::to_string(heldPort_));
         throw;
     }
-    if (heldPort_ == 0) return;  // not listening: the warning says why
+    if (heldPort_ == 0) return;  // not listening: the status line says why
     const std::uint16_t port = heldPort_;
     if (HasSwitch("UDP_ECHO") || EchoEnabled()) {
         const std::uint16_t echoPort = static_cast<std::uint16_t>(port + 1);
@@ -472,8 +542,8 @@ void TForm1::Timer1Timer() {
         showWarnings();
     }
     // Without a window the warnings are printed, once per change.
-    if (WarningLabel.caption() != warningShown_) {
-        warningShown_ = WarningLabel.caption();
+    if (warnings_ != warningShown_) {
+        warningShown_ = warnings_;
         if (!warningShown_.empty()) trace(warningShown_);
     }
     if (ZConn.Connected()) {
@@ -496,12 +566,45 @@ void TForm1::IdleClosed() {
     Shape1.setColour(Colour::White);
 }
 
+void TForm1::NoteContact(const std::string& error, bool parsed) {
+    ContactFacts c;
+    // The parse empties the contact first: what it holds is this record's.
+    if (parsed) c.time = contest::FormatIsoDateTime(Qso.zDTime).substr(11, 5);
+    c.callSign = contest::Trim(Qso.callSign);
+    c.band = contest::Trim(Qso.Band);
+    c.mode = contest::Trim(Qso.Mode);
+    if (RuleOf(ScoringBasis).score && parsed) c.points = Qso.ContactPoints;
+    if (!error.empty()) {
+        c.outcome = ContactFacts::Outcome::NotLogged;
+        c.reason = error;
+        c.points.reset();
+    } else if (written_) {
+        c.outcome =
+            reworkOf_.empty() ? ContactFacts::Outcome::Logged : ContactFacts::Outcome::Rework;
+        c.earlierTime = reworkOf_;
+        c.entry = Edit35.text();
+    } else {
+        c.outcome = ContactFacts::Outcome::NotLogged;
+        c.reason = !Qso.WriteAllowed ? "the same contact is in the log already"
+                                     : "no contest database is open";
+        c.points.reset();
+    }
+    Status.lastContact = c;
+    ShowStatusLine();
+}
+
+void TForm1::ShowStatusLine() {
+    const StatusText line = BuildStatusLine(Status);
+    StatusLine.setCaption(line.text);
+    StatusLine.setWarning(line.warning);
+}
+
 std::string TForm1::ContestFolder() const {
     return contest::PathPart(Settings.DbFile.empty() ? Settings.DbPath : Settings.DbFile);
 }
 
 std::filesystem::path TForm1::ContestFile(std::string_view name) const {
-    return ContestFolder() + std::string(name);
+    return contest::PathFromText(ContestFolder() + std::string(name));
 }
 
 }  // namespace tarvex

@@ -22,6 +22,7 @@
 #include "qso_record.h"
 #include "receipt_writer.h"
 #include "settings.h"
+#include "status_line.h"
 #include "udp_ports.h"
 #include "view_model.h"
 
@@ -38,6 +39,9 @@ using contest::RadioGroup;
 using contest::Timer;
 
 extern const char* const kSampleRecord;  // the record box's design-time text
+
+// The "Database error" text: the file looked for, and how to get one.
+std::string MissingDatabaseText(const std::string& dbFile);
 
 class TForm1 : public contest::BaseForm {
 public:
@@ -65,9 +69,10 @@ public:
     void Button10Click();  // Adj Time
     void Button18Click();  // Extract Matches
 
-    // Intake of one datagram on the window's thread: it is written to the
-    // reception log and the pending store here, then processed as Received.
-    void IdUDPServer1UDPRead(std::string_view bytes);
+    // Intake of one datagram on the window's thread, as the listener hands
+    // it over with the port it came from: it is written to the reception log
+    // and the pending store here, then processed as Received.
+    void IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPort = 0);
     void BindListener();
 
     // ---- Received contacts: kept until they are in the database ----
@@ -78,15 +83,22 @@ public:
     // processed one at a time in arrival order. A contact whose database
     // work fails (locked, read only, full, missing, not a database, another
     // contest's file) stays first in line and is tried again by Timer5;
-    // contacts that arrive meanwhile wait behind it, and the warning label
+    // contacts that arrive meanwhile wait behind it, and the status line
     // says so until all are written.
 
     // Receipts already in the store and the reception log (logError tells
-    // why a log line is missing), on the window's thread.
+    // why a log line is missing), on the window's thread. ADIF text and
+    // WSJT-X's "Logged ADIF" message are contacts; WSJT-X's other messages
+    // are passed over without a trace (and echoed unchanged); anything else
+    // is reported at most once a minute.
     void Received(std::vector<Receipt> receipts, const std::string& logError);
     void Timer4Timer();  // processes the next receipt in line
     void Timer5Timer();  // tries again what waits: contacts, the database, the port
     std::size_t Waiting() const { return queue_.size(); }
+    // What stands in the way of logging, one line each, as the status line
+    // shows it in red: contacts not yet in the database and why, a contest
+    // database that cannot be used, receipts not on disk, datagrams lost.
+    const std::string& Warnings() const { return warnings_; }
 
     PendingStore Pending;    // the journal in the contest folder
     ReceiptWriter Receipts;  // the shell's receiver thread pushes datagrams into it
@@ -101,7 +113,8 @@ public:
     // Scoring by the basis in force, with its common ending.
     void ScoreContact();
     bool CheckRework(int hours);
-    void Button4Click();  // Zero Pts
+    void Button4Click();   // Zero Pts
+    void Button19Click();  // Clear the list of contacts not logged
 
     void Edit2Change();  // the contest name chooses the scoring basis
     void Edit3Change();
@@ -120,6 +133,11 @@ public:
     void SetWriteEnabled(bool on) { CheckBox5.setChecked(on); }
     bool EchoEnabled() const { return CheckBox4.checked(); }
     bool HasSwitch(std::string_view name) const;
+
+    // The status line: the facts it tells (the listener, the last contact,
+    // the contacts waiting) and the label that shows them until the next.
+    StatusFacts Status;
+    void ShowStatusLine();
 
     // What the headless bridge prints: each calculation-log line and what
     // it does. Empty by default.
@@ -173,12 +191,11 @@ public:
     Label Label4{*this, "Label4", "Listens UDP port 2333"};
     Label Label39{*this, "Label39", "..."};
     Label Label43{*this, "Label43", "to callsign", false};
-    // Standing warnings, one per line: the port not held, contacts waiting
-    // for the database, receipts not on disk, datagrams the system dropped.
-    Label WarningLabel{*this, "WarningLabel", ""};
+    Label StatusLine{*this, "StatusLine", ""};  // below the window's other controls
 
     Memo Memo1{*this, "Memo1", false};
     Memo Memo2{*this, "Memo2"};  // history box
+    Memo Memo3{*this, "Memo3"};  // contacts not logged, newest first, with the reason
 
     CheckBox CheckBox2{*this, "CheckBox2", false};
     CheckBox CheckBox4{*this, "CheckBox4", false};  // UDP Echo
@@ -194,6 +211,7 @@ public:
     Button Button8{*this, "Button8", false};    // Dec sqlSEQ
     Button Button10{*this, "Button10", false};  // Adj Time
     Button Button18{*this, "Button18", false};  // Extract Matches
+    Button Button19{*this, "Button19"};         // Clear (the contacts not logged)
 
     // Present in the window, hidden, without a role.
     Control ComboBox1{*this, "ComboBox1", Control::Kind::Plain, false};
@@ -210,9 +228,20 @@ public:
     Timer Timer5{*this, "Timer5", 1000, false};
 
 private:
+    // The last contact's facts for the status line, from the current contact
+    // after the pipeline: error is why it stopped, empty when it ran through.
+    void NoteContact(const std::string& error, bool parsed);
+    bool written_ = false;  // the pipeline's insert ran for this contact
+    std::string reworkOf_;  // "hh:nn" of the contact a failed re-work repeats
+
     void IdleClosed() override;
     void saveSettings();
     void deleteCalcLog() const;
+    // The pipeline after the parse; written_ tells
+    // whether its row reached the database.
+    void processContact();
+    void notLogged(const std::string& message);
+    contest::TDateTime lastStrayReport_ = -1;  // UTC; -1: none yet
     bool settingsLoaded_ = false;
     bool started_ = true;  // false while the start-up sequence runs
 
@@ -227,11 +256,13 @@ private:
         bool active = false;
         bool checkStored = false;  // the write looks for its row first
         bool failed = false;       // an error ended it: reported, finished
-        bool wrote = false;        // its row was inserted
         std::string waitFor;       // why it must be tried again, in a few words
         std::string waitMessage;   // the same, naming the file
     };
     void RunPipeline();
+    // For a received contact: true when the error is one the contact waits
+    // out (the database or a file it needs refused), noted for its retry.
+    bool waitsOut(const std::exception& error);
     void openContestAndPending();
     void traceOpened() const;
     void runNext();
@@ -241,7 +272,7 @@ private:
     void openDatabaseAgain();
     void tryListening();
     void showWarnings();
-    void sendEcho(const std::string& text);
+    void sendEcho(std::string_view bytes);
     std::deque<Queued> queue_;
     std::unordered_map<std::string, int> queuedTexts_;
     Run run_;
@@ -253,10 +284,11 @@ private:
     std::string dbProblem_;           // why the contest database cannot be used; empty when it can
     contest::TContestInfo contest_;   // the contest being logged
     std::uint16_t heldPort_ = 0;      // the port listened on; 0 for none
-    std::string listenProblem_;
+    std::string listenProblem_;       // reported once; the status line shows it
     int retryTicks_ = 0;
     std::uint64_t drops_ = 0;
-    std::string warningShown_;
+    std::string warnings_;      // see Warnings()
+    std::string warningShown_;  // the warnings last printed
 
     void trace(const std::string& text) const {
         if (Trace) Trace(text);

@@ -6,8 +6,10 @@
 
 #include "bridge_form.h"
 #include "contact_logs.h"
+#include "contact_messages.h"
 #include "text.h"
 #include "text_file.h"
+#include "wsjtx_message.h"
 
 namespace tarvex {
 
@@ -32,6 +34,10 @@ std::uint16_t PortNumber(const std::string& text) {
 std::string FaultOf(const std::string& message) {
     const std::size_t colon = message.rfind(": ");
     return colon == std::string::npos ? message : message.substr(colon + 2);
+}
+
+bool HoldsContact(const Datagram& d) {
+    return d.kind == Datagram::Kind::AdifText || d.kind == Datagram::Kind::LoggedAdif;
 }
 
 std::int64_t NowMs() {
@@ -82,21 +88,23 @@ void TForm1::BindListener() {
         heldPort_ = port;
         listenProblem_.clear();
         Label4.setCaption("Listens UDP port " + std::to_string(port));
-        showWarnings();
+        Status.listener = {true, std::to_string(port), Status.listener.addresses, ""};
+        ShowStatusLine();
         return;
     }
     if (heldPort_ != 0)
         throw std::runtime_error("Cannot listen on port " + Edit3.text() + ": " + reason +
                                  ". Still listening on port " + std::to_string(heldPort_) + ".");
-    // Listening nowhere: the label says so and the port is tried again; a
+    // Listening nowhere: the labels say so and the port is tried again; a
     // failure is reported once, not at every try.
     const std::string problem = number ? "Not listening on port " + Edit3.text() + ": " + reason
                                        : "Not listening: " + reason;
     const bool isNew = problem != listenProblem_;
     listenProblem_ = problem;
     Label4.setCaption("Not listening");
+    Status.listener = {false, Edit3.text(), Status.listener.addresses, reason};
+    ShowStatusLine();
     Timer5.start();
-    showWarnings();
     if (isNew)
         throw std::runtime_error(problem + (number ? ". The bridge tries again every few seconds."
                                                    : ". Type a port number in the UDP box."));
@@ -112,20 +120,31 @@ void TForm1::tryListening() {
         trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + std::to_string(heldPort_));
 }
 
-void TForm1::IdUDPServer1UDPRead(std::string_view bytes) {
+void TForm1::IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPort) {
+    const Datagram datagram = ClassifyDatagram(bytes);
     std::string logError;
-    try {
-        contest::AppendLine(ContestFile("udp_log.txt"), DecodeDatagram(bytes));
-    } catch (const std::exception& e) {
-        logError = e.what();
+    // WSJT-X's heartbeats, status and decodes stay out of the reception log.
+    if (datagram.kind != Datagram::Kind::WsjtxOther) {
+        try {
+            contest::AppendLine(ContestFile("udp_log.txt"), datagram.text);
+        } catch (const std::exception& e) {
+            logError = e.what();
+        }
     }
-    Received(Pending.Take({std::string(bytes)}, NowMs()), logError);
+    Receipt receipt{0, NowMs(), std::string(bytes), senderPort};
+    if (HoldsContact(datagram)) {
+        receipt = std::move(Pending.Take({std::string(bytes)}, receipt.receivedMs).front());
+        receipt.senderPort = senderPort;
+    }
+    std::vector<Receipt> receipts;
+    receipts.push_back(std::move(receipt));
+    Received(std::move(receipts), logError);
 }
 
-void TForm1::sendEcho(const std::string& text) {
+void TForm1::sendEcho(std::string_view bytes) {
     if (!EchoEnabled()) return;
     try {
-        udp_.SendEcho(static_cast<std::uint16_t>(PortNumber(Edit3.text()) + 1), text);
+        udp_.SendEcho(static_cast<std::uint16_t>(PortNumber(Edit3.text()) + 1), bytes);
     } catch (const std::exception& e) {
         trace(std::string("Echo not sent: ") + e.what());
     }
@@ -134,12 +153,27 @@ void TForm1::sendEcho(const std::string& text) {
 void TForm1::Received(std::vector<Receipt> receipts, const std::string& logError) {
     if (!logError.empty()) trace(logError);  // the reception log is best effort: no box for it
     for (Receipt& r : receipts) {
-        const std::string text = DecodeDatagram(r.bytes);
+        const Datagram datagram = ClassifyDatagram(r.bytes);
+        // WSJT-X's other messages arrive every few seconds: echoed, no more.
+        if (datagram.kind == Datagram::Kind::WsjtxOther) {
+            sendEcho(r.bytes);
+            continue;
+        }
+        // An echo follows the reception log's line: none when it failed.
+        const bool wsjtx = datagram.kind == Datagram::Kind::LoggedAdif;
+        if (logError.empty()) sendEcho(wsjtx ? std::string_view(r.bytes) : datagram.text);
+        if (datagram.kind == Datagram::Kind::Unknown) {
+            const contest::TDateTime now = platform_.UtcNow();
+            if (lastStrayReport_ < 0 || now - lastStrayReport_ >= 1.0 / (24 * 60)) {
+                lastStrayReport_ = now;
+                ReportError(StrayDatagramMessage(r.senderPort, datagram.problem));
+            }
+            continue;
+        }
         Shape2.setColour(Colour::Green);
-        if (logError.empty()) sendEcho(text);
         // A copy of a record already stored or already waiting is not
         // processed again; one whose earlier run failed is.
-        std::string record = RecordBoxText(text);
+        std::string record = RecordBoxText(datagram.text);
         if (queuedTexts_.count(record) > 0 ||
             (queue_.empty() && lastRunFinished_ && record == Edit7.text())) {
             Pending.Finish(r.id);
@@ -184,7 +218,7 @@ void TForm1::runNext() {
         return;
     }
     lastRunFinished_ = !done.failed;
-    if (done.wrote && waited_ > 0) ++waitedWritten_;
+    if (written_ && waited_ > 0) ++waitedWritten_;
     finishFront();
     if (queue_.empty())
         Timer4.stop();
@@ -259,7 +293,7 @@ void TForm1::openDatabaseAgain() {
 
 void TForm1::openPendingStore() {
     for (Receipt& r : Pending.Open(ContestFile(kPendingFileName))) {
-        std::string record = RecordBoxText(DecodeDatagram(r.bytes));
+        std::string record = RecordBoxText(ClassifyDatagram(r.bytes).text);
         ++queuedTexts_[record];
         queue_.push_back(Queued{std::move(r), std::move(record), true, {}});
     }
@@ -276,35 +310,40 @@ void TForm1::openPendingStore() {
 }
 
 void TForm1::showWarnings() {
-    std::vector<std::string> lines;
-    if (heldPort_ == 0 && !listenProblem_.empty()) lines.push_back(listenProblem_);
-    const std::string cause = !dbProblem_.empty() ? FaultOf(dbProblem_) : cause_;
-    if (!cause.empty() && !queue_.empty()) {
-        std::string line = std::to_string(queue_.size()) +
-                           (queue_.size() == 1 ? " contact" : " contacts") +
-                           " not yet in the database (" + cause + "): ";
+    // Contacts waiting for the database are counted on the status line; with
+    // a fault in the way it names the fault and the first of them.
+    Status.waiting = static_cast<int>(queue_.size());
+    Status.waitingCause = !dbProblem_.empty() ? FaultOf(dbProblem_) : cause_;
+    Status.waitingContacts.clear();
+    if (!Status.waitingCause.empty())
         for (std::size_t i = 0; i < queue_.size() && i < kContactsNamed; ++i) {
             Queued& q = queue_[i];
             if (q.label.empty()) q.label = ContactLabel(q.text);
-            line += (i > 0 ? ", " : "") + q.label;
+            Status.waitingContacts.push_back(q.label);
         }
-        if (queue_.size() > kContactsNamed) line += ", ...";
-        lines.push_back(line);
-    } else if (!dbProblem_.empty()) {
-        lines.push_back("The contest database cannot be used (" + cause + ")");
-    }
+    Status.alerts.clear();
+    if (!dbProblem_.empty() && queue_.empty())
+        Status.alerts.push_back("The contest database cannot be used (" + FaultOf(dbProblem_) +
+                                ")");
     if (const std::string problem = Pending.Problem(); !problem.empty()) {
         const std::size_t unsaved = Pending.Unsaved();
-        lines.push_back(problem + (unsaved == 0 ? ""
-                                                : "; " + std::to_string(unsaved) +
-                                                      " contacts are kept in memory only"));
+        Status.alerts.push_back(problem + (unsaved == 0 ? ""
+                                                        : "; " + std::to_string(unsaved) +
+                                                              " contacts are kept in memory only"));
     }
     if (drops_ > 0)
-        lines.push_back(std::to_string(drops_) +
-                        " datagrams were dropped by the system before the bridge could read them");
-    std::string text;
-    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
-    WarningLabel.setCaption(text);
+        Status.alerts.push_back(std::to_string(drops_) +
+                                " datagrams were dropped by the system before the bridge could "
+                                "read them");
+    ShowStatusLine();
+
+    // The same in the lines that stand until the trouble is gone.
+    std::vector<std::string> lines;
+    if (heldPort_ == 0 && !listenProblem_.empty()) lines.push_back(listenProblem_);
+    if (!Status.waitingCause.empty() && !queue_.empty()) lines.push_back(WaitingLine(Status));
+    lines.insert(lines.end(), Status.alerts.begin(), Status.alerts.end());
+    warnings_.clear();
+    for (const std::string& l : lines) warnings_ += (warnings_.empty() ? "" : "\n") + l;
 }
 
 }  // namespace tarvex

@@ -1,5 +1,6 @@
 #include "locator.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "text.h"
@@ -18,6 +19,18 @@ long long RoundHalfEven(double v) {
 }
 
 }  // namespace
+
+bool IsMaidenhead(std::string_view locator) {
+    if (locator.size() != 4 && locator.size() != 6 && locator.size() != 8) return false;
+    const auto letterUpTo = [&](std::size_t i, char last) {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(locator[i])));
+        return c >= 'A' && c <= last;
+    };
+    const auto digit = [&](std::size_t i) { return locator[i] >= '0' && locator[i] <= '9'; };
+    if (!letterUpTo(0, 'R') || !letterUpTo(1, 'R') || !digit(2) || !digit(3)) return false;
+    if (locator.size() >= 6 && (!letterUpTo(4, 'X') || !letterUpTo(5, 'X'))) return false;
+    return locator.size() < 8 || (digit(6) && digit(7));
+}
 
 LatLon LocatorToLatLon(std::string_view locator) {
     LatLon p;

@@ -10,6 +10,12 @@
 
 namespace tarvex {
 
+// True for a Maidenhead locator: a field pair "AA" to "RR", a square pair
+// "00" to "99", then optionally a subsquare pair "AA" to "XX" and an extended
+// square pair "00" to "99"; letters in either case. Nothing else counts
+// (4, 6 or 8 characters).
+bool IsMaidenhead(std::string_view locator);
+
 struct LatLon {
     double lat = 0;  // degrees, north positive
     double lon = 0;  // degrees, east positive

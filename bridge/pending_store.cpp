@@ -328,7 +328,7 @@ std::vector<Receipt> PendingStore::Take(std::vector<std::string> datagrams,
     taken.reserve(datagrams.size());
     std::string records;
     for (std::string& d : datagrams) {
-        Receipt& r = taken.emplace_back(Receipt{nextId_++, receivedMs, std::move(d)});
+        Receipt& r = taken.emplace_back(Receipt{nextId_++, receivedMs, std::move(d), 0});
         unfinished_.insert(r.id);
         records += ReceiptRecord(r);
     }

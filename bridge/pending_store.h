@@ -33,9 +33,10 @@ namespace tarvex {
 inline constexpr const char* kPendingFileName = "Tarvex.pending";
 
 struct Receipt {
-    std::uint64_t id = 0;         // arrival order, from 1
-    std::int64_t receivedMs = 0;  // Unix time of receipt, milliseconds
-    std::string bytes;            // the datagram as received
+    std::uint64_t id = 0;          // from 1; 0 for a datagram that holds no contact
+    std::int64_t receivedMs = 0;   // Unix time of receipt, milliseconds
+    std::string bytes;             // the datagram as received
+    std::uint16_t senderPort = 0;  // where it came from (not kept in the file)
 };
 
 class PendingStore {

@@ -24,6 +24,14 @@ struct TQsoRecord {
     bool WriteAllowed = true;
     std::string RejectNote;
     int ContactPoints = 0;
+
+    // How the record named the contact, for the messages about it: the
+    // frequency in MHz as received (trailing zeros dropped) and the mode as
+    // WSJT-X names it (the submode of an MFSK record).
+    std::string FreqMhz, ModeName;
+    // What the parser doubted but did not refuse (a locator that is not a
+    // Maidenhead square); empty when nothing.
+    std::string Warning;
 };
 
 // The station values the parser and the distance routine keep between

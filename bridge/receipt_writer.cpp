@@ -4,8 +4,8 @@
 #include <exception>
 #include <string_view>
 
-#include "contact_logs.h"
 #include "text_file.h"
+#include "wsjtx_message.h"
 
 namespace tarvex {
 
@@ -13,10 +13,10 @@ ReceiptWriter::~ReceiptWriter() {
     Stop();
 }
 
-void ReceiptWriter::Push(std::vector<std::string> datagrams) {
+void ReceiptWriter::Push(std::vector<Arrival> datagrams) {
     {
         std::lock_guard lock(mutex_);
-        for (std::string& d : datagrams) waiting_.push_back(std::move(d));
+        for (Arrival& d : datagrams) waiting_.push_back(std::move(d));
     }
     wake_.notify_one();
 }
@@ -43,7 +43,7 @@ void ReceiptWriter::Stop() {
 
 void ReceiptWriter::run() {
     for (;;) {
-        std::vector<std::string> batch;
+        std::vector<Arrival> batch;
         bool last = false;
         {
             std::unique_lock lock(mutex_);
@@ -56,19 +56,37 @@ void ReceiptWriter::run() {
         if (!batch.empty()) {
             // The reception log first: a line there and no receipt is a
             // datagram that was received; the other way round would hide one.
+            // WSJT-X's messages other than a logged contact stay out of it.
             std::string logError;
             std::vector<std::string> lines;
-            lines.reserve(batch.size());
-            for (const std::string& d : batch) lines.push_back(DecodeDatagram(d));
+            std::vector<std::string> contacts;
+            std::vector<bool> isContact;
+            for (const Arrival& a : batch) {
+                const Datagram d = ClassifyDatagram(a.bytes);
+                if (d.kind != Datagram::Kind::WsjtxOther) lines.push_back(d.text);
+                isContact.push_back(d.kind == Datagram::Kind::AdifText ||
+                                    d.kind == Datagram::Kind::LoggedAdif);
+                if (isContact.back()) contacts.push_back(a.bytes);
+            }
             try {
-                contest::AppendLines(log_, {lines.begin(), lines.end()});
+                if (!lines.empty()) contest::AppendLines(log_, {lines.begin(), lines.end()});
             } catch (const std::exception& e) {
                 logError = e.what();
             }
             const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
-            std::vector<Receipt> receipts = store_->Take(std::move(batch), now);
+            std::vector<Receipt> stored;
+            if (!contacts.empty()) stored = store_->Take(std::move(contacts), now);
+            std::vector<Receipt> receipts;
+            receipts.reserve(batch.size());
+            std::size_t next = 0;
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                Receipt r = isContact[i] ? std::move(stored[next++])
+                                         : Receipt{0, now, std::move(batch[i].bytes), 0};
+                r.senderPort = batch[i].senderPort;
+                receipts.push_back(std::move(r));
+            }
             if (!last && handover_) handover_(std::move(receipts), std::move(logError));
         }
         if (last) return;

@@ -44,7 +44,14 @@ std::string PeriodLabel(TDateTime t, TDateTime contactTime, int hours) {
 
 bool ReworkFails(ReworkKind kind, const std::vector<contest::LogRow>& history,
                  const std::string& currentIBand, TDateTime contactTime, int hours) {
-    if (kind == ReworkKind::None) return false;
+    return FirstReworkFailure(kind, history, currentIBand, contactTime, hours) != nullptr;
+}
+
+const contest::LogRow* FirstReworkFailure(ReworkKind kind,
+                                          const std::vector<contest::LogRow>& history,
+                                          const std::string& currentIBand, TDateTime contactTime,
+                                          int hours) {
+    if (kind == ReworkKind::None) return nullptr;
     const std::string ownLabel = PeriodLabel(contactTime, contactTime, hours);
     const std::int64_t contactMs = ToMs(contactTime);
     const std::int64_t periodMs = hours * kMsPerHour;
@@ -68,9 +75,9 @@ bool ReworkFails(ReworkKind kind, const std::vector<contest::LogRow>& history,
             case ReworkKind::None:
                 break;
         }
-        if (fails) return true;
+        if (fails) return &row;
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace tarvex

@@ -34,4 +34,11 @@ enum class ReworkKind {
 bool ReworkFails(ReworkKind kind, const std::vector<contest::LogRow>& history,
                  const std::string& currentIBand, contest::TDateTime contactTime, int hours);
 
+// The same walk, giving the first stored contact that the contact repeats
+// against the rule, or null when it passes.
+const contest::LogRow* FirstReworkFailure(ReworkKind kind,
+                                          const std::vector<contest::LogRow>& history,
+                                          const std::string& currentIBand,
+                                          contest::TDateTime contactTime, int hours);
+
 }  // namespace tarvex

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform.h"
 #include "text.h"
 #include "text_file.h"
 
@@ -165,12 +166,13 @@ std::string IniFile::ReadText(bool forWriting) const {
         // Rewriting a file that exists but cannot be read would lose its lines.
         std::error_code ec;
         if (forWriting && std::filesystem::exists(file_, ec))
-            throw std::runtime_error("Cannot read file \"" + file_.string() + "\".");
+            throw std::runtime_error("Cannot read file \"" + TextOfPath(file_) + "\".");
         return {};
     }
     std::ostringstream s;
     s << in.rdbuf();
-    return s.str();
+    // Shared with programs that write the system's character set.
+    return SystemTextToUtf8(s.str());
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
@@ -200,7 +202,7 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, int v
 void IniFile::WriteStrings(const std::vector<IniEntry>& entries) {
     std::string text = ReadText(true);
     for (const IniEntry& e : entries) text = SetIniValue(text, e.section, e.key, e.value);
-    WriteFileAtomically(file_, text);
+    WriteFileAtomically(file_, Utf8ToSystemText(text));
 }
 
 }  // namespace contest

@@ -48,4 +48,8 @@ std::optional<int> BearingOf(std::string_view heading) {
     return WholeNumber(heading.substr(slash + 1));
 }
 
+long long PointsOf(const LogRow& row) {
+    return row.Points.empty() ? 0 : StrToInt64(row.Points);
+}
+
 }  // namespace contest

@@ -44,4 +44,9 @@ std::optional<int> DistanceOf(std::string_view heading);
 // or not a whole number.
 std::optional<int> BearingOf(std::string_view heading);
 
+// The points of a row as the log view and the statistics add them up: an
+// empty value counts as 0 (rows made by another program may leave it out);
+// a value that is not a whole number throws ConversionError.
+long long PointsOf(const LogRow& row);
+
 }  // namespace contest

@@ -1,163 +1,21 @@
 #include "platform.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <stdexcept>
-#include <string>
 #include <thread>
-#include <vector>
-
-#ifndef _WIN32
-#include <spawn.h>
-#include <sys/wait.h>
-extern char** environ;
-#endif
 
 namespace contest {
-
-namespace {
-
-TDateTime FromTm(const std::tm& tm, int ms) {
-    DateTimeParts p{tm.tm_year + 1900,
-                    tm.tm_mon + 1,
-                    tm.tm_mday,
-                    tm.tm_hour,
-                    tm.tm_min,
-                    tm.tm_sec == 60 ? 59 : tm.tm_sec,
-                    ms};
-    return EncodeDateTime(p);
-}
-
-template <bool Utc>
-TDateTime Now() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t secs = std::chrono::system_clock::to_time_t(now);
-    const int ms = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000);
-    std::tm tm{};
-#ifdef _WIN32
-    if constexpr (Utc)
-        gmtime_s(&tm, &secs);
-    else
-        localtime_s(&tm, &secs);
-#else
-    if constexpr (Utc)
-        gmtime_r(&secs, &tm);
-    else
-        localtime_r(&secs, &tm);
-#endif
-    return FromTm(tm, ms < 0 ? 0 : ms);
-}
-
-#ifndef _WIN32
-// Starts a program with its arguments and does not wait for it; a reaper
-// thread collects its exit so that no zombie stays behind.
-void SpawnDetached(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) throw std::runtime_error("Cannot start " + args[0] + ": " + std::strerror(rc));
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-}
-#endif
-
-// A start-menu entry: the user's own first, then the system's folders (an
-// entry installed with the program lies there), as the desktop looks them up.
-std::filesystem::path StartMenuEntry(const char* name) {
-    namespace fs = std::filesystem;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    const fs::path user = (data && *data)
-                              ? fs::path(data) / "applications" / name
-                              : fs::path(home ? home : "") / ".local/share/applications" / name;
-    // A link that loops or a folder that cannot be searched counts as no
-    // entry: the lookup never fails.
-    std::error_code ec;
-    if (fs::exists(user, ec)) return user;
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string list = (dirs && *dirs) ? dirs : "/usr/local/share:/usr/share";
-    for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t end = std::min(list.find(':', start), list.size());
-        const fs::path candidate =
-            fs::path(list.substr(start, end - start)) / "applications" / name;
-        if (end > start && fs::exists(candidate, ec)) return candidate;
-        start = end + 1;
-    }
-    return user;
-}
-
-}  // namespace
-
-TDateTime SystemPlatform::LocalNow() {
-    return Now<false>();
-}
-TDateTime SystemPlatform::UtcNow() {
-    return Now<true>();
-}
 
 void SystemPlatform::SleepOneMs() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void SystemPlatform::OpenFolder(const std::filesystem::path& folder) {
-#ifndef _WIN32
-    SpawnDetached({"xdg-open", folder.string()});
-#else
-    (void)folder;
-#endif
+std::filesystem::path PathFromText(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-Platform::ScriptJob SystemPlatform::StartScript(const std::filesystem::path& script) {
-#ifndef _WIN32
-    // The shell is given the script as a file operand, never as command text.
-    const std::string shell = "/bin/sh", name = script.string();
-    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>(name.c_str()), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, shell.c_str(), nullptr, nullptr, argv, environ);
-    if (rc != 0) throw std::runtime_error("Cannot start " + shell + ": " + std::strerror(rc));
-    scripts_[++lastJob_] = Script{pid, false, 0};
-    return lastJob_;
-#else
-    (void)script;
-    throw std::runtime_error("Starting a script is not supported on this system");
-#endif
-}
-
-bool SystemPlatform::PollScript(ScriptJob job, int& exitStatus) {
-    const auto it = scripts_.find(job);
-    if (it == scripts_.end()) throw std::runtime_error("Unknown script job");
-    Script& s = it->second;
-#ifndef _WIN32
-    if (!s.finished) {
-        int status = 0;
-        const pid_t rc = waitpid(static_cast<pid_t>(s.process), &status, WNOHANG);
-        if (rc == 0 || (rc < 0 && errno == EINTR)) return false;
-        s.finished = true;
-        if (rc > 0 && WIFEXITED(status))
-            s.exitStatus = WEXITSTATUS(status);
-        else if (rc > 0 && WIFSIGNALED(status))
-            s.exitStatus = 128 + WTERMSIG(status);
-        else
-            s.exitStatus = -1;  // collected elsewhere: the outcome is unknown
-    }
-#endif
-    exitStatus = s.exitStatus;
-    return s.finished;
-}
-
-std::filesystem::path SystemPlatform::CompanionShortcut() {
-    return StartMenuEntry("Pellix4.desktop");
-}
-
-std::filesystem::path SystemPlatform::BridgeShortcut() {
-    return StartMenuEntry("Tarvex.desktop");
+std::string TextOfPath(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 }  // namespace contest

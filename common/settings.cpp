@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kGeneral = "General";
 
 fs::path FileIn(const std::string& folder, const char* name) {
-    return fs::path(folder + name);
+    return PathFromText(folder + name);
 }
 
 bool FileExists(const fs::path& file) {
@@ -79,7 +79,7 @@ std::string UndoubleBackslashes(std::string_view s) {
 }
 
 std::string WithoutTrailingSeparator(std::string_view path) {
-    if (!path.empty() && path.back() == PathSeparator()) path.remove_suffix(1);
+    if (!path.empty() && IsPathSeparator(path.back())) path.remove_suffix(1);
     return std::string(path);
 }
 
@@ -160,13 +160,21 @@ void ApplyDbFolderSwitch(Settings& s, const std::vector<std::string>& parameters
         const std::string_view value =
             nameEnd < p.size() ? std::string_view(p).substr(nameEnd + 1) : std::string_view();
         s.DbPath = Trim(value.substr(0, 255));
+        // A folder that exists is that folder, with or without its final
+        // separator: the operator means the contest folder they name.
+        if (!s.DbPath.empty() && s.DbPath.back() != PathSeparator() && IsFolder(s.DbPath))
+            s.DbPath += PathSeparator();
         return;
     }
 }
 
 void ResolveDbFile(Settings& s) {
-    const std::string sep(1, PathSeparator());
-    if (Contains(s.DbPath, ".db3" + sep)) s.DbPath = WithoutTrailingSeparator(s.DbPath);
+    for (std::size_t at = s.DbPath.find(".db3"); at != std::string::npos;
+         at = s.DbPath.find(".db3", at + 1))
+        if (at + 4 < s.DbPath.size() && IsPathSeparator(s.DbPath[at + 4])) {
+            s.DbPath = WithoutTrailingSeparator(s.DbPath);
+            break;
+        }
     s.DbFile = (s.DbPath.empty() ? s.WorkDir : PathPart(s.DbPath)) + kDatabaseName;
 }
 
@@ -224,15 +232,30 @@ bool ExportCompanionSettings(const Settings& s, std::string_view contestField) {
     return true;
 }
 
-bool UpdateBridgeSettings(const Settings& s, Platform& platform, std::string_view contestField) {
-    const fs::path file = FileIn(FindBridgeFolder(platform), kBridgeIni);
-    if (!FileExists(file)) return false;
+std::string BridgeSettingsFile(const Settings& s, Platform& platform) {
+    const std::string folder = FindBridgeFolder(platform);
+    return (folder.empty() ? s.WorkDir : folder) + kBridgeIni;
+}
+
+std::string UpdateBridgeSettings(const Settings& s, Platform& platform,
+                                 std::string_view contestField) {
+    const std::string file = BridgeSettingsFile(s, platform);
     std::vector<IniEntry> entries{{kGeneral, "My_Call", s.MyCall}, {kGeneral, "My_Grid", s.MyGrid}};
+    if (!s.DbPath.empty()) entries.push_back({kGeneral, "Pellix_DB", s.DbPath});
     AddContestPaths(entries, s.DbPath, false);
     entries.push_back({kGeneral, "Pellix_Contest", std::string(contestField)});
     entries.push_back({kGeneral, "Pellix_Folder", s.CompanionFolder});
-    IniFile(file).WriteStrings(entries);
-    return true;
+    IniFile(fs::path(file)).WriteStrings(entries);
+    return file;
+}
+
+std::string BridgeDatabaseFile(const std::string& bridgeSettingsFile) {
+    Settings s;
+    s.DbPath = WithoutTrailingSeparator(
+        IniFile(fs::path(bridgeSettingsFile)).ReadString(kGeneral, "Pellix_DB", ""));
+    if (s.DbPath.empty()) return {};
+    ResolveDbFile(s);
+    return s.DbFile;
 }
 
 }  // namespace contest

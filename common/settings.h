@@ -32,6 +32,10 @@ inline constexpr const char* kManagerIni = "Morvel.ini";
 inline constexpr const char* kCompanionIni = "Pellix4.ini";
 inline constexpr const char* kDatabaseName = "Pellix.db3";
 
+// Where the windows open when their settings hold no place: the bridge's
+// at the top left of the screen, the manager's beside the bridge's.
+inline constexpr int kBridgeDefaultLeft = 0, kBridgeDefaultTop = 0, kBridgeWindowWidth = 625;
+
 // Every backslash doubled, and every pair of backslashes made one, as the
 // companion keeps its paths.
 std::string DoubleBackslashes(std::string_view s);
@@ -62,8 +66,10 @@ std::size_t SwitchLength(std::string_view parameter, std::string_view name);
 // Bridge start-up: the first parameter "/DBFOLDER=<path>" or
 // "--dbfolder=<path>" (the switch found without regard to case, only at the
 // start of a parameter) replaces DbPath with the path, blanks and control
-// characters removed at both ends, at most 255 characters. A switch without
-// "=" gives an empty DbPath, that is the database in the working folder.
+// characters removed at both ends, at most 255 characters; a path naming an
+// existing folder without its final separator gets one, so that it means
+// that folder. A switch without "=" gives an empty DbPath, that is the
+// database in the working folder.
 void ApplyDbFolderSwitch(Settings& s, const std::vector<std::string>& parameters);
 
 // Bridge start-up: a DbPath naming the database with a trailing separator
@@ -86,9 +92,20 @@ void SaveManagerSettings(Settings& s, std::string_view callsignField,
 // stands.
 bool ExportCompanionSettings(const Settings& s, std::string_view contestField);
 
-// Manager: writes the contest into the bridge's "Tarvex.ini" in the folder
-// of the bridge's shortcut. False, and nothing written, when that file does
-// not exist.
-bool UpdateBridgeSettings(const Settings& s, Platform& platform, std::string_view contestField);
+// Manager: the bridge's "Tarvex.ini": in the folder of the bridge's
+// shortcut, or in the manager's own WorkDir when there is no shortcut (the
+// two programs then share one working folder).
+std::string BridgeSettingsFile(const Settings& s, Platform& platform);
+
+// Manager: writes the contest into the bridge's "Tarvex.ini"
+// (BridgeSettingsFile), making the file when it is not there yet, so that
+// the bridge started next logs into this contest: "Pellix_DB" names the
+// database, besides the keys the companion keeps. Returns the file written.
+std::string UpdateBridgeSettings(const Settings& s, Platform& platform,
+                                 std::string_view contestField);
+
+// The database file that a bridge settings file leads to ("Pellix_DB", as
+// the bridge resolves it at start-up), or empty when it names none.
+std::string BridgeDatabaseFile(const std::string& bridgeSettingsFile);
 
 }  // namespace contest

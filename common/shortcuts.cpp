@@ -85,11 +85,12 @@ std::string DesktopEntryTarget(const fs::path& file) {
     const std::string program = entry->exec ? ExecProgram(*entry->exec) : std::string();
     std::error_code ec;
     if (entry->path && !entry->path->empty()) {
-        if (!fs::is_directory(*entry->path, ec)) return {};
-        return WithTrailingSeparator(*entry->path) + fs::path(program).filename().string();
+        if (!fs::is_directory(PathFromText(*entry->path), ec)) return {};
+        return WithTrailingSeparator(*entry->path) + TextOfPath(PathFromText(program).filename());
     }
     // Without a folder of its own, the program must name where it lies.
-    if (program.empty() || PathPart(program).empty() || !fs::exists(program, ec)) return {};
+    if (program.empty() || PathPart(program).empty() || !fs::exists(PathFromText(program), ec))
+        return {};
     return program;
 }
 
@@ -97,6 +98,12 @@ std::string DesktopEntryTarget(const fs::path& file) {
 
 std::string ResolveShortcut(const fs::path& shortcut) {
     std::error_code ec;
+    // A Windows shell link, read by the shell's own interfaces.
+    if (LowerCase(TextOfPath(shortcut.extension())) == ".lnk") {
+        const std::string target =
+            fs::is_regular_file(shortcut, ec) ? ResolveShellLink(shortcut) : std::string();
+        return !target.empty() && fs::exists(PathFromText(target), ec) ? target : std::string();
+    }
     if (fs::is_symlink(shortcut, ec)) {
         fs::path target = fs::read_symlink(shortcut, ec);
         if (ec) return {};
@@ -106,7 +113,7 @@ std::string ResolveShortcut(const fs::path& shortcut) {
         // A link to a desktop entry leads to that entry's program.
         if (target.extension() == ".desktop" && !fs::is_directory(target, ec))
             return DesktopEntryTarget(target);
-        return target.string();
+        return TextOfPath(target);
     }
     if (!fs::is_regular_file(shortcut, ec)) return {};
     return DesktopEntryTarget(shortcut);

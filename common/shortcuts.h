@@ -11,7 +11,8 @@
 namespace contest {
 
 // The target path of a shortcut, or the empty text when the shortcut is
-// missing, unreadable or leads to nothing that exists. On Linux a shortcut is
+// missing, unreadable or leads to nothing that exists. A ".lnk" file is a
+// Windows shell link, resolved by the platform. On Linux a shortcut is
 // a desktop entry or a symbolic link. A desktop entry's target is its
 // program in the folder named by "Path=" when it has one, else the program
 // of its "Exec=" line; a link's target is what it points at.

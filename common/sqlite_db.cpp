@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform.h"
 #include "text.h"
 
 namespace contest {
@@ -40,11 +41,13 @@ void SqliteDb::Open(const std::filesystem::path& file, OpenMode mode, int busyTi
     int flags = SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr);
+    // SQLite takes the file name, as every text, in UTF-8.
+    const std::string name = TextOfPath(file);
+    const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
-        throw DatabaseError(message + ": " + file.string());
+        throw DatabaseError(message + ": " + name);
     }
     db_ = db;
     CheckSqlite(db_, sqlite3_busy_timeout(db_, busyTimeoutMs));

@@ -57,17 +57,22 @@ std::string ArchivePath(const ArchiveProfile& profile, std::string_view contestF
 
 std::string FindCabrilloFile(const ArchiveProfile& profile, std::string_view contestFolder,
                              std::string_view callPart) {
-    const std::string wanted = std::string(callPart) + std::string(profile.cabrilloSuffix);
+    return FindContestFile(contestFolder,
+                           std::string(callPart) + std::string(profile.cabrilloSuffix));
+}
+
+std::string FindContestFile(std::string_view contestFolder, std::string_view fileName) {
+    const std::string wanted(fileName);
     if (wanted.find_first_of("\r\n") != std::string::npos) return {};
     const std::string wantedLower = LowerCase(wanted);
     const std::filesystem::path folder =
-        contestFolder.empty() ? std::filesystem::path(".") : std::filesystem::path(contestFolder);
+        contestFolder.empty() ? std::filesystem::path(".") : PathFromText(contestFolder);
     std::string found;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
          it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
-        const std::string name = it->path().filename().string();
+        const std::string name = TextOfPath(it->path().filename());
         if (name == wanted) return name;
         // Several spellings: the same one on every run.
         if (LowerCase(name) == wantedLower && (found.empty() || name < found)) found = name;
@@ -87,16 +92,19 @@ std::string ShellQuote(std::string_view text) {
 }
 
 void WriteArchiveList(std::ostream& out, const ArchiveProfile& profile,
-                      std::string_view contestFolder, std::string_view cabrilloFile) {
+                      std::string_view contestFolder, std::string_view cabrilloFile,
+                      std::string_view pictureFile) {
     for (std::string_view pattern : profile.patterns) out << contestFolder << pattern << "\r\n";
     if (!cabrilloFile.empty()) out << contestFolder << cabrilloFile << "\r\n";
+    if (!pictureFile.empty()) out << contestFolder << pictureFile << "\r\n";
     CheckStream(out, kArchiveListName);
 }
 
 void WriteArchiveListFile(const std::filesystem::path& file, const ArchiveProfile& profile,
-                          std::string_view contestFolder, std::string_view cabrilloFile) {
+                          std::string_view contestFolder, std::string_view cabrilloFile,
+                          std::string_view pictureFile) {
     std::ostringstream text;
-    WriteArchiveList(text, profile, contestFolder, cabrilloFile);
+    WriteArchiveList(text, profile, contestFolder, cabrilloFile, pictureFile);
     WriteTextFile(file, text.str());
 }
 
@@ -114,11 +122,45 @@ void WriteArchiveScript(std::ostream& out, const ArchiveProfile& profile,
     CheckStream(out, kArchiveScriptName);
 }
 
+std::string BatchQuote(std::string_view text) {
+    if (text.find_first_of("\"\r\n") != std::string_view::npos)
+        throw std::runtime_error("\"" + std::string(text) +
+                                 "\" cannot be written into the batch file");
+    std::string r = "\"";
+    for (char c : text) {
+        if (c == '%') r += '%';
+        r += c;
+    }
+    return r + "\"";
+}
+
+void WriteArchiveBatch(std::ostream& out, const ArchiveProfile& profile, std::string_view archiver,
+                       std::string_view archivePath, std::string_view listFile) {
+    std::string archive(archivePath);
+    if (!archive.empty() && (archive[0] == '-' || archive[0] == '@')) archive = ".\\" + archive;
+    out << "del " << profile.dataArchive << " \r\n";
+    out << BatchQuote(archiver) << " a " << BatchQuote(archive) << " "
+        << BatchQuote("@" + std::string(listFile)) << "\r\n";
+    out << "\r\n";
+    CheckStream(out, kArchiveBatchName);
+}
+
+const char* ArchiveScriptName() {
+    return NativeScripts() == ScriptStyle::Batch ? kArchiveBatchName : kArchiveScriptName;
+}
+
 void WriteArchiveScriptFile(const std::filesystem::path& file, const ArchiveProfile& profile,
-                            std::string_view archivePath, std::string_view listFile) {
+                            std::string_view archivePath, std::string_view listFile,
+                            std::string_view workDir) {
     std::ostringstream text;
-    WriteArchiveScript(text, profile, archivePath, listFile);
-    WriteTextFile(file, text.str());
+    if (NativeScripts() == ScriptStyle::Batch) {
+        const std::string archiver =
+            (profile.batchArchiverInWorkDir ? std::string(workDir) : std::string()) + "7z.exe";
+        WriteArchiveBatch(text, profile, LocateArchiver(archiver), archivePath, listFile);
+    } else {
+        WriteArchiveScript(text, profile, archivePath, listFile);
+    }
+    WriteTextFile(file, ScriptText(text.str()));
 }
 
 bool BackupDatabase(const std::filesystem::path& database, const std::filesystem::path& backup) {
@@ -159,16 +201,17 @@ SubmissionArchive MakeSubmissionArchive(ArchiveProgram program, std::string_view
     const std::string work = workDir.empty() ? std::string() : WithTrailingSeparator(workDir);
 
     SubmissionArchive run;
-    run.backupMade =
-        BackupDatabase(contestFolder + kDatabaseName, contestFolder + kDatabaseBackupName);
+    run.backupMade = BackupDatabase(PathFromText(contestFolder + kDatabaseName),
+                                    PathFromText(contestFolder + kDatabaseBackupName));
 
     const std::string listFile = work + kArchiveListName;
-    WriteArchiveListFile(listFile, profile, contestFolder,
-                         FindCabrilloFile(profile, contestFolder, CallPart(callsignBox)));
+    WriteArchiveListFile(PathFromText(listFile), profile, contestFolder,
+                         FindCabrilloFile(profile, contestFolder, CallPart(callsignBox)),
+                         FindContestFile(contestFolder, kStatisticsPictureName));
 
     run.archivePath = ArchivePath(profile, contestFolder, callsignBox, contestField);
-    const std::string script = work + kArchiveScriptName;
-    WriteArchiveScriptFile(script, profile, run.archivePath, listFile);
+    const std::filesystem::path script = PathFromText(work + ArchiveScriptName());
+    WriteArchiveScriptFile(script, profile, run.archivePath, listFile, work);
 
     run.job = platform.StartScript(script);
     return run;

@@ -1,6 +1,7 @@
 // The submission archive of both programs ("Finalise data to ZIP"): a
 // consistent backup of the contest database, the archiver's list file, a
-// two-command shell script that runs 7z on it, started without waiting.
+// two-command script that runs 7z on it (a shell script on POSIX, a batch
+// file on Windows), started without waiting.
 // Works with: Platform (starts and polls the script) and SqliteDb (backup).
 #pragma once
 
@@ -24,24 +25,31 @@ struct ArchiveProfile {
     std::string_view dataArchive;              // removed first, in the script's current folder
     std::string_view archiveSuffix;            // ends the archive's name
     std::string_view archiver;                 // the archiver, looked up on PATH by the shell
+    bool batchArchiverInWorkDir;               // a batch names the 7z.exe of the working folder
 };
 
 inline constexpr ArchiveProfile kBridgeArchive{{"*.ADI", "*.LOG", "*.TXT", "*.DB*"},
                                                "_LogToSubmit.TXT",
                                                "Tarvex_Data.zip",
                                                "~Tarvex.zip",
-                                               "7z"};
+                                               "7z",
+                                               false};
 inline constexpr ArchiveProfile kManagerArchive{{"*.txt", "*.log", "*.adi*", "pellix.*"},
                                                 "_LogToSubmit.log",
                                                 "Morvel_Data.zip",
                                                 "~Morvel.zip",
-                                                "7z"};
+                                                "7z",
+                                                true};
 
 const ArchiveProfile& ArchiveProfileOf(ArchiveProgram program);
 
 inline constexpr const char* kArchiveListName = "zipfiles.txt";
 inline constexpr const char* kArchiveScriptName = "updzip.sh";
+inline constexpr const char* kArchiveBatchName = "updzip.bat";
 inline constexpr const char* kDatabaseBackupName = "Pellix.dbk";
+// The manager's picture of the contest's statistics, in the contest folder;
+// the archive takes it when it is there.
+inline constexpr const char* kStatisticsPictureName = "Statistics.png";
 
 // The callsign box's text up to, not including, its first "/"; case kept.
 std::string CallPart(std::string_view callsignBox);
@@ -65,18 +73,23 @@ std::string ArchivePath(const ArchiveProfile& profile, std::string_view contestF
 // not stand on one line of the list.
 std::string FindCabrilloFile(const ArchiveProfile& profile, std::string_view contestFolder,
                              std::string_view callPart);
+// The same for any name: the file of the contest folder whose name equals
+// it without regard to case.
+std::string FindContestFile(std::string_view contestFolder, std::string_view name);
 
 // The text as one word for /bin/sh: in single quotes, each quote inside
 // written as '\''. Nothing in it is expanded.
 std::string ShellQuote(std::string_view text);
 
 // Writes the list: the contest folder + each pattern, then contest folder +
-// cabrilloFile when that is not empty; lines end in CR LF. Throws when the
-// stream fails.
+// cabrilloFile and contest folder + pictureFile, each when not empty; lines
+// end in CR LF. Throws when the stream fails.
 void WriteArchiveList(std::ostream& out, const ArchiveProfile& profile,
-                      std::string_view contestFolder, std::string_view cabrilloFile);
+                      std::string_view contestFolder, std::string_view cabrilloFile,
+                      std::string_view pictureFile = {});
 void WriteArchiveListFile(const std::filesystem::path& file, const ArchiveProfile& profile,
-                          std::string_view contestFolder, std::string_view cabrilloFile);
+                          std::string_view contestFolder, std::string_view cabrilloFile,
+                          std::string_view pictureFile = {});
 
 // Writes the script (LF line ends): removal of the program's data archive,
 // then the archiver with the add command, case-blind name matching, the
@@ -84,8 +97,26 @@ void WriteArchiveListFile(const std::filesystem::path& file, const ArchiveProfil
 // line. Throws when the stream fails.
 void WriteArchiveScript(std::ostream& out, const ArchiveProfile& profile,
                         std::string_view archivePath, std::string_view listFile);
+
+// The text as one argument of a batch file's command: in double quotes, each
+// "%" doubled so that nothing in it is expanded. Throws for a text that no
+// quoting makes one plain argument (a double quote or a line break in it).
+std::string BatchQuote(std::string_view text);
+
+// Writes the batch file (CR LF line ends): "del " + the program's data
+// archive + " ", then the archiver in quotes, the add command, the archive
+// and "@" + the list file, each in quotes; then an empty line.
+void WriteArchiveBatch(std::ostream& out, const ArchiveProfile& profile, std::string_view archiver,
+                       std::string_view archivePath, std::string_view listFile);
+
+// The script of this system (platform.h NativeScripts) as a file, in the
+// characters its interpreter reads: a shell script, or a batch file whose
+// archiver is the 7z.exe found from the profile's choice and workDir.
 void WriteArchiveScriptFile(const std::filesystem::path& file, const ArchiveProfile& profile,
-                            std::string_view archivePath, std::string_view listFile);
+                            std::string_view archivePath, std::string_view listFile,
+                            std::string_view workDir);
+// "updzip.sh" or "updzip.bat", after the kind of script of this system.
+const char* ArchiveScriptName();
 
 // Copies the database into the backup through SQLite's online backup, so
 // the copy is consistent while another program writes; the old backup is
@@ -101,7 +132,8 @@ struct SubmissionArchive {
 };
 
 // Backs up the database of the contest folder (the path part of dbPath),
-// writes the list and the script into workDir and starts the script. Throws
+// writes the list and the script (ArchiveScriptName) into workDir and starts
+// the script. Throws
 // an input/output error naming the file when the list or the script cannot
 // be written; the script is then not started.
 SubmissionArchive MakeSubmissionArchive(ArchiveProgram program, std::string_view dbPath,

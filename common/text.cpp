@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform.h"
+
 namespace contest {
 
 namespace {
 bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= ' ';
-}
-
-bool IsSeparator(char c) {
-#ifdef _WIN32
-    return c == '\\' || c == '/';
-#else
-    return c == '/';
-#endif
 }
 }  // namespace
 
@@ -137,21 +131,13 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 std::string PathPart(std::string_view path) {
     for (std::size_t i = path.size(); i > 0; --i)
-        if (IsSeparator(path[i - 1])) return std::string(path.substr(0, i));
+        if (IsPathSeparator(path[i - 1])) return std::string(path.substr(0, i));
     return {};
-}
-
-char PathSeparator() {
-#ifdef _WIN32
-    return '\\';
-#else
-    return '/';
-#endif
 }
 
 std::string WithTrailingSeparator(std::string_view path) {
     std::string r(path);
-    if (r.empty() || !IsSeparator(r.back())) r += PathSeparator();
+    if (r.empty() || !IsPathSeparator(r.back())) r += PathSeparator();
     return r;
 }
 

@@ -48,14 +48,11 @@ std::string ExtractField(std::string_view s, char sep, int n);
 // line end counts as a line unless it is not empty.
 std::vector<std::string> SplitLines(std::string_view text);
 
-// The path part of a path text: up to and including its last separator,
-// empty when it has none.
+// The path part of a path text: up to and including its last separator
+// (IsPathSeparator of the platform seam), empty when it has none.
 std::string PathPart(std::string_view path);
 
-// The platform's path separator as text ("/" here, "\\" on Windows).
-char PathSeparator();
-
-// The text with a separator added when it does not end in one.
+// The text with the platform's separator added when it does not end in one.
 std::string WithTrailingSeparator(std::string_view path);
 
 }  // namespace contest

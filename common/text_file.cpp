@@ -4,33 +4,31 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "platform.h"
 
 namespace contest {
 
 namespace {
 
 std::runtime_error OpenFailed(const std::filesystem::path& file, int err) {
-    return std::runtime_error("Cannot open file \"" + file.string() + "\". " + std::strerror(err));
+    return std::runtime_error("Cannot open file \"" + TextOfPath(file) + "\". " +
+                              std::strerror(err));
 }
 
 std::runtime_error WriteError(const std::filesystem::path& file, int err) {
-    return std::runtime_error("I/O error writing \"" + file.string() + "\". " + std::strerror(err));
+    return std::runtime_error("I/O error writing \"" + TextOfPath(file) + "\". " +
+                              std::strerror(err));
 }
 
 // Appends the bytes with unbuffered writes. Returns how many reached the
 // file and, when that is not all of them, the error met.
 std::size_t AppendBytes(const std::filesystem::path& file, std::string_view bytes, int& err) {
     err = 0;
-    std::FILE* f = std::fopen(file.string().c_str(), "ab");
+    std::FILE* f = OpenFile(file, "ab");
     if (!f) throw OpenFailed(file, errno);
     std::setvbuf(f, nullptr, _IONBF, 0);
     const std::size_t done = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -41,7 +39,7 @@ std::size_t AppendBytes(const std::filesystem::path& file, std::string_view byte
 
 void Write(const std::filesystem::path& file, const char* mode, std::string_view a,
            std::string_view b) {
-    std::FILE* f = std::fopen(file.string().c_str(), mode);
+    std::FILE* f = OpenFile(file, mode);
     if (!f) throw OpenFailed(file, errno);
     const auto put = [f](std::string_view s) {
         return s.empty() || std::fwrite(s.data(), 1, s.size(), f) == s.size();
@@ -51,42 +49,30 @@ void Write(const std::filesystem::path& file, const char* mode, std::string_view
     if (std::fclose(f) != 0 || !ok) throw WriteError(file, ok ? errno : err);
 }
 
-std::string TempName(const std::filesystem::path& file) {
+std::filesystem::path TempName(const std::filesystem::path& file) {
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
-    return file.filename().string() + ".tmp" + std::to_string(rd() % 1000000) + "-" +
-           std::to_string(++counter);
+    std::filesystem::path name = file.filename();
+    name += ".tmp" + std::to_string(rd() % 1000000) + "-" + std::to_string(++counter);
+    return name;
 }
 
-[[noreturn]] void WriteFailed(const std::filesystem::path& file, int err) {
-    throw std::runtime_error("Cannot write file \"" + file.string() + "\". " + std::strerror(err));
-}
-
-// Writes the contents to a new file and makes sure they reached the disk.
+// Writes the contents to a new file, and with sync makes sure they reached
+// the disk.
 void WriteNewFile(const std::filesystem::path& temp, const std::filesystem::path& file,
                   std::string_view contents, bool sync) {
-#ifndef _WIN32
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) WriteFailed(file, errno);
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            WriteFailed(file, err);
+    std::string failure;
+    if (sync) {
+        failure = CreateFileOnDisk(temp, contents);
+    } else {
+        try {
+            Write(temp, "wb", contents, {});
+        } catch (const std::runtime_error&) {
+            failure = std::strerror(errno ? errno : EIO);
         }
-        done += static_cast<std::size_t>(n);
     }
-    if ((sync && ::fsync(fd) != 0) || ::close(fd) != 0) WriteFailed(file, errno);
-#else
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    if (sync) out.flush();
-    out.close();
-    if (!out) WriteFailed(file, errno);
-#endif
+    if (!failure.empty())
+        throw std::runtime_error("Cannot write file \"" + TextOfPath(file) + "\". " + failure);
 }
 
 }  // namespace
@@ -152,7 +138,7 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view con
         if (!ec && fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
         fs::rename(temp, target, ec);
         if (ec)
-            throw std::runtime_error("Cannot write file \"" + target.string() + "\". " +
+            throw std::runtime_error("Cannot write file \"" + TextOfPath(target) + "\". " +
                                      ec.message());
     } catch (...) {
         std::error_code ignored;

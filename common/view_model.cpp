@@ -21,11 +21,19 @@ void Control::setEnabled(bool e) {
     set(enabled_, e);
 }
 
-Window::Window(FormModel& form, std::string name) : Control(form, std::move(name), Kind::Window) {}
+Window::Window(FormModel& form, std::string name, Role role)
+    : Control(form, std::move(name), Kind::Window, role == Role::Main), role_(role) {}
+
+void Window::open() {
+    setVisible(true);
+    set(raises_, raises_ + 1);
+}
 
 void Window::moveTo(int left, int top) {
     if (left < 0 || top < 0) return;
-    set(place_, Place{left, top, place_.width, place_.height});
+    // A request: the shell hears it even when the model's place is already
+    // that one, since a window manager may not have placed the window yet.
+    if (!set(place_, Place{left, top, place_.width, place_.height})) notify();
 }
 
 void Window::moved(const Place& p) {
@@ -40,6 +48,7 @@ void Window::resized(const Place& p) {
 
 void Window::closing() {
     if (onClose_) form().guard(onClose_);
+    if (role_ == Role::Opened) setVisible(false);
 }
 
 Box::Box(FormModel& form, std::string name, std::string text, bool visible)
@@ -56,6 +65,10 @@ Label::Label(FormModel& form, std::string name, std::string caption, bool visibl
 
 void Label::setCaption(std::string_view caption) {
     set(caption_, caption);
+}
+
+void Label::setWarning(bool warning) {
+    set(warning_, warning);
 }
 
 Light::Light(FormModel& form, std::string name, Colour colour)
@@ -145,6 +158,27 @@ void FolderTree::refresh() {
     set(refreshes_, refreshes_ + 1);
 }
 
+Grid::Grid(FormModel& form, std::string name, std::vector<std::string> columns)
+    : Control(form, std::move(name), Kind::Grid), columns_(std::move(columns)) {}
+
+void Grid::setRows(std::vector<Row> rows, int totalRows) {
+    if (rows == rows_ && totalRows == totalRows_) return;
+    rows_ = std::move(rows);
+    totalRows_ = totalRows;
+    notify();
+}
+
+Picture::Picture(FormModel& form, std::string name)
+    : Control(form, std::move(name), Kind::Picture) {}
+
+void Picture::setDrawing(Drawing drawing) {
+    set(drawing_, std::move(drawing));
+}
+
+void Picture::pointAt(double x, double y) {
+    if (onPoint_) form().guard([&] { onPoint_(x, y); });
+}
+
 Timer::Timer(FormModel& form, std::string name, int intervalMs, bool enabled)
     : Control(form, std::move(name), Kind::Timer, false, enabled), interval_(intervalMs) {}
 
@@ -176,6 +210,13 @@ void FormModel::Inform(const std::string& text) {
         infoSink_(text);
     else
         std::cout << text << std::endl;
+}
+
+void FormModel::Ask(const std::string& text, std::function<void()> onYes) {
+    if (questionSink_)
+        questionSink_(text, [this, onYes = std::move(onYes)] { guard(onYes); });
+    else
+        std::cout << text << "\n(No one to answer: taken as No.)" << std::endl;
 }
 
 Control* FormModel::find(std::string_view name) const {

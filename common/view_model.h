@@ -12,12 +12,15 @@
 //               Model to window: place() after moveTo(); move it there when
 //               left and top are >= 0. Window to model: moved(p) and
 //               resized(p) as the user moves or sizes it, closing() before
-//               it closes. Visibility and enablement are the shell's own.
+//               it closes. A main window's visibility and enablement are
+//               the shell's own; a window of role Opened, which the program
+//               opens beside its main window, shows visible(), and comes to
+//               the front whenever raises() has grown.
 //   Box         a one-line edit (or an editable list's edit). Show text();
 //               typed text goes to set(), at every keystroke or, when
 //               commitOnFinish(), once the edit is committed (Enter, focus
 //               leaves); a list item chosen goes to set() too.
-//   Label       static text: show caption().
+//   Label       static text: show caption(), in red while warning().
 //   Light       a coloured indicator: show colour().
 //   Memo        a multi-line text: show lines() from their start when they
 //               change; scroll to the last line whenever scrolls() has grown.
@@ -27,6 +30,13 @@
 //   RadioGroup  items under the names <name>Item0, <name>Item1, ...: show
 //               itemIndex(); a click on item i goes to select(i).
 //   Button      a click goes to click(); when caption() holds a text, show it.
+//   Grid        a read-only table: columns() as its headings, rows() as its
+//               cells, the last totalRows() rows in bold, numbers to the
+//               right.
+//   Picture     a drawing (drawing.h): paint its shapes scaled to the
+//               widget, proportions kept, centred, white behind; the
+//               pointer's place over it, moved or clicked, goes to
+//               pointAt() in the drawing's units.
 //   FolderTree  a tree of the file system's folders: show folder() as the
 //               current one (opening the way to it), re-read it at each
 //               change of refreshes(); a folder the user picks goes to select().
@@ -47,6 +57,8 @@
 #include <utility>
 #include <vector>
 
+#include "drawing.h"
+
 namespace contest {
 
 class FormModel;
@@ -66,6 +78,8 @@ public:
         RadioGroup,
         Button,
         FolderTree,
+        Grid,
+        Picture,
         Timer
     };
 
@@ -121,10 +135,23 @@ public:
         bool operator==(const Place&) const = default;
     };
 
-    Window(FormModel& form, std::string name);
-    const Place& place() const { return place_; }
+    // Main: the program's own window. Opened: a window the program opens
+    // beside it, hidden until open().
+    enum class Role { Main, Opened };
 
-    // By the program: the window goes to left, top when both are >= 0.
+    Window(FormModel& form, std::string name, Role role = Role::Main);
+    const Place& place() const { return place_; }
+    Role role() const { return role_; }
+
+    // A window of role Opened: open() shows it and brings it to the front,
+    // also when it is shown already; close() hides it. The user's close
+    // hides it too.
+    void open();
+    void close() { setVisible(false); }
+    int raises() const { return raises_; }
+
+    // By the program: the window goes to left, top when both are >= 0; the
+    // observer hears each such request, also one for the place it has.
     void moveTo(int left, int top);
 
     // By the shell, each through the form's error boundary.
@@ -137,6 +164,8 @@ public:
 
 private:
     Place place_;
+    Role role_;
+    int raises_ = 0;
     std::function<void()> onMove_;
     std::function<void()> onResize_;
     std::function<void()> onClose_;
@@ -164,15 +193,19 @@ private:
     bool commitOnFinish_ = false;
 };
 
-// A label whose caption the program changes.
+// A label whose caption the program changes; a warning shows in red. A
+// caption may hold several lines, separated by "\n".
 class Label : public Control {
 public:
     Label(FormModel& form, std::string name, std::string caption, bool visible = true);
     const std::string& caption() const { return caption_; }
     void setCaption(std::string_view caption);
+    bool warning() const { return warning_; }
+    void setWarning(bool warning);
 
 private:
     std::string caption_;
+    bool warning_ = false;
 };
 
 enum class Colour { White, Green, Red, Yellow };
@@ -306,6 +339,41 @@ private:
     std::function<void()> onTimer_;
 };
 
+// A read-only table of texts: headings and rows of cells, the last
+// totalRows() of them totals.
+class Grid : public Control {
+public:
+    using Row = std::vector<std::string>;
+    Grid(FormModel& form, std::string name, std::vector<std::string> columns);
+    const std::vector<std::string>& columns() const { return columns_; }
+    const std::vector<Row>& rows() const { return rows_; }
+    int totalRows() const { return totalRows_; }
+    // Replaces all rows at once, with one notification, and none when
+    // nothing changed.
+    void setRows(std::vector<Row> rows, int totalRows = 0);
+
+private:
+    std::vector<std::string> columns_;
+    std::vector<Row> rows_;
+    int totalRows_ = 0;
+};
+
+// A drawing made by the program (a chart, a map). The shell reports where
+// the pointer rests or clicks on it, in the drawing's units, and the
+// handler runs through the form's error boundary.
+class Picture : public Control {
+public:
+    Picture(FormModel& form, std::string name);
+    const Drawing& drawing() const { return drawing_; }
+    void setDrawing(Drawing drawing);
+    void pointAt(double x, double y);
+    void onPoint(std::function<void(double x, double y)> handler) { onPoint_ = std::move(handler); }
+
+private:
+    Drawing drawing_;
+    std::function<void(double, double)> onPoint_;
+};
+
 // The owner of a window's controls and the error boundary of its handlers.
 class FormModel {
 public:
@@ -329,6 +397,14 @@ public:
     void Inform(const std::string& text);
     void setInfoSink(ErrorSink sink) { infoSink_ = std::move(sink); }
 
+    // Asks the user a yes-or-no question without waiting for the answer
+    // (a message box that does not block); onYes runs later, through guard(),
+    // only when the answer is yes. Without a sink, or without anyone to
+    // answer, the answer is no.
+    using QuestionSink = std::function<void(const std::string& text, std::function<void()> onYes)>;
+    void Ask(const std::string& text, std::function<void()> onYes);
+    void setQuestionSink(QuestionSink sink) { questionSink_ = std::move(sink); }
+
     // Every control by name, timers and the window included.
     const std::map<std::string, Control*>& controls() const { return controls_; }
     Control* find(std::string_view name) const;
@@ -340,6 +416,7 @@ private:
     std::map<std::string, Control*> controls_;
     ErrorSink errorSink_;
     ErrorSink infoSink_;
+    QuestionSink questionSink_;
 };
 
 }  // namespace contest

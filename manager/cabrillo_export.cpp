@@ -49,13 +49,14 @@ constexpr ModeKind kModeKinds[] = {
     {"FM", " FM "},          {"RTTY", " RTTY "},
 };
 
-// Mode mapping of the QSO lines, applied step after step.
+// Mode mapping of the QSO lines, applied step after step. "DIG" is the
+// mode the bridge stores for every digital family (FT8, FT4, MSK144...).
 struct ModeStep {
     std::string_view list, mode;
 };
 constexpr ModeStep kModeMapping[] = {
     {" SSB LSB USB DV ", "PH"},
-    {" FT PSK Q65 JT MS ", "DG"},
+    {" FT PSK Q65 JT MS DIG ", "DG"},
     {" RT  ", "RY"},
 };
 
@@ -69,14 +70,19 @@ bool KeyIn(const std::string& key, std::string_view list) {
     return !key.empty() && list.find(key) != std::string_view::npos;
 }
 
-// The value filled with blanks or cut to exactly n characters.
-void AppendCut(std::string& line, std::string_view value, std::size_t n) {
-    if (value.size() >= n) {
-        line.append(value.substr(0, n));
-    } else {
-        line.append(value);
-        line.append(n - value.size(), ' ');
-    }
+// The value followed by blanks up to n characters, and by one blank at
+// least: a longer value widens its column for this line only, so that no
+// value runs into the next column.
+void AppendWidening(std::string& line, std::string_view value, std::size_t n) {
+    line.append(value);
+    line.append(value.size() < n ? n - value.size() : 1, ' ');
+}
+
+// A Cabrillo line is one line of blank-separated columns: a line break or
+// any other control character in a value becomes a blank.
+void BlankControlCharacters(std::string& line) {
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
 }
 
 std::string ShortDate(contest::TDateTime today) {
@@ -148,8 +154,8 @@ std::string CabrilloQsoLine(const contest::LogRow& c, int number, const ReportFi
         frequency = c.iBand;
         if (band > 30 && !BandToken(band).empty()) frequency = BandToken(band);
     }
-    AppendCut(line, frequency, 8);
-    AppendCut(line, CabrilloMode(c.Mode), 5);
+    AppendWidening(line, frequency, 8);
+    AppendWidening(line, CabrilloMode(c.Mode), 5);
 
     const std::string_view time = c.timeText;
     line.append(time.substr(0, 10)).append("  ");
@@ -160,10 +166,11 @@ std::string CabrilloQsoLine(const contest::LogRow& c, int number, const ReportFi
     line.append(fields.callSign).append("   ");
     line.append(c.rptSent).append("  ");
     line.append(c.nmbSent).append("  ");
-    AppendCut(line, c.callSign, 10);
+    AppendWidening(line, c.callSign, 10);
     line.append(c.rptRcvd).append("  ");
     line.append(c.nmbRcvd).append("  ");
     if (c.WLctr.size() >= 2) line.append(c.WLctr).append("   ").append(DistanceText(c.Heading));
+    BlankControlCharacters(line);
     return line;
 }
 

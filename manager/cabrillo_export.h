@@ -39,7 +39,9 @@ std::string ModeCategory(const CabrilloCounts& counts);
 // The mode of a QSO line: "PH", "DG", "RY" or the mode as logged.
 std::string CabrilloMode(std::string_view mode);
 
-// One QSO line of the contact at place `number` (from 1) of the log. Throws
+// One QSO line of the contact at place `number` (from 1) of the log: the
+// frequency, mode and worked call each keep a blank after them however long
+// they are, and a line break in a value is a blank. Throws
 // contest::ConversionError when the frequency (or the band number, when it
 // takes the frequency's place) is not a whole number.
 std::string CabrilloQsoLine(const contest::LogRow& row, int number, const ReportFields& fields);

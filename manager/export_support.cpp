@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "op_details.h"
+#include "platform.h"
 #include "text.h"
 #include "text_file.h"
 
@@ -52,10 +53,11 @@ void SaveFileReplacing(const std::filesystem::path& file,
     try {
         write(text);
     } catch (const std::exception& e) {
-        throw std::runtime_error("I/O error writing file \"" + file.string() + "\": " + e.what());
+        throw std::runtime_error("I/O error writing file \"" + contest::TextOfPath(file) +
+                                 "\": " + e.what());
     }
     if (!text)
-        throw std::runtime_error("I/O error writing file \"" + file.string() +
+        throw std::runtime_error("I/O error writing file \"" + contest::TextOfPath(file) +
                                  "\": the text could not be written in full");
     contest::WriteFileAtomically(file, text.view());
 }

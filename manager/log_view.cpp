@@ -1,14 +1,12 @@
 #include "log_view.h"
 
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "text.h"
 
 namespace morvel {
-
-const char* const kLogViewHeading =
-    "Date              Time           Freq        Mode     RSout  NrOut     Call                  "
-    "RSIn   NrIn          Grid       Dist KM";
 
 namespace {
 
@@ -33,36 +31,85 @@ std::string Substring(const std::string& s, std::size_t pos, std::size_t n) {
     return pos < s.size() ? s.substr(pos, n) : std::string();
 }
 
+// The view's columns, left to right, one blank between two of them. The
+// heading's titles stand where the values stand: at the start of a column
+// whose values are left-aligned, at its end when they are right-aligned.
+// Reports and serial numbers sent stand before the call, those received
+// after it.
+enum class Align { Left, Right };
+struct Column {
+    const char* title;
+    std::size_t width;
+    Align align;
+};
+enum Col { Date, Time, Freq, Mode, RsOut, NrOut, Call, RsIn, NrIn, Grid, Dist, Points, kColumns };
+constexpr Column kColumnsOf[kColumns] = {
+    {"Date", 10, Align::Left}, {"Time", 4, Align::Left},  {"Freq", 8, Align::Right},
+    {"Mode", 4, Align::Left},  {"RS", 3, Align::Left},    {"Nr", 4, Align::Left},
+    {"Call", 10, Align::Left}, {"RS", 3, Align::Left},    {"Nr", 4, Align::Left},
+    {"Grid", 6, Align::Left},  {"Dist", 5, Align::Right}, {"Pts", 4, Align::Right},
+};
+
+std::string JoinColumns(const std::string (&values)[kColumns]) {
+    std::string line;
+    line.reserve(88);
+    for (int i = 0; i < kColumns; ++i) {
+        if (i > 0) line += ' ';
+        const Column& c = kColumnsOf[i];
+        c.align == Align::Left ? AppendLeft(line, values[i], c.width)
+                               : AppendRight(line, values[i], c.width);
+    }
+    return line;
+}
+
 }  // namespace
 
-std::string LogViewLine(const contest::LogRow& row) {
+const std::string& LogViewHeading() {
+    static const std::string heading = [] {
+        std::string titles[kColumns];
+        for (int i = 0; i < kColumns; ++i) titles[i] = kColumnsOf[i].title;
+        return JoinColumns(titles);
+    }();
+    return heading;
+}
+
+std::string LogViewLine(const contest::LogRow& row, bool rework) {
     const std::string& time = row.timeText;  // "yyyy-mm-dd hh:nn:ss"
     const std::optional<int> km = contest::DistanceOf(row.Heading);
+    const std::string points = contest::Trim(row.Points);
 
-    std::string line;
-    line.reserve(96);
-    line += Substring(time, 0, 10) + " ";
-    line += Substring(time, 11, 2) + Substring(time, 14, 2) + " ";
-    AppendRight(line, row.Freq, 9);
-    line += "  ";
-    AppendLeft(line, row.Mode, 6);
-    AppendLeft(line, row.rptSent, 4);
-    AppendLeft(line, row.nmbSent, 6);
-    AppendLeft(line, row.callSign, 11);
-    AppendLeft(line, row.rptRcvd, 4);
-    AppendLeft(line, row.nmbRcvd, 6);
-    if (WholeNumber(row.Freq) > kGridColumnAboveKHz) AppendLeft(line, row.WLctr, 6);
-    line += " ";
-    AppendLeft(line, km ? std::to_string(*km) : std::string(), 8);
+    std::string values[kColumns];
+    values[Date] = Substring(time, 0, 10);
+    values[Time] = Substring(time, 11, 2) + Substring(time, 14, 2);
+    values[Freq] = row.Freq;
+    values[Mode] = row.Mode;
+    values[RsOut] = row.rptSent;
+    values[NrOut] = row.nmbSent;
+    values[Call] = row.callSign;
+    values[RsIn] = row.rptRcvd;
+    values[NrIn] = row.nmbRcvd;
+    if (WholeNumber(row.Freq) > kGridColumnAboveKHz) values[Grid] = row.WLctr;
+    if (km) values[Dist] = std::to_string(*km);
+    // A re-work that scored nothing says so in place of its 0.
+    values[Points] = rework && !points.empty() && WholeNumber(points) == 0 ? kNoPointsMark : points;
+    std::string line = JoinColumns(values);
+    // One line per contact: a line break in a value would split it.
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+    // Nothing is cut, and no blanks are left at the end of a line.
+    while (!line.empty() && line.back() == ' ') line.pop_back();
     return line;
 }
 
 LogView BuildLogView(const std::vector<contest::LogRow>& rows) {
     LogView view;
+    std::set<std::pair<std::string, std::string>> worked;  // callsign and band
     for (const contest::LogRow& row : rows) {
         try {
-            std::string line = LogViewLine(row);
-            view.points += WholeNumber(row.Points);
+            const std::string band = contest::Trim(row.iBand.empty() ? row.Band : row.iBand);
+            const bool rework = !worked.emplace(contest::Trim(row.callSign), band).second;
+            std::string line = LogViewLine(row, rework);
+            view.points += contest::PointsOf(row);
             view.lines.push_back(std::move(line));
             ++view.contacts;
         } catch (const contest::ConversionError& e) {

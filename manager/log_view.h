@@ -14,13 +14,23 @@ namespace morvel {
 // Contacts above this frequency (kHz) show the worked locator.
 inline constexpr long long kGridColumnAboveKHz = 30000;
 
-// The column heading shown above the view.
-extern const char* const kLogViewHeading;
+// What the points column shows for a re-work that scored nothing.
+inline constexpr const char* kNoPointsMark = "dupe";
 
-// The view line of one stored contact. The frequency is read as a whole
-// number only for the locator column; a frequency that is not one throws
+// The column heading shown above the view, in the same fixed-pitch font:
+// each title stands over its column's values.
+const std::string& LogViewHeading();
+
+// The view line of one stored contact: date, time, frequency, mode, report
+// and number sent, call, report and number received, locator (above 30 MHz
+// only, its column kept blank below), distance and points, one blank between
+// columns; a value longer than its column stays whole and moves the rest
+// right. A line break (any control character) in a value is a blank, so
+// that the line stays one. A re-work (rework: the same callsign on the same band earlier in
+// the log) of no points shows kNoPointsMark for its points. The frequency
+// and the points are read as whole numbers; a value that is not one throws
 // ConversionError.
-std::string LogViewLine(const contest::LogRow& row);
+std::string LogViewLine(const contest::LogRow& row, bool rework = false);
 
 struct LogView {
     std::vector<std::string> lines;  // one per contact, oldest first
@@ -32,7 +42,9 @@ struct LogView {
     std::string error;
 };
 
-// The whole view from the rows: no rows give no line and both counts 0.
+// The whole view from the rows, oldest first, each contact a re-work when
+// its callsign was logged on its band before: no rows give no line and both
+// counts 0.
 // Empty points count as 0 and an empty frequency as not above the bound:
 // rows made by another program may leave them out.
 LogView BuildLogView(const std::vector<contest::LogRow>& rows);

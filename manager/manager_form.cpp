@@ -54,6 +54,7 @@ TForm1::TForm1(contest::Platform& platform)
     Button7.onClick([this] { Button7Click(); });
     Button8.onClick([this] { Button8Click(); });
     Button9.onClick([this] { Button9Click(); });
+    Button10.onClick([this] { Button10Click(); });
     Edit35.onChange([this] { Edit35Change(); });
     CheckBox1.setChecked(true);
     CheckBox1.setEnabled(false);
@@ -64,14 +65,14 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::StartManager() {
-    Config.WorkDir = contest::WithTrailingSeparator(fs::current_path().string());
+    Config.WorkDir = contest::WithTrailingSeparator(contest::TextOfPath(fs::current_path()));
     for (Box* b : {&Edit3, &Edit8, &Edit9, &Edit10, &Edit11, &Edit12, &Edit13, &Edit1, &Edit7})
         b->set("");
     Label26.setCaption("Morvel Version : " + contest::GetVersionText());
     ScreenMode = 1;
 
     contest::LoadManagerSettings(Config);
-    Form1.moveTo(Config.Left, Config.Top);
+    PlaceWindow();
     Edit1.set(Config.MyCall);
     Edit7.set(Config.MyGrid);
     Edit3.set(Config.Name);
@@ -83,7 +84,7 @@ void TForm1::StartManager() {
     Edit6.set(Config.ContDate);
     if (DirectoryListBox1.folder().empty())
         DirectoryListBox1.select(contest::WithoutTrailingSeparator(Config.WorkDir));
-    if (!Config.DbPath.empty() && IsFile(Config.DbPath)) {
+    if (!Config.DbPath.empty() && IsFile(contest::PathFromText(Config.DbPath))) {
         DirectoryListBox1.select(
             contest::WithoutTrailingSeparator(contest::PathPart(Config.DbPath)));
         Button3.setCaption("Open contest");
@@ -94,14 +95,36 @@ void TForm1::StartManager() {
 
     // The folders where contests are kept; a failure to make one is ignored.
     std::error_code ignored;
-    const std::string dbFolder = contest::PathPart(Config.DbPath);
-    if (!contest::Contains(contest::UpperCase(dbFolder), "CONTESTS") &&
-        !IsFolder(dbFolder + "Contests"))
-        fs::create_directory(dbFolder + "Contests", ignored);
-    if (!IsFolder(Config.WorkDir + "Contests"))
-        fs::create_directory(Config.WorkDir + "Contests", ignored);
+    const fs::path dbFolder = contest::PathFromText(contest::PathPart(Config.DbPath));
+    if (!contest::Contains(contest::UpperCase(contest::PathPart(Config.DbPath)), "CONTESTS") &&
+        !IsFolder(dbFolder / "Contests"))
+        fs::create_directory(dbFolder / "Contests", ignored);
+    const fs::path workContests = contest::PathFromText(Config.WorkDir + "Contests");
+    if (!IsFolder(workContests)) fs::create_directory(workContests, ignored);
 
     DirectoryListBox1.refresh();
+}
+
+void TForm1::PlaceWindow() {
+    if (Config.Left >= 0 && Config.Top >= 0) {
+        Form1.moveTo(Config.Left, Config.Top);
+    } else if (!placed_) {
+        // A first start opens beside the bridge's window (at its saved place,
+        // or where it opens without one), not over it.
+        contest::Settings bridge;
+        bridge.WorkDir = contest::PathPart(contest::BridgeSettingsFile(Config, platform_));
+        contest::LoadBridgeSettings(bridge);
+        const bool saved = bridge.Left >= 0 && bridge.Top >= 0;
+        const int left = saved ? bridge.Left : contest::kBridgeDefaultLeft;
+        const int width = bridge.Width > 0 ? bridge.Width : contest::kBridgeWindowWidth;
+        Form1.moveTo(left + width + kGapBesideBridge,
+                     saved ? bridge.Top : contest::kBridgeDefaultTop);
+    }
+    placed_ = true;
+    // The settings follow the window, also when the file had no place (a
+    // first start, or after Delete): the window is still where it is.
+    const contest::Window::Place& p = Form1.place();
+    if (p.width >= 0) FormResize(p.left, p.top, p.width, p.height);
 }
 
 void TForm1::Button2Click() {
@@ -131,30 +154,32 @@ void TForm1::Button3Click() {
     // The companion's configuration is made before anything is touched, so
     // that a start date which is not a date leaves everything as it was.
     const std::string companionFolder = contest::FindCompanionFolder(platform_);
-    const bool companionFound = IsFile(companionFolder + contest::kCompanionIni);
+    const bool companionFound =
+        IsFile(contest::PathFromText(companionFolder + contest::kCompanionIni));
     const CompanionConfigFields configFields{Edit1.text(), ComboBox4.text(), ComboBox3.text(),
                                              Edit6.text()};
     if (companionFound) CompanionConfigBlock(configFields);
 
     // 1. The contest folder.
-    fs::path folder = selected;
+    fs::path folder = contest::PathFromText(selected);
     bool madeFolder = false;
     if (!newName.empty()) {
-        folder /= newName;
+        folder /= contest::PathFromText(newName);
         std::error_code ec;
         if (fs::exists(folder, ec))
-            throw std::runtime_error("The folder \"" + folder.string() +
+            throw std::runtime_error("The folder \"" + contest::TextOfPath(folder) +
                                      "\" exists already. Enter a new folder name, or leave it "
                                      "empty to open the contest of the selected folder.");
         if (!fs::create_directory(folder, ec))
-            throw std::runtime_error("The folder \"" + folder.string() + "\" cannot be made. " +
-                                     ec.message());
+            throw std::runtime_error("The folder \"" + contest::TextOfPath(folder) +
+                                     "\" cannot be made. " + ec.message());
         madeFolder = true;
     }
 
     // 2. and 3. The database: opened when it exists, made otherwise.
-    Config.DbFile = (folder / contest::kDatabaseName).string();
-    if (IsFile(Config.DbFile)) {
+    Config.DbFile = contest::TextOfPath(folder / contest::kDatabaseName);
+    const fs::path dbFile = contest::PathFromText(Config.DbFile);
+    if (IsFile(dbFile)) {
         try {
             OpenContestDatabase();
         } catch (const std::exception& e) {
@@ -166,7 +191,7 @@ void TForm1::Button3Click() {
         }
     } else {
         std::error_code ignored;
-        const bool somethingThere = fs::exists(fs::symlink_status(Config.DbFile, ignored));
+        const bool somethingThere = fs::exists(fs::symlink_status(dbFile, ignored));
         try {
             MakeContestDatabase();
         } catch (...) {
@@ -174,8 +199,8 @@ void TForm1::Button3Click() {
             // folder; whatever was there before stays untouched.
             ZConn.Disconnect();
             if (!somethingThere) {
-                fs::remove(Config.DbFile, ignored);
-                fs::remove(Config.DbFile + "-journal", ignored);
+                fs::remove(dbFile, ignored);
+                fs::remove(contest::PathFromText(Config.DbFile + "-journal"), ignored);
             }
             if (madeFolder) fs::remove(folder, ignored);
             throw;
@@ -187,21 +212,24 @@ void TForm1::Button3Click() {
     if (!Edit7.text().empty()) Config.MyGrid = Edit7.text();
     Config.DbPath = Config.DbFile;
 
-    // 5. and 6. The companion's and the bridge's settings, and the
-    // companion's contest configuration.
+    // 5. and 6. The companion's settings and contest configuration when it
+    // is installed; the bridge's settings always, so that the bridge started
+    // next logs into this contest with or without the companion.
     Config.CompanionFolder = companionFolder;
     if (companionFound) {
         contest::ExportCompanionSettings(Config, ComboBox4.text());
-        contest::UpdateBridgeSettings(Config, platform_, ComboBox4.text());
-        WriteCompanionConfig(contest::PathPart(Config.DbPath) + kCompanionConfigName, configFields);
+        WriteCompanionConfig(
+            contest::PathFromText(contest::PathPart(Config.DbPath) + kCompanionConfigName),
+            configFields);
     }
+    contest::UpdateBridgeSettings(Config, platform_, ComboBox4.text());
 
     // 7. The database in the window, and its log. A contact that cannot be
     // shown is reported once the contest is open: the companion and the
     // bridge already point at it, so the manager's settings and view follow.
     Edit5.set(Config.DbFile);
     std::exception_ptr viewError;
-    if (IsFile(Config.DbFile)) {
+    if (IsFile(dbFile)) {
         CountLogEntries();
         // Also for a log without contacts, so that no earlier contest's
         // contacts stay in the view.
@@ -225,15 +253,15 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::MakeContestDatabase() {
-    ZConn.SetDatabase(Config.DbFile);
+    ZConn.SetDatabase(contest::PathFromText(Config.DbFile));
     contest::MakeContestDatabase(
         access(), contest::ContestInfoFromSetup(ComboBox4.text(), Edit6.text(), Edit1.text(),
                                                 ComboBox3.text(), ComboBox2.text(), Edit7.text()));
 }
 
 void TForm1::OpenContestDatabase() {
-    ZConn.SetDatabase(Config.DbFile);
-    if (!IsFile(Config.DbFile)) return;
+    ZConn.SetDatabase(contest::PathFromText(Config.DbFile));
+    if (!IsFile(ZConn.Database())) return;
     ZConn.Connect();
     CountLogEntries();
     Timer2.start();
@@ -245,12 +273,43 @@ void TForm1::CountLogEntries() {
 }
 
 void TForm1::RefreshLogView() {
-    LogView view = BuildLogView(contest::ReadLogRows(access()));
+    std::vector<contest::LogRow> rows = contest::ReadLogRows(access());
+    LogView view = BuildLogView(rows);
+    rows.resize(static_cast<std::size_t>(view.contacts));
+    shownRows_ = std::move(rows);
     Memo5.setLines(std::move(view.lines));
     if (Memo5.lines().size() > 5) Memo5.ScrollToEnd();
     Edit14.set(std::to_string(view.contacts));
     Edit15.set(std::to_string(view.points));
+    ShowStatistics(false);
     if (!view.error.empty()) throw contest::ConversionError(view.error);
+}
+
+void TForm1::Button10Click() {
+    ShowStatistics(true);
+}
+
+// The statistics of the log view's contacts, titled with the contest row's
+// callsign, name and date, around its locator (the setup fields when the
+// row cannot be read).
+void TForm1::ShowStatistics(bool open) {
+    if (!open && !Statistics.StatsForm.visible()) return;
+    const std::string folder = contest::PathPart(Edit5.text());
+    std::string title = Edit1.text() + "  " + ComboBox4.text();
+    std::string locator = Edit7.text();
+    if (!Edit5.text().empty() && contest::IsFile(Edit5.text())) {
+        try {
+            const contest::TContestInfo info = contest::ReadContestRow(access());
+            title = info.CallSign + "  " + info.Contest + "  " + info.Date;
+            if (!info.ActvLctr.empty()) locator = info.ActvLctr;
+        } catch (const std::exception&) {
+            // The title only: the figures come from the rows already read.
+        }
+    }
+    if (open)
+        Statistics.Open(shownRows_, folder, title, locator);
+    else
+        Statistics.Rebuild(shownRows_, folder, title, locator);
 }
 
 void TForm1::Edit35Change() {
@@ -263,31 +322,70 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::Button8Click() {
-    platform_.OpenFolder(contest::PathPart(Config.DbPath));
+    platform_.OpenFolder(contest::PathFromText(contest::PathPart(Config.DbPath)));
 }
 
 void TForm1::Button9Click() {
+    Ask(DeleteQuestion(), [this] { DeleteContest(); });
+}
+
+std::string TForm1::DeleteQuestion() {
+    const std::string settings =
+        "the manager's settings (" + std::string(contest::kManagerIni) + ")";
+    const std::string forget = settings + " are removed.";
+    if (Config.DbPath.empty()) return "No contest is open. Remove " + settings + "?";
+    const std::string folder = contest::PathPart(Config.DbPath);
+    const std::string db = folder + contest::kDatabaseName;
+    if (!IsFile(db))
+        return "There is no contest database at " + db + ".\n\nDelete all the same? Then " + forget;
+
+    // The contest's own name; the folder's when the file does not tell it.
+    std::string name = fs::path(contest::WithoutTrailingSeparator(folder)).filename().string();
+    try {
+        ZConn.SetDatabase(db);
+        const std::string stored = contest::Trim(contest::ReadContestRow(access()).Contest);
+        if (!stored.empty()) name = stored;
+    } catch (const std::exception&) {
+    }
+    ZConn.Disconnect();
+
+    std::string text = "Delete the contest \"" + name + "\"?\n\nIts database " + db +
+                       " is moved to Pellix.old in the same folder (replacing an older "
+                       "Pellix.old), and " +
+                       forget;
+    const std::string bridgeIni = contest::BridgeSettingsFile(Config, platform_);
+    const std::string bridgeDb = contest::BridgeDatabaseFile(bridgeIni);
+    if (!bridgeDb.empty() &&
+        fs::path(bridgeDb).lexically_normal() == fs::path(db).lexically_normal())
+        text += "\n\nTarvex is set to log into this contest (" + bridgeIni +
+                "): until you make or open a contest here, the contacts it receives cannot be "
+                "written into it.";
+    return text;
+}
+
+void TForm1::DeleteContest() {
     ZConn.Disconnect();
     std::error_code ignored;
     // Without a contest named there is nothing to delete.
     if (!Config.DbPath.empty()) {
-        const std::string folder = contest::PathPart(Config.DbPath);
-        const fs::path db = folder + contest::kDatabaseName;
+        const fs::path folder = contest::PathFromText(contest::PathPart(Config.DbPath));
+        const fs::path db = folder / contest::kDatabaseName;
         // The database goes only once its copy is safe.
         if (IsFile(db) &&
-            fs::copy_file(db, folder + "Pellix.old", fs::copy_options::overwrite_existing, ignored))
+            fs::copy_file(db, folder / "Pellix.old", fs::copy_options::overwrite_existing, ignored))
             fs::remove(db, ignored);
     }
-    const fs::path ini = Config.WorkDir + contest::kManagerIni;
-    if (IsFile(ini)) {
-        fs::remove(ini, ignored);
-        fs::remove(Config.WorkDir + contest::kCompanionIni, ignored);
+    const fs::path work = contest::PathFromText(Config.WorkDir);
+    if (IsFile(work / contest::kManagerIni)) {
+        fs::remove(work / contest::kManagerIni, ignored);
+        fs::remove(work / contest::kCompanionIni, ignored);
     }
     Button3.setCaption("Make new Contest");
     StartManager();
 }
 
 void TForm1::FormClose() {
+    Statistics.Close();
     ZConn.Disconnect();
     Timer2.stop();
     FieldsToSettings();
@@ -350,7 +448,8 @@ void TForm1::RunExport(LogExporter exporter) {
     const std::vector<contest::LogRow> rows = contest::ReadLogRows(access());
     std::vector<std::string> lines = Memo4.lines();
     try {
-        exporter(rows, ReportFieldsOf(), contest::PathPart(Config.DbPath), lines);
+        exporter(rows, ReportFieldsOf(), contest::PathFromText(contest::PathPart(Config.DbPath)),
+                 lines);
     } catch (...) {
         Memo4.setLines(lines);
         throw;
@@ -363,9 +462,9 @@ void TForm1::Timer1Timer() {
     ShowUtcClock();  // the clock runs whatever the database does
     const std::string before = Edit35.text();
     const std::string file = Edit5.text();
-    if (file.empty() || !IsFile(file) || !DbSlotOpen) return;
+    if (file.empty() || !IsFile(contest::PathFromText(file)) || !DbSlotOpen) return;
     try {
-        ZConn.SetDatabase(file);
+        ZConn.SetDatabase(contest::PathFromText(file));
         CountLogEntries();
         ZConn.Disconnect();
         if (Edit35.text() != before && DbSlotOpen) {

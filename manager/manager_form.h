@@ -14,8 +14,10 @@
 #include "base_form.h"
 #include "contest_db.h"
 #include "export_support.h"
+#include "log_view.h"
 #include "platform.h"
 #include "settings.h"
+#include "stats_form.h"
 #include "view_model.h"
 
 namespace morvel {
@@ -47,9 +49,14 @@ public:
     void Button3Click();  // Make new Contest / Open contest
     void Button7Click();  // Exit
     void Button8Click();  // Open Folder
-    void Button9Click();  // Delete the old contest
-    void Button4Click();  // Cabrillo Log
-    void Button5Click();  // ADIF Log
+    void Button9Click();  // Delete the old contest: asks first
+    // The question Delete asks: the contest, what becomes of its file and
+    // of the manager's settings, and whether the bridge logs into it.
+    std::string DeleteQuestion();
+    void DeleteContest();  // on a yes
+    void Button4Click();   // Cabrillo Log
+    void Button5Click();   // ADIF Log
+    void Button10Click();  // Statistics
     void Edit35Change();
     void Timer1Timer() override;
 
@@ -100,14 +107,29 @@ public:
 
     // ---- Logging view ----
     Control Panel2{*this, "Panel2", Control::Kind::Plain, false};
+    Label Label22{*this, "Label22", LogViewHeading()};  // the column heading
     Memo Memo5{*this, "Memo5"};
-    Box Edit14{*this, "Edit14"};  // QSOs
-    Box Edit15{*this, "Edit15"};  // Est. Points
+    Box Edit14{*this, "Edit14"};         // QSOs
+    Box Edit15{*this, "Edit15"};         // Est. Points
+    Button Button10{*this, "Button10"};  // Statistics
+
+    // The statistics window, opened from the logging view; it shows the
+    // contacts of the log view and follows each rebuild of it.
+    TStatsForm Statistics;
 
     Memo Memo2{*this, "Memo2", false};  // never shown
 
 private:
+    // Pixels between the bridge's window and the manager's beside it.
+    static constexpr int kGapBesideBridge = 16;
+    // The window at its saved place; without one, at a first start beside
+    // the bridge's saved place; the settings then follow the window.
+    void PlaceWindow();
+    bool placed_ = false;
+
     contest::DbAccess access() { return Access(); }
+    void ShowStatistics(bool open);
+    std::vector<contest::LogRow> shownRows_;  // the contacts of the log view
     void FieldsToSettings();
     ReportFields ReportFieldsOf() const;
     using LogExporter = std::filesystem::path (*)(const std::vector<contest::LogRow>&,

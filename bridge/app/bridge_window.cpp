@@ -13,8 +13,12 @@ BridgeWindow::BridgeWindow(TForm1& form, bool headless) {
 BridgeProgram::BridgeProgram(const std::vector<std::string>& parameters, bool headless)
     // The receiver thread hands each read straight to the receipt writer,
     // which stores it on disk and posts it to this thread for processing.
-    : udp_([this](std::vector<std::string> datagrams) {
-          form_.Receipts.Push(std::move(datagrams));
+    : udp_([this](std::vector<ListenSocket::Read> datagrams) {
+          std::vector<Arrival> arrivals;
+          arrivals.reserve(datagrams.size());
+          for (ListenSocket::Read& d : datagrams)
+              arrivals.push_back({std::move(d.bytes), d.senderPort});
+          form_.Receipts.Push(std::move(arrivals));
       }),
       form_(platform_, udp_),
       window_(form_, headless) {

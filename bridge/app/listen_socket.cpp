@@ -89,12 +89,15 @@ void ListenSocket::SetReceiveBuffer(int bytes) {
     if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
-std::size_t ListenSocket::ReadWaiting(std::vector<std::string>& out) {
+std::size_t ListenSocket::ReadWaiting(std::vector<Read>& out) {
     std::size_t count = 0;
     while (fd_ >= 0) {
         iovec io{buffer_.data(), buffer_.size()};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(std::uint32_t))];
+        sockaddr_storage from{};
         msghdr m{};
+        m.msg_name = &from;
+        m.msg_namelen = sizeof from;
         m.msg_iov = &io;
         m.msg_iovlen = 1;
         m.msg_control = control;
@@ -107,7 +110,12 @@ std::size_t ListenSocket::ReadWaiting(std::vector<std::string>& out) {
         for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
             if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL)
                 std::memcpy(&drops_, CMSG_DATA(c), sizeof drops_);
-        out.emplace_back(buffer_.data(), static_cast<std::size_t>(n));
+        std::uint16_t port = 0;
+        if (from.ss_family == AF_INET)
+            port = ntohs(reinterpret_cast<const sockaddr_in&>(from).sin_port);
+        else if (from.ss_family == AF_INET6)
+            port = ntohs(reinterpret_cast<const sockaddr_in6&>(from).sin6_port);
+        out.push_back({std::string(buffer_.data(), static_cast<std::size_t>(n)), port});
         ++count;
     }
     // The count that came with the last datagram misses drops after it was

@@ -44,9 +44,14 @@ public:
     // The receive buffer the system granted, in bytes.
     int ReceiveBuffer() const;
 
+    // One datagram read, and the port it came from.
+    struct Read {
+        std::string bytes;
+        std::uint16_t senderPort = 0;
+    };
     // Appends every datagram waiting, whole, in arrival order; returns how
     // many. Never waits.
-    std::size_t ReadWaiting(std::vector<std::string>& out);
+    std::size_t ReadWaiting(std::vector<Read>& out);
 
     // Datagrams the system dropped on this socket, as of the last read.
     std::uint32_t Drops() const { return drops_; }

@@ -16,7 +16,7 @@ void Receiver::listen(Listening& l, ListenSocket socket) {
 }
 
 void Receiver::drain() {
-    std::vector<std::string> read;
+    std::vector<ListenSocket::Read> read;
     v4_.socket.ReadWaiting(read);
     v6_.socket.ReadWaiting(read);
     current_ = std::uint64_t{v4_.socket.Drops()} + v6_.socket.Drops();

@@ -25,7 +25,7 @@ namespace tarvex::shell {
 class Receiver : public QObject {
     Q_OBJECT
 public:
-    using Sink = std::function<void(std::vector<std::string>)>;
+    using Sink = std::function<void(std::vector<ListenSocket::Read>)>;
     explicit Receiver(Sink sink) : sink_(std::move(sink)) {}
     std::uint64_t drops() const { return dropsBefore_ + current_.load(); }
 public slots:

@@ -5,21 +5,29 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStringList>
+#include <QTableWidget>
 #include <QTextCursor>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
 #include <stdexcept>
+
+#include "picture_view.h"
 
 namespace contest::shell {
 
@@ -40,7 +48,7 @@ const char* ColourName(Colour c) {
         case Colour::White:
             break;
     }
-    return "white";
+    return "#8a8a8a";  // off: an unlit lamp, grey
 }
 
 template <class W>
@@ -97,6 +105,29 @@ protected:
     }
 };
 
+// Where a window that the program opens first appears: beside the window it
+// belongs to, on the side with more room, and inside the screen.
+void PlaceBeside(QWidget* w) {
+    QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    if (!owner || !owner->screen()) return;
+    constexpr int kGap = 8, kTitleBar = 32;
+    const QRect screen = owner->screen()->availableGeometry();
+    const QRect main = owner->frameGeometry();
+    const int width = w->width(), height = w->height() + kTitleBar;
+    int x;
+    if (main.right() + kGap + width <= screen.right())
+        x = main.right() + kGap;
+    else if (main.left() - kGap - width >= screen.left())
+        x = main.left() - kGap - width;
+    else if (screen.right() - main.right() > main.left() - screen.left())
+        x = screen.right() - width;
+    else
+        x = screen.left();
+    const int y =
+        std::clamp(main.top(), screen.top(), std::max(screen.top(), screen.bottom() - height));
+    w->move(std::max(x, screen.left()), y);
+}
+
 }  // namespace
 
 QString ToQt(const std::string& s) {
@@ -130,6 +161,9 @@ FormBinder::FormBinder(FormModel& form, QWidget* root, const QString& title, boo
     : QObject(root), form_(form), root_(root), title_(title), headless_(headless) {
     form_.setErrorSink([this](const std::string& text) { showError(ToQt(text)); });
     form_.setInfoSink([this](const std::string& text) { showInfo(ToQt(text)); });
+    form_.setQuestionSink([this](const std::string& text, std::function<void()> onYes) {
+        ask(ToQt(text), std::move(onYes));
+    });
     for (const auto& [name, control] : form_.controls()) {
         switch (control->kind()) {
             case Control::Kind::Window:
@@ -151,10 +185,41 @@ void FormBinder::bindWindow(Window& window) {
     if (root_->objectName() != ToQt(window.name()))
         throw std::logic_error("The window is not named " + window.name());
     QWidget* root = root_;
-    auto apply = [&window, root] {
+    auto apply = [&window, root, raised = window.raises(), shown = false]() mutable {
         const Window::Place& p = window.place();
-        if (p.left >= 0 && p.top >= 0 && root->pos() != QPoint(p.left, p.top))
-            root->move(p.left, p.top);
+        if (p.left >= 0 && p.top >= 0) {
+            // A place saved on a larger screen, or beside another window, is
+            // pulled onto the screen so that the whole window shows.
+            const QScreen* screen = QGuiApplication::screenAt(QPoint(p.left, p.top));
+            if (!screen) screen = QGuiApplication::primaryScreen();
+            QPoint to(p.left, p.top);
+            if (screen) {
+                const QRect free = screen->availableGeometry();
+                const QSize size = root->frameGeometry().size().expandedTo(root->size());
+                to.setX(std::max(free.left(), std::min(to.x(), free.right() + 1 - size.width())));
+                to.setY(std::max(free.top(), std::min(to.y(), free.bottom() + 1 - size.height())));
+            }
+            // The place is the frame's. A window shown but not yet framed by the
+            // window manager is put there even when Qt thinks it is there already
+            // (the manager has yet to place it), and as a frame, which it would
+            // otherwise get above the place.
+            QWindow* handle = root->windowHandle();
+            if (handle && handle->isVisible() && handle->frameMargins().isNull())
+                handle->setFramePosition(to);
+            else if (root->pos() != to)
+                root->move(to);
+        }
+        if (window.role() != Window::Role::Opened) return;
+        if (!window.visible()) {
+            if (root->isVisible()) root->hide();
+        } else if (!root->isVisible() || window.raises() != raised) {
+            if (!shown && p.left < 0) PlaceBeside(root);
+            shown = true;
+            root->show();
+            root->raise();
+            root->activateWindow();
+        }
+        raised = window.raises();
     };
     window.setObserver(apply);
     apply();
@@ -202,15 +267,22 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
         case Control::Kind::Label: {
             auto& label = static_cast<Label&>(c);
             auto* ql = WidgetAs<QLabel>(w, c, "a label");
-            apply = [&label, ql] { ql->setText(ToQt(label.caption())); };
+            apply = [&label, ql] {
+                ql->setText(ToQt(label.caption()));
+                ql->setStyleSheet(label.warning() ? "color: #c00000;" : "");
+            };
             break;
         }
         case Control::Kind::Light: {
+            // A lamp: its colour filling the disc inside a dark rim, and
+            // unlit grey when off, never the white face of a radio button.
             auto& light = static_cast<Light&>(c);
             apply = [&light, w] {
+                const int radius = std::min(w->width(), w->height()) / 2;
                 w->setStyleSheet(
-                    QString("background-color: %1; border: 1px solid #555; border-radius: 7px;")
-                        .arg(ColourName(light.colour())));
+                    QString("background-color: %1; border: 2px solid #303030; border-radius: %2px;")
+                        .arg(ColourName(light.colour()))
+                        .arg(radius));
             };
             break;
         }
@@ -309,6 +381,55 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
                     });
             break;
         }
+        case Control::Kind::Grid: {
+            auto& grid = static_cast<Grid&>(c);
+            auto* table = WidgetAs<QTableWidget>(w, c, "a table");
+            table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            table->setSelectionMode(QAbstractItemView::NoSelection);
+            table->setFocusPolicy(Qt::NoFocus);
+            table->verticalHeader()->setVisible(false);
+            table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+            QStringList headings;
+            for (const auto& h : grid.columns()) headings << ToQt(h);
+            table->setColumnCount(static_cast<int>(headings.size()));
+            table->setHorizontalHeaderLabels(headings);
+            apply = [&grid, table] {
+                const auto& rows = grid.rows();
+                const int n = static_cast<int>(rows.size());
+                table->setRowCount(n);
+                for (int r = 0; r < n; ++r) {
+                    const bool total = r >= n - grid.totalRows();
+                    for (int col = 0; col < table->columnCount(); ++col) {
+                        const std::string text =
+                            col < static_cast<int>(rows[r].size()) ? rows[r][col] : "";
+                        auto* item = new QTableWidgetItem(ToQt(text));
+                        // Numbers line up on the right.
+                        const bool number =
+                            !text.empty() &&
+                            text.find_first_not_of("0123456789-") == std::string::npos;
+                        item->setTextAlignment(Qt::AlignVCenter |
+                                               (number ? Qt::AlignRight : Qt::AlignLeft));
+                        if (total) {
+                            QFont bold = item->font();
+                            bold.setBold(true);
+                            item->setFont(bold);
+                        }
+                        table->setItem(r, col, item);
+                    }
+                }
+            };
+            break;
+        }
+        case Control::Kind::Picture: {
+            auto& picture = static_cast<Picture&>(c);
+            auto* view = dynamic_cast<PictureView*>(w);
+            if (!view) throw std::logic_error(c.name() + " is not a picture view");
+            view->setPointer([&picture](double x, double y) { picture.pointAt(x, y); });
+            apply = [&picture, view] {
+                if (view->drawing() != picture.drawing()) view->setDrawing(picture.drawing());
+            };
+            break;
+        }
         case Control::Kind::Plain:
             break;
         case Control::Kind::Window:
@@ -332,6 +453,22 @@ void FormBinder::showInfo(const QString& text) {
     auto* box = new QMessageBox(QMessageBox::Information, title_, text, QMessageBox::Ok, root_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+void FormBinder::ask(const QString& text, std::function<void()> onYes) {
+    if (headless_) {
+        std::cout << text.toStdString() << "\n(No window to answer in: taken as No.)" << std::endl;
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, title_, text,
+                                QMessageBox::Yes | QMessageBox::No, root_);
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this,
+            [box, onYes = std::move(onYes)](QAbstractButton* button) {
+                if (box->standardButton(button) == QMessageBox::Yes) onYes();
+            });
+    box->open();  // the answer arrives later; nothing waits for it
 }
 
 void FormBinder::showError(const QString& text) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "view_model.h"
@@ -34,6 +35,7 @@ private:
     void bindWidget(Control& c, QWidget* w);
     void showError(const QString& text);
     void showInfo(const QString& text);
+    void ask(const QString& text, std::function<void()> onYes);
 
     FormModel& form_;
     QWidget* root_;

@@ -1,6 +1,6 @@
 // The manager's window and program: the form file bound to the view model,
-// with the fixed-pitch font of the log and export views, and the program
-// around it (the platform and the model).
+// with the fixed-pitch font of the log and export views, the statistics
+// window beside it, and the program around it (the platform and the model).
 // Works with: morvel::TForm1 and contest::shell::ShellWindow.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include "manager_form.h"
 #include "shell_window.h"
 #include "ui_manager_window.h"
+#include "ui_stats_window.h"
 
 namespace morvel::shell {
 
@@ -20,6 +21,9 @@ public:
 
     QWidget& window() { return window_; }
     Ui::Form1& ui() { return ui_; }
+    // The statistics window: a window of its own that closes with this one.
+    QWidget& statsWindow() { return *statsWindow_; }
+    Ui::StatsForm& statsUi() { return statsUi_; }
     contest::shell::ShellWindow& shell() { return *shell_; }
 
     // The first activation: the start-up, then the window at its saved place.
@@ -28,6 +32,8 @@ public:
 private:
     QWidget window_;
     Ui::Form1 ui_;
+    QWidget* statsWindow_;  // owned by window_
+    Ui::StatsForm statsUi_;
     std::unique_ptr<contest::shell::ShellWindow> shell_;
 };
 

@@ -15,6 +15,7 @@ namespace {
 
 using contest::ConversionError;
 using contest::FormatIsoDateTime;
+using namespace std::string_literals;
 
 constexpr contest::TDateTime kLocalNow = 45000.5;  // 2023-03-15 12:00:00, the "clock"
 
@@ -282,6 +283,7 @@ TEST(ParseAdifRecord, RealisticRecordsGiveTheWholeContact) {
         EXPECT_EQ(p.station.MyGrid, c.myGrid);
         EXPECT_EQ(p.station.OtherGrid, c.otherGrid);
         EXPECT_EQ(p.returned, contest::UpperCase(contest::Trim(c.record)));
+        EXPECT_EQ(q.Warning.empty(), std::string(c.WLctr) != "QF2") << q.Warning;
     }
 }
 
@@ -318,66 +320,168 @@ TEST(ParseAdifRecord, EmptyTextChangesNothing) {
 }
 
 // ---------------------------------------------------------------------------
-// The value lookup
+// Real records as WSJT-X sends them
 
-TEST(ExtractAdifValue, CutsTheValueByItsLength) {
+// The two ways WSJT-X hands over a logged contact: the secondary server's
+// plain record (ending " <eor>"), and the "Logged ADIF" message's text with
+// its header. Both as its logbook writes them, field for field.
+const std::string kSecondaryServerRecord =
+    "<call:6>VK3ABC <gridsquare:4>QF22 <mode:3>FT8 <rst_sent:3>-10 <rst_rcvd:3>-12 "
+    "<qso_date:8>20240427 <time_on:6>010203 <qso_date_off:8>20240427 <time_off:6>010245 "
+    "<band:3>20m <freq:9>14.075234 <station_callsign:5>VK2XY <my_gridsquare:6>QF56OD "
+    "<tx_pwr:3>100 <eor>";
+const std::string kLoggedAdifText =
+    "\n<adif_ver:5>3.1.0\n<programid:6>WSJT-X\n<EOH>\n"
+    "<call:6>VK3ABC <gridsquare:4>QF22 <mode:3>FT8 <rst_sent:3>-10 <rst_rcvd:3>-12 "
+    "<qso_date:8>20240427 <time_on:6>010203 <qso_date_off:8>20240427 <time_off:6>010245 "
+    "<band:3>20m <freq:9>14.075234 <station_callsign:5>VK2XY <my_gridsquare:6>QF56OD "
+    "<tx_pwr:3>100 <EOR>";
+
+// Records that earlier readers refused or misread; each must give its contact.
+TEST(ParseAdifRecord, RealRecordsOfEveryFormGiveTheirContact) {
+    const std::string longComment(117, 'c');  // a three-digit length
     struct Case {
-        const char* record;
-        const char* tag;
-        const char* value;
+        const char* what;
+        std::string record;
+        const char *callSign, *time, *freq, *mode, *modeName, *nmbRcvd;
     } cases[] = {
-        {"<call:5>VK3AB <eor>", "<call:", "VK3AB"},
-        {"<CaLl:5>vk3ab <eor>", "<cAlL:", "VK3AB"},  // any case, value upper-cased
-        {"<call:3>VK3AB", "<call:", "VK3"},          // only the declared length
-        {"<call:12>VK3AB  ", "<call:", "VK3AB"},     // longer than the rest: the rest, trimmed
-        {"<call:99>VK3AB", "<call:", "VK3AB"},
-        {"<call:7>  VK3AB <eor>", "<call:", "VK3AB"},  // blanks inside the window trimmed
-        {"<call: 5>VK3AB", "<call:", "VK3AB"},         // a blank and one digit
-        {"<call:05>VK3AB", "<call:", "VK3AB"},
-        {"<call:0>VK3AB", "<call:", ""},   // length 0
-        {"<call:-1>VK3AB", "<call:", ""},  // negative
-        {"<call:-9>VK3AB", "<call:", ""},
-        {"<call:5>", "<call:", ""},              // nothing after the ">"
-        {"<gridsquare:6>QF22LE", "<call:", ""},  // absent
-        {"<submode:4>FST4 <mode:4>MFSK", "<mode:", "MFSK"},
-        {"<submode:4>FST4", "<mode:", ""},  // "<mode:" is not in "<submode:"
-        {"<qso_date_off:8>20240316 <qso_date:8>20240315", "<qso_date:", "20240315"},
-        {"<call:5>VK3AB <eor><call:5>ZL1AA <eor>", "<call:", "VK3AB"},  // first occurrence
-        {"<tx_pwr:100>5 <call:5>VK3AB", "<call:", "VK3AB"},  // other fields are not checked
+        {"secondary server", kSecondaryServerRecord, "VK3ABC", "2024-04-27 01:02:45", "14075",
+         "DIG", "FT8", ""},
+        {"Logged ADIF message, header before the record", kLoggedAdifText, "VK3ABC",
+         "2024-04-27 01:02:45", "14075", "DIG", "FT8", ""},
+        {"comment of 117 characters",
+         "<call:5>VK3AB <mode:3>FT8 <qso_date:8>20240427 <time_on:6>010203 <freq:8>7.074512 "
+         "<comment:117>" +
+             longComment + " <eor>",
+         "VK3AB", "2024-04-27 01:02:03", "7074", "DIG", "FT8", ""},
+        {"630 m FST4 as WSJT-X 2.6.1 logs it",
+         "<call:6>VK2XYZ <gridsquare:4>QF56 <mode:4>MFSK <submode:4>FST4 <rst_sent:3>-20 "
+         "<rst_rcvd:3>-18 <qso_date:8>20240427 <time_on:6>113000 <qso_date_off:8>20240427 "
+         "<time_off:6>113200 <band:4>630m <freq:8>0.475700 <station_callsign:5>VK2XY "
+         "<my_gridsquare:6>QF56OD <eor>",
+         "VK2XYZ", "2024-04-27 11:32:00", "475", "DIG", "FST4", ""},
+        {"data-type indicators and upper-case tags",
+         "<CALL:5:S>VK3AB <MODE:3:E>SSB <QSO_DATE:8:D>20240427 <TIME_ON:6:T>010203 "
+         "<FREQ:7:N>144.200 <SRX:3:N>042 <EOR>",
+         "VK3AB", "2024-04-27 01:02:03", "144200", "SSB", "SSB", "042"},
+        {"contest exchange with a comma",
+         "<call:5>VK3AB <mode:3>FT8 <qso_date:8>20240427 <time_on:6>010203 <freq:6>14.074 "
+         "<srx:6>59,042 <eor>",
+         "VK3AB", "2024-04-27 01:02:03", "14074", "DIG", "FT8", "59,042"},
+        {"a tag and an end of header inside a comment are text",
+         "<comment:30><call:5>WRONG <eoh> <eor>xxxxx <call:5>VK3AB <mode:2>CW "
+         "<qso_date:8>20240427 <time_on:4>0102 <freq:5>3.573 <eor>",
+         "VK3AB", "2024-04-27 01:02:00", "3573", "CW", "CW", ""},
+        {"a second record in the datagram is not read",
+         "<call:5>VK3AB <mode:2>CW <qso_date:8>20240427 <time_on:6>010203 <freq:5>3.573 <eor>"
+         "<call:5>ZL1AA <srx:3>999 <eor>",
+         "VK3AB", "2024-04-27 01:02:03", "3573", "CW", "CW", ""},
     };
     for (const auto& c : cases) {
-        std::string record = c.record;
-        EXPECT_EQ(ExtractAdifValue(record, c.tag), c.value) << c.record << " " << c.tag;
-        EXPECT_EQ(record, contest::UpperCase(c.record)) << "the record is upper-cased in place";
+        SCOPED_TRACE(c.what);
+        const Parsed p = Parse(c.record);
+        EXPECT_EQ(p.qso.callSign, c.callSign);
+        EXPECT_EQ(FormatIsoDateTime(p.qso.zDTime), c.time);
+        EXPECT_EQ(p.qso.Freq, c.freq);
+        EXPECT_EQ(p.qso.Mode, c.mode);
+        EXPECT_EQ(p.qso.ModeName, c.modeName);
+        EXPECT_EQ(p.qso.nmbRcvd, c.nmbRcvd);
+        EXPECT_EQ(p.qso.Warning, "");
+    }
+    EXPECT_EQ(Parse(kLoggedAdifText).qso.Heading, Parse(kSecondaryServerRecord).qso.Heading);
+    EXPECT_EQ(Parse(kLoggedAdifText).qso.FreqMhz, "14.075234");
+}
+
+// What is no contact is refused with the field and the value received, and
+// the call when it was read.
+TEST(ParseAdifRecord, RecordsThatAreNoContactAreRefusedNamingFieldAndValue) {
+    const std::string rest = "<mode:3>FT8 <qso_date:8>20240427 <time_on:6>010203 <freq:6>14.074";
+    struct Case {
+        const char* what;
+        std::string record;
+        const char *field, *message, *call;
+    } cases[] = {
+        {"length running past the record", "<call:99>VK4B03 <gridsquare:6>QF22LC " + rest, "call",
+         "call 'VK4B03 <gridsquare:6>QF22LC <mode:3>FT8 ...' is shorter than its length "
+         "of 99: the record is cut short or its length is wrong",
+         ""},
+        {"a later field running past the record", "<call:5>VK3AB " + rest + " <comment:40>hi",
+         "comment",
+         "comment 'hi' is shorter than its length of 40: the record is cut short or "
+         "its length is wrong",
+         "VK3AB"},
+        {"no call", rest, "call", "call '' is missing: a contact needs the other station's call",
+         ""},
+        {"call of length 0", "<call:0>VK3AB " + rest, "call",
+         "call '' is empty: a contact needs the other station's call", ""},
+        {"call of blanks and control bytes", "<call:3> \x01  " + rest, "call",
+         "call '' is empty: a contact needs the other station's call", ""},
+        {"negative call length", "<call:-5>VK3AB " + rest, "call",
+         "call '<call:-5>' has a length that is not a number", ""},
+        {"length that is no number", "<call:5>VK3AB <freq:x>14.074 " + rest, "freq",
+         "freq '<freq:x>' has a length that is not a number", "VK3AB"},
+        {"frequency that is no number", "<call:5>VK3AB <freq:5>14,07 " + rest, "freq",
+         "freq '14,07' is not a frequency in MHz", "VK3AB"},
+        {"no such day", "<call:5>VK3AB <qso_date:8>20230229 <time_on:6>010203", "qso_date",
+         "qso_date '20230229' is not a date (YYYYMMDD)", "VK3AB"},
+        {"no date", "<call:5>VK3AB <time_on:6>010203", "qso_date",
+         "qso_date '' is missing: the record has no date", "VK3AB"},
+        {"bad end time", "<call:5>VK3AB <qso_date_off:8>20240427 <time_off:6>016100", "time_off",
+         "time_off '016100' is not a time (HHMMSS)", "VK3AB"},
+        {"no time", "<call:5>VK3AB <qso_date:8>20240427", "time_on",
+         "time_on '' is missing: the record has no time", "VK3AB"},
+        {"five-digit time", "<call:5>VK3AB <qso_date:8>20240427 <time_on:5>01020", "time_on",
+         "time_on '01020' is not a time (HHMMSS)", "VK3AB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Parsed p;
+        try {
+            ParseAdifRecord(c.record, p.qso, p.station, kLocalNow);
+            ADD_FAILURE() << "no error";
+        } catch (const AdifRecordError& e) {
+            EXPECT_EQ(e.field(), c.field);
+            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.call(), c.call);
+        }
     }
 }
 
-// The length is the text before ">" within the three characters after the
-// tag; anything that is not a whole number there is an error naming it.
-TEST(ExtractAdifValue, MalformedLengthIsAnIntegerErrorNamingTheText) {
+// Stored text holds no control characters, whatever the datagram held.
+TEST(ParseAdifRecord, ControlCharactersAreRemovedFromEveryValue) {
+    const Parsed p =
+        Parse("<call:6>VK\x7f"s + "3AB <gridsquare:6>QF\x01" + "2LC <mode:4>F\tT8 " +
+              "<rst_sent:4>-1\r\n <qso_date:8>20240427 <time_on:6>010203 <freq:6>14.074 " +
+              "<srx:4>0\0"s + "42 <eor>");
+    EXPECT_EQ(p.qso.callSign, "VK3AB");
+    EXPECT_EQ(p.qso.WLctr, "QF2LC");  // what is left of it is no locator:
+    EXPECT_NE(p.qso.Warning, "");     // a warning, no heading
+    EXPECT_EQ(p.qso.Heading, "");
+    EXPECT_EQ(p.qso.rptSent, "-1");
+    EXPECT_EQ(p.qso.nmbRcvd, "042");
+}
+
+TEST(LooksLikeAdif, FindsATagAnywhere) {
     struct Case {
-        const char* record;
-        const char* message;
+        std::string text;
+        bool adif;
     } cases[] = {
-        {"<call:100>VK3AB", "'' is not a valid integer value"},  // no ">" in three characters
-        {"<call:5:S>VK3AB", "'' is not a valid integer value"},  // a data-type indicator
-        {"<call:5:>VK3AB", "'5:' is not a valid integer value"},
-        {"<call:x>VK3AB", "'X' is not a valid integer value"},
-        {"<call:>VK3AB", "'' is not a valid integer value"},
-        {"<call:5 >VK3AB", "'5 ' is not a valid integer value"},
-        {"<call:5", "'' is not a valid integer value"},
-        {"<call:", "'' is not a valid integer value"},
-        {"<call:5   \r\n", "'' is not a valid integer value"},  // end blanks do not count
+        {kSecondaryServerRecord, true},
+        {kLoggedAdifText, true},
+        {"junk <call:5>VK3AB", true},
+        {"<EOR>", true},
+        {"<eoh>", true},
+        {"<Call:0>", true},
+        {"", false},
+        {"hello there", false},
+        {"<call:>VK3AB", false},
+        {"<call5>VK3AB", false},
+        {"<:5>VK3AB", false},
+        {"<html><body>", false},
+        {"<call:", false},
+        {std::string("\xad\xbc\xcb\xda\0\0\0\3", 8), false},
     };
-    for (const auto& c : cases) {
-        std::string record = c.record;
-        try {
-            ExtractAdifValue(record, "<call:");
-            ADD_FAILURE() << "no error for " << c.record;
-        } catch (const ConversionError& e) {
-            EXPECT_STREQ(e.what(), c.message) << c.record;
-        }
-    }
+    for (const auto& c : cases) EXPECT_EQ(LooksLikeAdif(c.text), c.adif) << c.text;
 }
 
 // ---------------------------------------------------------------------------
@@ -465,7 +569,7 @@ TEST(ParseAdifRecord, FrequencyGivesBandNameAndNumber) {
 // ---------------------------------------------------------------------------
 // Date and time
 
-TEST(ParseAdifRecord, ChoosesTheEndOfTheContactWhenGiven) {
+TEST(ParseAdifRecord, TakesTheEndOfTheContactWhenItsDateAndTimeAreGiven) {
     struct Case {
         const char* what;
         std::string record;
@@ -485,62 +589,57 @@ TEST(ParseAdifRecord, ChoosesTheEndOfTheContactWhenGiven) {
          "2024-03-16 00:01:30"},
         {"start only", Record({{"qso_date", "20240315"}, {"time_on", "235900"}}),
          "2024-03-15 23:59:00"},
-        {"short end date",
-         Record({{"qso_date_off", "2024031"}, {"qso_date", "20240315"}, {"time_on", "120000"}}),
-         "2024-03-15 12:00:00"},
-        {"short end time",
-         Record({{"qso_date", "20240315"}, {"time_off", "1201"}, {"time_on", "120000"}}),
-         "2024-03-15 12:00:00"},
-        {"plain time tag",
-         Record({{"qso_date", "20240315"}, {"time_on", "1200"}, {"time", "130102"}}),
+        // An end date without an end time (or the reverse) is no end: the
+        // start's date and time go together.
+        {"end date without end time",
+         Record({{"qso_date_off", "20240316"}, {"qso_date", "20240315"}, {"time_on", "235900"}}),
+         "2024-03-15 23:59:00"},
+        {"end time without end date",
+         Record({{"qso_date", "20240315"}, {"time_off", "000130"}, {"time_on", "235900"}}),
+         "2024-03-15 23:59:00"},
+        {"hours and minutes only", Record({{"qso_date", "20240315"}, {"time_on", "1201"}}),
+         "2024-03-15 12:01:00"},
+        {"plain time tag without time_on", Record({{"qso_date", "20240315"}, {"time", "130102"}}),
          "2024-03-15 13:01:02"},
-        {"seconds beyond six digits ignored",
-         Record({{"qso_date", "20240315"}, {"time_on", "12000099"}}), "2024-03-15 12:00:00"},
     };
     for (const auto& c : cases) {
-        const Parsed p = Parse(c.record);
+        const Parsed p = Parse("<call:5>VK3AB " + c.record);
         EXPECT_EQ(FormatIsoDateTime(p.qso.zDTime), c.time) << c.what;
     }
 }
 
-TEST(ParseAdifRecord, UnreadableDateOrTimeIsAnErrorNamingTheText) {
+TEST(ParseAdifRecord, UnreadableDateOrTimeIsRefused) {
     struct Case {
         const char* what;
         std::string record;
         const char* message;
     } cases[] = {
-        {"four-digit times",
-         Record({{"qso_date", "20240315"}, {"time_on", "0315"}, {"time_off", "0316"}}),
-         "'::' is not a valid time"},
-        {"four-digit times in all three tags",
-         Record({{"qso_date", "20240315"},
-                 {"time_on", "0315"},
-                 {"time_off", "0316"},
-                 {"time", "0317"}}),
-         "'03:17:' is not a valid time"},
-        {"no date", Record({{"time_on", "031500"}}), "'' is not a valid date"},
-        {"no such day", Record({{"qso_date", "20230229"}, {"time_on", "031500"}}),
-         "'20230229' is not a valid date"},
         {"short date", Record({{"qso_date", "202403"}, {"time_on", "031500"}}),
-         "'202403' is not a valid date"},
+         "qso_date '202403' is not a date (YYYYMMDD)"},
         {"letters", Record({{"qso_date", "2024MAR5"}, {"time_on", "031500"}}),
-         "'2024MAR5' is not a valid date"},
+         "qso_date '2024MAR5' is not a date (YYYYMMDD)"},
+        {"month 13", Record({{"qso_date", "20241315"}, {"time_on", "031500"}}),
+         "qso_date '20241315' is not a date (YYYYMMDD)"},
         {"hour 24", Record({{"qso_date", "20240315"}, {"time_on", "240000"}}),
-         "'24:00:00' is not a valid time"},
+         "time_on '240000' is not a time (HHMMSS)"},
         {"minute 60", Record({{"qso_date", "20240315"}, {"time_on", "126000"}}),
-         "'12:60:00' is not a valid time"},
+         "time_on '126000' is not a time (HHMMSS)"},
+        {"second 60", Record({{"qso_date", "20240315"}, {"time_on", "120060"}}),
+         "time_on '120060' is not a time (HHMMSS)"},
         {"signs", Record({{"qso_date", "20240315"}, {"time_on", "+1+2+3"}}),
-         "'+1:+2:+3' is not a valid time"},
-        {"text of another protocol", "HELLO WORLD", "'' is not a valid date"},
+         "time_on '+1+2+3' is not a time (HHMMSS)"},
+        {"seconds beyond six digits", Record({{"qso_date", "20240315"}, {"time_on", "12000099"}}),
+         "time_on '12000099' is not a time (HHMMSS)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Parsed p;
         try {
-            ParseAdifRecord(c.record, p.qso, p.station, kLocalNow);
+            ParseAdifRecord("<call:5>VK3AB " + c.record, p.qso, p.station, kLocalNow);
             ADD_FAILURE() << "no error";
-        } catch (const ConversionError& e) {
+        } catch (const AdifRecordError& e) {
             EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.call(), "VK3AB");
         }
         EXPECT_EQ(p.qso.zDTime, kLocalNow);  // the clock time of the emptied contact stays
     }
@@ -602,7 +701,7 @@ TEST(ParseAdifRecord, MapsDigitalModesToDig) {
 
 TEST(ParseAdifRecord, SubmodeIsReadOnlyForMfsk) {
     // A malformed submode length matters only when it is looked up.
-    const std::string badSubmode = "<submode:5:S>FST4 ";
+    const std::string badSubmode = "<submode:x>FST4 ";
     EXPECT_EQ(Parse(badSubmode + With("mode", "SSB")).qso.Mode, "SSB");
     EXPECT_THROW(Parse(badSubmode + With("mode", "MFSK")), ConversionError);
 }
@@ -623,22 +722,34 @@ TEST(ParseAdifRecord, StationCallsignIsKeptAcrossRecords) {
     EXPECT_EQ(station.MyCall, "VK2XY");
 }
 
-TEST(ParseAdifRecord, HeadingOnlyWithOwnLocatorAndADifferentWorkedOne) {
+// A locator that is no Maidenhead square gives no heading, as no locator
+// does, and a warning that names it; the station state is not touched.
+TEST(ParseAdifRecord, HeadingOnlyWithTwoDifferentMaidenheadLocators) {
     struct Case {
         const char *own, *worked;  // nullptr: field absent
         const char* heading;
         const char *myGrid, *otherGrid;
+        const char* warning;  // the locators named, empty for none
     } cases[] = {
-        {"QF56OD", "QF22LE", "715/230", "QF56OD", "QF22LE"},
-        {"QF56OD12", "QF22LE", "715/230", "QF56OD", "QF22LE"},  // own cut to six
-        {"QF56OD", "QF22", "796/233", "QF56OD", "QF22"},        // four characters are enough
-        {nullptr, "QF22LE", "", "OLDMINE", "OLDOTHER"},
-        {"", "QF22LE", "", "OLDMINE", "OLDOTHER"},
-        {"QF56OD", "QF2", "", "OLDMINE", "OLDOTHER"},  // three characters are not enough
-        {"QF56OD", nullptr, "", "OLDMINE", "OLDOTHER"},
-        {"QF56OD", "qf56od", "", "OLDMINE", "OLDOTHER"},  // equal once upper-cased
-        {"QF56", "QF56", "", "OLDMINE", "OLDOTHER"},
-        {"QF56", "QF56OD", "113/82", "QF56", "QF56OD"},  // not equal as text
+        {"QF56OD", "QF22LE", "715/230", "QF56OD", "QF22LE", ""},
+        {"QF56OD12", "QF22LE", "715/230", "QF56OD", "QF22LE", ""},  // own cut to six
+        {"QF56OD", "QF22", "796/233", "QF56OD", "QF22", ""},        // four characters are enough
+        {nullptr, "QF22LE", "", "OLDMINE", "OLDOTHER", ""},
+        {"", "QF22LE", "", "OLDMINE", "OLDOTHER", ""},
+        {"QF56OD", nullptr, "", "OLDMINE", "OLDOTHER", ""},
+        {"QF56OD", "qf56od", "", "OLDMINE", "OLDOTHER", ""},  // equal once upper-cased
+        {"QF56", "QF56", "", "OLDMINE", "OLDOTHER", ""},
+        {"QF56", "QF56OD", "113/82", "QF56", "QF56OD", ""},  // not equal as text
+        {"QF56OD", "QF2", "", "OLDMINE", "OLDOTHER", "gridsquare 'QF2' is"},
+        {"QF56OD", "ZZ99ZZ", "", "OLDMINE", "OLDOTHER", "gridsquare 'ZZ99ZZ' is"},
+        {"QF56OD", "12AB34", "", "OLDMINE", "OLDOTHER", "gridsquare '12AB34' is"},
+        {"QF56OD", "QF22LZ", "", "OLDMINE", "OLDOTHER", "gridsquare 'QF22LZ' is"},
+        {"QF56OD", "QF22L", "", "OLDMINE", "OLDOTHER", "gridsquare 'QF22L' is"},
+        {"QF56OD", "QF22LE1X", "", "OLDMINE", "OLDOTHER", "gridsquare 'QF22LE1X' is"},
+        {"SF56OD", "QF22LE", "", "OLDMINE", "OLDOTHER", "my_gridsquare 'SF56OD' is"},
+        {"QF5", "QF2", "", "OLDMINE", "OLDOTHER", "gridsquare 'QF2' and my_gridsquare 'QF5' are"},
+        // The corners are squares: nearly half the earth apart.
+        {"rr99xx", "AA00aa", "20010/180", "RR99XX", "AA00AA", ""},
     };
     for (const auto& c : cases) {
         std::vector<std::pair<std::string, std::string>> fields = {
@@ -653,6 +764,10 @@ TEST(ParseAdifRecord, HeadingOnlyWithOwnLocatorAndADifferentWorkedOne) {
         EXPECT_EQ(q.Heading, c.heading) << label;
         EXPECT_EQ(station.MyGrid, c.myGrid) << label;
         EXPECT_EQ(station.OtherGrid, c.otherGrid) << label;
+        if (*c.warning)
+            EXPECT_TRUE(contest::StartsWith(q.Warning, c.warning)) << label << ": " << q.Warning;
+        else
+            EXPECT_EQ(q.Warning, "") << label;
     }
 }
 
@@ -666,7 +781,7 @@ TEST(ParseAdifRecord, FieldsBeforeAnErrorKeepTheirValues) {
         SCOPED_TRACE("bad frequency");
         Parsed p;
         EXPECT_THROW(ParseAdifRecord(With("freq", "14,074"), p.qso, p.station, kLocalNow),
-                     ConversionError);
+                     AdifRecordError);
         EXPECT_EQ(p.qso.callSign, "VK3AB");
         EXPECT_EQ(p.qso.homeSign, "VK3AB");
         EXPECT_EQ(p.qso.WLctr, "QF22LE");
@@ -679,24 +794,10 @@ TEST(ParseAdifRecord, FieldsBeforeAnErrorKeepTheirValues) {
         EXPECT_EQ(p.station.MyCall, "VK2SET");
     }
     {
-        SCOPED_TRACE("bad comment length");
-        Parsed p;
-        EXPECT_THROW(
-            ParseAdifRecord("<comment:100>hello " + Ft8Record(), p.qso, p.station, kLocalNow),
-            ConversionError);
-        EXPECT_EQ(p.qso.Freq, "14075");
-        EXPECT_EQ(p.qso.Mode, "DIG");
-        EXPECT_EQ(p.qso.rptRcvd, "-12");
-        EXPECT_EQ(p.qso.ALctr, "");
-        EXPECT_EQ(p.qso.Heading, "");
-        EXPECT_EQ(p.station.MyCall, "VK2SET");
-        EXPECT_EQ(p.station.MyGrid, "QF56");
-    }
-    {
         SCOPED_TRACE("bad srx length, after the heading");
         Parsed p;
-        EXPECT_THROW(ParseAdifRecord("<srx:5:N>1 " + Ft8Record(), p.qso, p.station, kLocalNow),
-                     ConversionError);
+        EXPECT_THROW(ParseAdifRecord("<srx:x>1 " + Ft8Record(), p.qso, p.station, kLocalNow),
+                     AdifRecordError);
         EXPECT_EQ(p.qso.nmbSent, "001");
         EXPECT_EQ(p.qso.nmbRcvd, "");
         EXPECT_EQ(p.qso.Heading, "715/230");
@@ -710,7 +811,7 @@ TEST(ParseAdifRecord, FieldsBeforeAnErrorKeepTheirValues) {
         auto fields = Ft8Fields();
         std::erase_if(fields, [](const auto& f) { return f.first.starts_with("qso_date"); });
         Parsed p;
-        EXPECT_THROW(ParseAdifRecord(Record(fields), p.qso, p.station, kLocalNow), ConversionError);
+        EXPECT_THROW(ParseAdifRecord(Record(fields), p.qso, p.station, kLocalNow), AdifRecordError);
         EXPECT_EQ(p.qso.Heading, "715/230");
         EXPECT_EQ(p.qso.nmbRcvd, "023");
         EXPECT_EQ(p.station.MyCall, "VK2XY");
@@ -718,20 +819,24 @@ TEST(ParseAdifRecord, FieldsBeforeAnErrorKeepTheirValues) {
     }
 }
 
-TEST(ParseAdifRecord, LengthOf100FailsOnlyInFieldsThatAreLookedUp) {
+// A length of no number matters only in a field that is read; any field
+// whose length runs past the record refuses it.
+TEST(ParseAdifRecord, MalformedLengthFailsOnlyInFieldsThatAreRead) {
     for (const char* tag :
-         {"call", "gridsquare", "freq", "mode", "rst_sent", "rst_rcvd", "comment",
-          "station_callsign", "my_gridsquare", "stx", "srx", "qso_date_off", "time_off"}) {
-        const std::string record = "<" + std::string(tag) + ":100>x " + Ft8Record();
-        EXPECT_THROW(Parse(record), ConversionError) << tag;
+         {"call", "gridsquare", "freq", "mode", "rst_sent", "rst_rcvd", "station_callsign",
+          "my_gridsquare", "stx", "srx", "qso_date_off", "time_off"}) {
+        const std::string record = "<" + std::string(tag) + ":1x>x " + Ft8Record();
+        EXPECT_THROW(Parse(record), AdifRecordError) << tag;
     }
-    // Not looked up in this record: the end date and time are complete, the
-    // mode is not MFSK and the numeric serials are present.
-    for (const char* tag : {"band", "tx_pwr", "name", "qso_date", "time_on", "time", "submode",
-                            "stx_string", "srx_string"}) {
-        const std::string record = "<" + std::string(tag) + ":100>x " + Ft8Record();
+    // Not read in this record: the end date and time are complete, the mode
+    // is not MFSK and the numeric serials are present.
+    for (const char* tag : {"band", "tx_pwr", "name", "comment", "qso_date", "time_on", "time",
+                            "submode", "stx_string", "srx_string"}) {
+        const std::string record = "<" + std::string(tag) + ":1x>x " + Ft8Record();
         EXPECT_NO_THROW(Parse(record)) << tag;
     }
+    EXPECT_THROW(Parse("<call:5>VK3AB <qso_date:8>20240427 <time_on:6>010203 <tx_pwr:9>50"),
+                 AdifRecordError);
 }
 
 }  // namespace

@@ -60,6 +60,16 @@ TEST(BandPlan, NameAndNumberOfEachFrequency) {
     }
 }
 
+// Messages name the low-frequency allocations as operators do.
+TEST(BandPlan, SpokenNameOfTheLowBands) {
+    struct Case {
+        const char *khz, *name;
+    } cases[] = {{"134", ""},      {"135", "2200 m"}, {"137", "2200 m"},
+                 {"471", "600 m"}, {"472", "630 m"},  {"479", "630 m"},
+                 {"480", "600 m"}, {"14074", "20 m"}, {"2304000", ""}};
+    for (const auto& c : cases) EXPECT_EQ(SpokenBandName(c.khz), c.name) << c.khz;
+}
+
 TEST(BandPlan, TextThatIsNotAWholeNumberIsAnError) {
     for (const char* bad : {"", "14.074", "abc", "14074 "}) {
         EXPECT_THROW(BandNameOf(bad), contest::ConversionError) << bad;

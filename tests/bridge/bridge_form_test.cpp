@@ -12,10 +12,14 @@
 #include "contest_fixture.h"
 #include "fake_platform.h"
 #include "fake_udp.h"
+#include "ini_file.h"
 #include "sqlite_db.h"
+#include "submission_archive.h"
+#include "system_env.h"
 #include "temp_dir.h"
 #include "text.h"
 #include "version.h"
+#include "wsjtx_datagram.h"
 
 namespace tarvex {
 namespace {
@@ -27,6 +31,21 @@ const std::string kRecord =
     "<call:5>VK3AB <gridsquare:6>QF22LC <mode:3>FT8 <rst_sent:3>-10 <rst_rcvd:3>-12 "
     "<qso_date:8>20240427 <time_on:6>010203 <qso_date_off:8>20240427 <time_off:6>010245 "
     "<band:3>20m <freq:9>14.075234 <station_callsign:5>VK2XY <my_gridsquare:6>QF56OD <eor>";
+
+// Reads every contLog row as "column=value" texts, NULL as "NULL".
+std::vector<std::map<std::string, std::string>> Rows(const std::filesystem::path& db) {
+    contest::SqliteDb conn(db);
+    contest::SqliteStatement q(conn, "select * from contLog order by sql_rowId");
+    std::vector<std::map<std::string, std::string>> rows;
+    while (q.Step()) {
+        auto& row = rows.emplace_back();
+        for (int i = 0; i < q.ColumnCount(); ++i)
+            row[q.ColumnName(i)] = q.ColumnType(i) == contest::SqliteStatement::ValueType::Null
+                                       ? "NULL"
+                                       : q.ColumnText(i);
+    }
+    return rows;
+}
 
 class BridgeForm : public ::testing::Test {
 protected:
@@ -104,45 +123,81 @@ TEST_F(BridgeForm, SameTextTwiceRunsThePipelineOnceButIsLoggedTwice) {
 }
 
 TEST_F(BridgeForm, HighBytesBecomeQuestionMarksAndNulEndsOnlyTheRecordBox) {
-    const std::string bytes = "ab\xe9" + std::string(1, '\0') + "cd";
+    const std::string bytes = "<call:3>a\xe9" + std::string(1, '\0') + "cd";
     form.CheckBox4.setChecked(true);
     form.IdUDPServer1UDPRead(bytes);
-    EXPECT_EQ(form.Edit7.text(), "ab?");
-    const std::string full = "ab?" + std::string(1, '\0') + "cd";
+    EXPECT_EQ(form.Edit7.text(), "<call:3>a?");
+    const std::string full = "<call:3>a?" + std::string(1, '\0') + "cd";
     EXPECT_EQ(File("udp_log.txt"), full + "\r\n");
     ASSERT_EQ(udp.echoes.size(), 1u);
     EXPECT_EQ(udp.echoes[0], std::make_pair(std::uint16_t{2334}, full));
-    EXPECT_EQ(errors.size(), 1u);  // "ab?" is no record: reported, not fatal
+    EXPECT_EQ(errors.size(), 1u);  // no contact: reported, not fatal
 }
 
-TEST_F(BridgeForm, RecordWithoutFrequencyStopsAfterTheFirstBoxes) {
-    const std::string noFreq = "<call:5>VK3AB <qso_date:8>20240427 <time_on:6>010203 <mode:3>SSB";
-    form.IdUDPServer1UDPRead(noFreq);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "'' is not a valid integer value");
-    EXPECT_EQ(form.Edit13.text(), "VK3AB");  // step 4 of ShowContact ran
-    EXPECT_EQ(form.Edit16.text(), "SSB");
+// A contact the bridge cannot log is refused with a message that names it
+// and says so; the datagram stays in the reception log.
+TEST_F(BridgeForm, ContactsNotLoggedAreReportedAndListed) {
+    platform.utc = contest::EncodeDate(2024, 4, 27) + contest::EncodeTime(1, 3, 10);
+    struct Case {
+        const char* what;
+        std::string record, message;
+    } cases[] = {
+        {"no frequency", "<call:5>VK3AB <qso_date:8>20240427 <time_on:6>010203 <mode:3>SSB <eor>",
+         "2024-04-27 01:02:03 VK3AB SSB: the record has no frequency; not logged"},
+        {"630 m, below the band plan",
+         "<call:6>VK2XYZ <mode:4>MFSK <submode:4>FST4 <qso_date:8>20240427 <time_on:6>113000 "
+         "<freq:8>0.475700 <eor>",
+         "2024-04-27 11:30:00 VK2XYZ 0.4757 MHz FST4: 630 m is outside the band plan; not "
+         "logged"},
+        {"length past the record", "<call:5>VK3AB <freq:6>14.074 <comment:99>tnx <eor>",
+         "Record received 2024-04-27 01:03:10 UTC, VK3AB: comment 'tnx <eor>' is shorter than "
+         "its length of 99: the record is cut short or its length is wrong; not logged"},
+        {"no call", "<freq:6>14.074 <mode:3>FT8 <qso_date:8>20240427 <time_on:6>010203 <eor>",
+         "Record received 2024-04-27 01:03:10 UTC: call '' is missing: a contact needs the other "
+         "station's call; not logged"},
+        {"time that is none",
+         "<call:5>VK3AB <qso_date:8>20240427 <time_on:6>016100 <freq:6>14.074 <mode:3>FT8",
+         "Record received 2024-04-27 01:03:10 UTC, VK3AB 14.074 MHz 20 m FT8: time_on '016100' "
+         "is not a time (HHMMSS); not logged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors.clear();
+        form.IdUDPServer1UDPRead(c.record);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], c.message);
+        EXPECT_EQ(form.Memo3.lines().front(), c.message);  // newest first
+    }
+    EXPECT_EQ(form.Memo3.lines().size(), std::size(cases));
+    EXPECT_EQ(contest::SplitLines(File("udp_log.txt")).size(), std::size(cases));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "calc_log.txt"));
-    EXPECT_EQ(File("udp_log.txt"), noFreq + "\r\n");
+    EXPECT_EQ(Rows(dir.path() / "Pellix.db3").size(), 0u);
+
+    // The list keeps the newest 50 until the operator clears it.
+    for (int i = 0; i < 60; ++i)
+        form.IdUDPServer1UDPRead("<call:5>VK3AB <freq:6>14.074 <n:" + std::to_string(i) + ">");
+    EXPECT_EQ(form.Memo3.lines().size(), 50u);
+    form.Button19.click();
+    EXPECT_TRUE(form.Memo3.lines().empty());
 }
 
 TEST_F(BridgeForm, MalformedRecordsAreReportedAndTheNextOneWorks) {
     struct Case {
         std::string record, error;
     } cases[] = {
-        {"<call:100>VK3AB <qso_date:8>20240427 <time_on:6>010203",
-         "'' is not a valid integer value"},
-        {"<call:5>VK3AB <qso_date:8>20240427 <time_on:4>0102 <freq:6>14.074",
-         "'::' is not a valid time"},
-        {"<call:5>VK3AB <time_on:6>010203 <freq:6>14.074", "'' is not a valid date"},
+        {"<call:100>VK3AB <qso_date:8>20240427 <time_on:6>010203", "is shorter than its length"},
+        {"<call:5>VK3AB <qso_date:8>20240427 <time_on:4>0161 <freq:6>14.074",
+         "time_on '0161' is not a time"},
+        {"<call:5>VK3AB <time_on:6>010203 <freq:6>14.074", "qso_date '' is missing"},
         {"<call:5>VK3AB <qso_date:8>20240427 <time_on:6>010203 <freq:5>14,07",
-         "'14,07' is not a valid floating point value"},
+         "freq '14,07' is not a frequency in MHz"},
     };
     for (const auto& c : cases) {
         errors.clear();
         form.IdUDPServer1UDPRead(c.record);
         ASSERT_EQ(errors.size(), 1u) << c.record;
-        EXPECT_EQ(errors[0], c.error) << c.record;
+        EXPECT_TRUE(contest::Contains(errors[0], c.error)) << errors[0];
+        EXPECT_TRUE(contest::EndsWith(errors[0], "; not logged")) << errors[0];
     }
     errors.clear();
     form.IdUDPServer1UDPRead(kRecord);
@@ -151,12 +206,66 @@ TEST_F(BridgeForm, MalformedRecordsAreReportedAndTheNextOneWorks) {
     EXPECT_EQ(contest::SplitLines(File("calc_log.txt")).size(), 1u);
 }
 
+// WSJT-X's main server sends its binary messages: the "Logged ADIF" one is
+// the contact, the others come every few seconds and leave no trace.
+TEST_F(BridgeForm, WsjtxBinaryMessagesLogTheirContactAndNothingElse) {
+    const std::string record =
+        "<call:5>VK3AB <gridsquare:6>QF22LC <mode:3>FT8 <qso_date:8>20240427 "
+        "<time_on:6>010203 <freq:9>14.075234 <my_gridsquare:6>QF56OD";
+    form.CheckBox4.setChecked(true);
+    form.IdUDPServer1UDPRead(testing_support::WsjtxHeartbeat(), 50000);
+    form.IdUDPServer1UDPRead(testing_support::WsjtxMessage(2), 50000);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "udp_log.txt"));
+    EXPECT_EQ(form.Edit7.text(), "");
+    EXPECT_EQ(form.Shape2.colour(), Colour::White);
+
+    const std::string logged = testing_support::WsjtxLoggedAdif(record);
+    form.IdUDPServer1UDPRead(logged, 50000);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(form.Edit13.text(), "VK3AB");
+    EXPECT_EQ(Rows(dir.path() / "Pellix.db3").size(), 1u);
+    EXPECT_EQ(File("udp_log.txt"),
+              " <adif_ver:5>3.1.0 <programid:6>WSJT-X <EOH> " + record + " <EOR>\r\n");
+    // Echoed unchanged, every message, so that the next program reads them too.
+    ASSERT_EQ(udp.echoes.size(), 3u);
+    EXPECT_EQ(udp.echoes[2].second, logged);
+    EXPECT_EQ(udp.echoes[0].second, testing_support::WsjtxHeartbeat());
+}
+
+// Datagrams of no known kind are logged as received, and reported once a
+// minute at most, naming the port they came from.
+TEST_F(BridgeForm, StrayDatagramsAreReportedAtMostOnceAMinute) {
+    platform.utc = 45000.25;
+    form.IdUDPServer1UDPRead("hello there", 50123);
+    form.IdUDPServer1UDPRead("\x01\x02", 50124);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0],
+              "A datagram from port 50123 was ignored: it is neither an ADIF record nor a WSJT-X "
+              "message. (Such datagrams are reported at most once a minute.)");
+    platform.utc += 59.0 / 86400;
+    form.IdUDPServer1UDPRead("hello", 50125);
+    EXPECT_EQ(errors.size(), 1u);
+    platform.utc += 1.0 / 86400;
+    form.IdUDPServer1UDPRead("hello", 50126);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_TRUE(contest::Contains(errors[1], "port 50126")) << errors[1];
+    EXPECT_EQ(form.Edit7.text(), "");  // no pipeline ran
+    EXPECT_TRUE(form.Memo3.lines().empty());
+    EXPECT_EQ(contest::SplitLines(File("udp_log.txt")).size(), 4u);
+}
+
 TEST_F(BridgeForm, UnwritableReceptionLogSkipsTheEchoSilently) {
     form.Settings.DbFile = (dir.path() / "missing" / "Pellix.db3").string();
     form.CheckBox4.setChecked(true);
     form.IdUDPServer1UDPRead(kRecord);
     EXPECT_TRUE(udp.echoes.empty());
-    EXPECT_EQ(errors.size(), 1u);  // only the calculation log's failure is reported
+    // Only the calculation log's failure is reported, after the row was written.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(
+        contest::StartsWith(errors[0], "2024-04-27 01:02:45 VK3AB 14.075234 MHz 20 m FT8: "))
+        << errors[0];
+    EXPECT_TRUE(contest::EndsWith(errors[0], "; logged")) << errors[0];
 }
 
 TEST_F(BridgeForm, IdleTimerClosesWritingAfterFiveTicks) {
@@ -202,7 +311,7 @@ TEST_F(BridgeForm, PortBoxRebindsOrReportsAndKeepsTheListener) {
         EXPECT_EQ(form.Label4.caption(), "Listens UDP port 3000") << bad;
     }
     EXPECT_EQ(udp.bound.back(), 3000);
-    EXPECT_EQ(form.WarningLabel.caption(), "");
+    EXPECT_EQ(form.Warnings(), "");
     form.FormClose();
     EXPECT_TRUE(contest::Contains(File("Tarvex.ini"), "UDP_In=3000"));
 }
@@ -226,7 +335,7 @@ TEST(BridgeStart, PortTakenAtStartUpIsTriedAgainUntilItIsFree) {
               "Not listening on port 2333: Address already in use. The bridge tries again every "
               "few seconds.");
     EXPECT_EQ(form.Label4.caption(), "Not listening");
-    EXPECT_EQ(form.WarningLabel.caption(), "Not listening on port 2333: Address already in use");
+    EXPECT_EQ(form.Warnings(), "Not listening on port 2333: Address already in use");
     EXPECT_TRUE(form.ContestOpen);  // the rest of the start-up ran
     for (int i = 0; i < 6; ++i) form.Timer5Timer();
     EXPECT_EQ(errors.size(), 1u);  // the tries do not report again
@@ -234,7 +343,7 @@ TEST(BridgeStart, PortTakenAtStartUpIsTriedAgainUntilItIsFree) {
     for (int i = 0; i < 3; ++i) form.Timer5Timer();
     EXPECT_EQ(udp.bound, (std::vector<std::uint16_t>{2333}));
     EXPECT_EQ(form.Label4.caption(), "Listens UDP port 2333");
-    EXPECT_EQ(form.WarningLabel.caption(), "");
+    EXPECT_EQ(form.Warnings(), "");
     EXPECT_FALSE(form.Timer5.enabled());
 }
 
@@ -259,21 +368,6 @@ TEST_F(BridgeForm, SwitchesMatchOnlyAtTheStartOfAParameter) {
     EXPECT_FALSE(form.HasSwitch("DEBUG"));
     EXPECT_TRUE(form.HasSwitch("UDP_ECHO"));
     EXPECT_TRUE(form.HasSwitch("DBFOLDER"));
-}
-
-// Reads every contLog row as "column=value" texts, NULL as "NULL".
-std::vector<std::map<std::string, std::string>> Rows(const std::filesystem::path& db) {
-    contest::SqliteDb conn(db);
-    contest::SqliteStatement q(conn, "select * from contLog order by sql_rowId");
-    std::vector<std::map<std::string, std::string>> rows;
-    while (q.Step()) {
-        auto& row = rows.emplace_back();
-        for (int i = 0; i < q.ColumnCount(); ++i)
-            row[q.ColumnName(i)] = q.ColumnType(i) == contest::SqliteStatement::ValueType::Null
-                                       ? "NULL"
-                                       : q.ColumnText(i);
-    }
-    return rows;
 }
 
 TEST_F(BridgeForm, ContactBecomesOneRowWithItsExactValues) {
@@ -337,6 +431,10 @@ TEST_F(BridgeForm, ReworkInsideThePeriodScoresZeroAndDuplicatesAreNotWritten) {
 
     form.IdUDPServer1UDPRead(second + " ");  // the same contact again
     EXPECT_FALSE(form.Qso.WriteAllowed);     // marked yellow, then judged red
+    ASSERT_EQ(form.Memo3.lines().size(), 1u);
+    EXPECT_EQ(form.Memo3.lines()[0],
+              "2024-04-27 01:45:00 VK3AB 14.03 MHz 20 m CW: the same contact is already in the "
+              "log; not logged");
     EXPECT_EQ(form.Shape1.colour(), Colour::Red);
     const auto rows = Rows(dir.path() / "Pellix.db3");
     ASSERT_EQ(rows.size(), 2u);
@@ -347,14 +445,89 @@ TEST_F(BridgeForm, ReworkInsideThePeriodScoresZeroAndDuplicatesAreNotWritten) {
     EXPECT_EQ(form.Shape1.colour(), Colour::White);
 }
 
+// A locator that is no Maidenhead square is stored as received, with no
+// distance, scores as a contact without a locator, and is named in a warning.
+TEST_F(BridgeForm, DoubtfulLocatorEarnsNoDistancePoints) {
+    std::vector<std::string> infos;
+    form.setInfoSink([&](const std::string& t) { infos.push_back(t); });
+    form.RadioGroup1.select(1);  // VHF: points by distance
+    const auto record = [](const std::string& grid, const char* time) {
+        return "<call:5>VK3AB " + grid + "<mode:3>FT8 <qso_date:8>20240427 <time_on:6>" + time +
+               " <freq:7>144.174 <my_gridsquare:6>QF56OD <eor>";
+    };
+    form.IdUDPServer1UDPRead(record("<gridsquare:6>QF22LC ", "010000"));
+    const std::string valid = form.Edit27.text();
+    form.IdUDPServer1UDPRead(record("", "020000"));
+    const std::string none = form.Edit27.text();
+    form.IdUDPServer1UDPRead(record("<gridsquare:6>zz99zz ", "030000"));
+    EXPECT_EQ(form.Edit27.text(), none);
+    EXPECT_NE(form.Edit27.text(), valid);
+    EXPECT_EQ(form.Edit34.text(), "");
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0],
+              "2024-04-27 03:00:00 VK3AB 144.174 MHz 2 m FT8: gridsquare 'ZZ99ZZ' is not a "
+              "Maidenhead locator (AA00 to RR99, subsquare AA to XX): no distance or bearing, "
+              "scored as a contact without a locator; logged");
+    const auto rows = Rows(dir.path() / "Pellix.db3");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].at("sql_WLctr"), "ZZ99ZZ");
+    EXPECT_EQ(rows[2].at("sql_Heading"), "NULL");
+    EXPECT_EQ(rows[2].at("sql_Points"), rows[1].at("sql_Points"));
+}
+
+// The status line follows the contacts of the case above and a record
+// that cannot be read: each line stays until the next contact.
+TEST_F(BridgeForm, StatusLineTellsWhatBecameOfTheLastContact) {
+    const std::string listening = "Listening on 127.0.0.1 and ::1 port 2333";
+    EXPECT_EQ(form.StatusLine.caption(), listening);
+    form.RadioGroup1.select(2);  // JM
+    const std::string second =
+        "<call:5>VK3AB <gridsquare:6>QF22LC <mode:2>CW <qso_date:8>20240427 "
+        "<time_on:6>014500 <freq:6>14.030 <my_gridsquare:6>QF56OD";
+    const struct {
+        std::string datagram, line;
+        bool warning;
+    } steps[] = {
+        {kRecord, "01:02 VK3AB 20 m DIG: logged, 1 point, #1", false},
+        {second, "01:45 VK3AB 20 m CW: re-work of 01:02, 0 points, #2", false},
+        {second + " ", "01:45 VK3AB 20 m CW: not logged: the same contact is in the log already",
+         true},
+        {"<call:5>VK9ZZ <mode:3>FT8 <eor>",
+         "VK9ZZ DIG: not logged: qso_date '' is missing: the record has no date", true},
+    };
+    for (const auto& step : steps) {
+        form.IdUDPServer1UDPRead(step.datagram);
+        EXPECT_EQ(form.StatusLine.caption(), listening + "\n" + step.line) << step.datagram;
+        EXPECT_EQ(form.StatusLine.warning(), step.warning) << step.datagram;
+        for (int i = 0; i < 6; ++i) form.Timer2Timer();  // the lights go out, the line stays
+        form.Timer1Timer();
+        EXPECT_EQ(form.StatusLine.caption(), listening + "\n" + step.line) << step.datagram;
+    }
+
+    // A port that cannot be bound leaves the bridge where it listens, and
+    // the line says so; the next one that can be bound is told.
+    udp.failBind = true;
+    form.Edit3.set("3000");
+    EXPECT_TRUE(contest::StartsWith(form.StatusLine.caption(), listening + "\n"))
+        << form.StatusLine.caption();
+    udp.failBind = false;
+    form.Edit3.set("3001");
+    EXPECT_TRUE(contest::StartsWith(form.StatusLine.caption(),
+                                    "Listening on 127.0.0.1 and ::1 port 3001\n"));
+}
+
 TEST_F(BridgeForm, DatabaseFaultsAreReportedAndTheNextDatagramGoesOn) {
     // A file that is not a database any more.
     { std::ofstream(dir.path() / "Pellix.db3", std::ios::trunc) << std::string(4096, 'x'); }
     form.IdUDPServer1UDPRead(kRecord);
     ASSERT_FALSE(errors.empty());
     EXPECT_TRUE(contest::Contains(errors.back(), "not a database")) << errors.back();
+    EXPECT_TRUE(contest::Contains(errors.back(), "The contact waits")) << errors.back();
     form.IdUDPServer1UDPRead(kRecord + " ");
     EXPECT_EQ(contest::SplitLines(File("udp_log.txt")).size(), 2u);
+    EXPECT_EQ(form.Waiting(), 2u);            // behind the first, not lost
+    EXPECT_TRUE(form.Memo3.lines().empty());  // waiting is not "not logged"
 }
 
 std::vector<std::string> CallsOf(const std::filesystem::path& db) {
@@ -385,7 +558,7 @@ TEST_F(BridgeForm, LockedDatabaseMakesContactsWaitAndTheTimerWritesThem) {
         form.Timer5Timer();                                      // still locked
         form.IdUDPServer1UDPRead(RecordOf("ZL1XYZ", "042000"));
         EXPECT_EQ(form.Waiting(), 3u);
-        EXPECT_EQ(form.WarningLabel.caption(),
+        EXPECT_EQ(form.Warnings(),
                   "3 contacts not yet in the database (database is locked): VK3ABC 0412, VK4DEF "
                   "0415, ZL1XYZ 0420");
         ASSERT_EQ(errors.size(), 1u);
@@ -402,7 +575,7 @@ TEST_F(BridgeForm, LockedDatabaseMakesContactsWaitAndTheTimerWritesThem) {
     EXPECT_EQ(CallsOf(dir.path() / "Pellix.db3"),
               (std::vector<std::string>{"VK3ABC", "VK4DEF", "ZL1XYZ"}));
     EXPECT_EQ(form.Waiting(), 0u);
-    EXPECT_EQ(form.WarningLabel.caption(), "");
+    EXPECT_EQ(form.Warnings(), "");
     EXPECT_EQ(infos, (std::vector<std::string>{
                          "All contacts that waited for the database are done: 3 written."}));
     EXPECT_EQ(form.Edit4.text(), "3");  // one point each, counted once
@@ -495,7 +668,7 @@ TEST(BridgeStart, UnusableDatabaseAtStartUpKeepsContactsUntilItIsRight) {
         EXPECT_EQ(udp.bound, (std::vector<std::uint16_t>{2333})) << c.name;
         form.IdUDPServer1UDPRead(RecordOf("VK3ABC", "041200"));
         form.IdUDPServer1UDPRead(RecordOf("VK4DEF", "041500"));
-        EXPECT_EQ(form.WarningLabel.caption(),
+        EXPECT_EQ(form.Warnings(),
                   "2 contacts not yet in the database (" + c.cause + "): VK3ABC 0412, VK4DEF 0415")
             << c.name;
         form.Timer5Timer();
@@ -511,34 +684,36 @@ TEST(BridgeStart, UnusableDatabaseAtStartUpKeepsContactsUntilItIsRight) {
             ASSERT_EQ(errors.size(), 2u) << c.name;
             EXPECT_TRUE(contest::Contains(errors[1], "\" cannot be read: database is locked"))
                 << errors[1];
-            EXPECT_TRUE(contest::StartsWith(form.WarningLabel.caption(),
+            EXPECT_TRUE(contest::StartsWith(form.Warnings(),
                                             "2 contacts not yet in the database (database is "
                                             "locked)"))
-                << form.WarningLabel.caption();
+                << form.Warnings();
             holder.Execute("rollback");
         }
         form.Timer5Timer();
         while (form.Timer4.enabled()) form.Timer4Timer();
         EXPECT_EQ(CallsOf(db), (std::vector<std::string>{"VK3ABC", "VK4DEF"})) << c.name;
         EXPECT_EQ(form.Edit2.text(), "Winter Sprint") << c.name;
-        EXPECT_EQ(form.WarningLabel.caption(), "") << c.name;
+        EXPECT_EQ(form.Warnings(), "") << c.name;
     }
 }
 
 TEST_F(BridgeForm, DroppedDatagramsAreShown) {
     udp.drops = 7;
     form.Timer1Timer();
-    EXPECT_EQ(form.WarningLabel.caption(),
+    EXPECT_EQ(form.Warnings(),
               "7 datagrams were dropped by the system before the bridge could read them");
 }
 
 TEST_F(BridgeForm, CloseSavesSettingsAndTheRejectNote) {
     form.Qso.RejectNote = "VK3AB Re-work time fail, ";
+    form.Form1.moved({40, 50, 625, 400});  // moved by the user, never resized
     form.FormClose();
     EXPECT_EQ(File("Rejects.txt"), "VK3AB Re-work time fail, \r\n");
     const std::string ini = File("Tarvex.ini");
     EXPECT_TRUE(contest::Contains(ini, "UDP_In=2333")) << ini;
     EXPECT_TRUE(contest::Contains(ini, "Pellix_DB=" + dir.str() + "Pellix.db3")) << ini;
+    EXPECT_TRUE(contest::Contains(ini, "Left=40\r\nTop=50\r\n")) << ini;
 }
 
 // "Finalise data to ZIP" starts the archiver and returns; the clock tick
@@ -549,7 +724,8 @@ TEST_F(BridgeForm, ArchiverOutcomeIsReportedWhenItEnds) {
     form.Button1.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
     ASSERT_EQ(platform.startedScripts.size(), 1u);
-    EXPECT_EQ(platform.startedScripts[0], std::filesystem::path(dir.str() + "updzip.sh"));
+    EXPECT_EQ(platform.startedScripts[0],
+              std::filesystem::path(dir.str() + contest::ArchiveScriptName()));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Pellix.dbk"));
     form.Timer1Timer();
     EXPECT_TRUE(infos.empty() && errors.empty());  // still running
@@ -631,9 +807,10 @@ TEST_F(BridgeForm, ContestNameChoosesTheScoringBasis) {
     EXPECT_EQ(form.PointsTotal, 7);
 }
 
-// The forms of the database switch: a folder with its final separator, the
-// file itself (also with a stray separator after it), a folder without the
-// separator (its parent is looked in), and the switch in any case.
+// The forms of the database switch: a folder with or without its final
+// separator, the file itself (also with a stray separator after it), and the
+// switch in any case. Each saves the path of the file it found, so that the
+// next start without the switch finds it again.
 TEST(BridgeStart, DatabaseSwitchForms) {
     testing_support::TempDir dir;
     std::filesystem::create_directories(dir.path() / "contest");
@@ -648,11 +825,13 @@ TEST(BridgeStart, DatabaseSwitchForms) {
         {"/dbfolder=" + folder + "/Pellix.db3", true},
         {"/DbFolder=" + folder + "/Pellix.db3/", true},
         {"--dbfolder=  " + folder + "/  ", true},
-        {"/DBFOLDER=" + folder, false},
+        {"/DBFOLDER=" + folder, true},
         {"/DBFOLDER=" + dir.str() + "nowhere/", false},
         {"/DBFOLDER=" + dir.str() + "loop/", false},  // a link to itself: no database, no crash
     };
-    std::filesystem::create_directory_symlink(dir.path() / "loop", dir.path() / "loop");
+    // Wine makes no symbolic links; there "loop/" is only a missing folder.
+    if (!testing_support::kWindows)
+        std::filesystem::create_directory_symlink(dir.path() / "loop", dir.path() / "loop");
     for (const auto& c : cases) {
         std::filesystem::remove(dir.path() / "Tarvex.ini");
         testing_support::FakePlatform platform;
@@ -666,8 +845,39 @@ TEST(BridgeStart, DatabaseSwitchForms) {
         EXPECT_EQ(form.ContestOpen, c.found) << c.parameter;
         if (c.found) {
             EXPECT_EQ(form.Settings.DbFile, folder + "/Pellix.db3") << c.parameter;
+            form.FormClose();
+            EXPECT_EQ(
+                contest::IniFile(dir.path() / "Tarvex.ini").ReadString("General", "Pellix_DB", ""),
+                folder + "/Pellix.db3")
+                << c.parameter;
         }
     }
+}
+
+// A contest folder named beyond ASCII (the switch's text is UTF-8, as the
+// shells hand it over): the database is opened and written, and the text
+// logs land beside it.
+TEST(BridgeStart, ContestFolderNamedBeyondAsciiIsOpenedAndWritten) {
+    testing_support::TempDir dir;
+    const std::string folder =
+        dir.str() + "Fr\xC3\xBChling \xD0\x9A\xD0\xBE\xD0\xBD" + testing_support::kSep;
+    const std::filesystem::path onDisk = dir.path() / u8"Fr\u00fchling \u041a\u043e\u043d";
+    std::filesystem::create_directories(onDisk);
+    testing_support::MakeContest(onDisk / "Pellix.db3", "Winter Sprint");
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    TForm1 form{platform, udp};
+    std::vector<std::string> errors;
+    form.setErrorSink([&](const std::string& e) { errors.push_back(e); });
+    form.FormCreate({"/DBFOLDER=" + folder});
+    form.FormActivate();
+    ASSERT_TRUE(form.ContestOpen);
+    form.IdUDPServer1UDPRead(kRecord);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(Rows(onDisk / "Pellix.db3").size(), 1u);
+    for (const char* log : {"udp_log.txt", "calc_log.txt"})
+        EXPECT_TRUE(std::filesystem::exists(onDisk / log)) << log;
 }
 
 TEST(BridgeStart, MissingDatabaseEndsWithTheDatabaseError) {
@@ -686,9 +896,15 @@ TEST(BridgeStart, MissingDatabaseEndsWithTheDatabaseError) {
     form.FormCreate({"/dbfolder=" + dir.str() + "nowhere/"});
     form.FormActivate();
     EXPECT_EQ(caption, "Database error");
-    EXPECT_EQ(text,
-              "The selected Pellix contest database must exist before you can utilise this "
-              "software.  Terminating.");
+    // The message names the file looked for and both cures.
+    EXPECT_TRUE(contest::StartsWith(
+        text,
+        "The selected Pellix contest database must exist before you can utilise this "
+        "software.  Terminating."))
+        << text;
+    EXPECT_TRUE(contest::Contains(text, dir.str() + "nowhere/Pellix.db3")) << text;
+    EXPECT_TRUE(contest::Contains(text, "Make or open the contest in Morvel")) << text;
+    EXPECT_TRUE(contest::Contains(text, "/DBFOLDER=")) << text;
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Tarvex.ini"));  // saved first
 }
@@ -734,7 +950,7 @@ TEST(BridgeStart, BadStoredPortIsReportedAndContactsAreStillWritten) {
     testing_support::TempDir dir;
     testing_support::CurrentDir cwd{dir.path()};
     testing_support::MakeContest(dir.path() / "Pellix.db3", "Winter Sprint");
-    { std::ofstream(dir.path() / "Tarvex.ini") << "[General]\r\nUDP_In=abc\r\n"; }
+    { std::ofstream(dir.path() / "Tarvex.ini", std::ios::binary) << "[General]\r\nUDP_In=abc\r\n"; }
     testing_support::FakePlatform platform;
     testing_support::FakeUdp udp;
     TForm1 form{platform, udp};

@@ -1,6 +1,7 @@
 // Seeded random mutations of realistic records: whatever arrives in a
-// datagram, the parser either fills a consistent contact or throws an
-// ordinary exception with a message for the user.
+// datagram, the parser either fills a consistent contact (with a call, no
+// control characters, a heading only between two Maidenhead squares) or
+// throws an ordinary exception with a message for the user.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "adif_parser.h"
 #include "band_plan.h"
 #include "contact_logs.h"
+#include "locator.h"
 #include "text.h"
 
 namespace tarvex {
@@ -204,8 +206,18 @@ std::string Problem(const std::string& text, TStationState& station, bool& parse
             return "Heading '" + q.Heading + "'";
     }
     for (const std::string* v : {&q.callSign, &q.homeSign, &q.Mode, &q.rptSent, &q.rptRcvd,
-                                 &q.nmbSent, &q.nmbRcvd, &q.WLctr, &q.ALctr, &station.MyCall})
+                                 &q.nmbSent, &q.nmbRcvd, &q.WLctr, &q.ALctr, &station.MyCall}) {
         if (HasLowerCase(*v)) return "lower case in '" + *v + "'";
+        for (unsigned char c : *v)
+            if (c < 32 || c == 127) return "control character in '" + *v + "'";
+    }
+    if (!text.empty() && q.callSign.empty()) return "a contact without a call";
+    // A heading only between two Maidenhead squares; a warning for any other.
+    if (!q.Heading.empty() && (!IsMaidenhead(q.WLctr) || !IsMaidenhead(q.ALctr)))
+        return "Heading between '" + q.ALctr + "' and '" + q.WLctr + "'";
+    if (q.Warning.empty() && ((!q.WLctr.empty() && !IsMaidenhead(q.WLctr)) ||
+                              (!q.ALctr.empty() && !IsMaidenhead(q.ALctr))))
+        return "no warning for '" + q.ALctr + "' or '" + q.WLctr + "'";
     if (returned != contest::UpperCase(contest::Trim(text))) return "returned text";
     return {};
 }

@@ -166,7 +166,7 @@ TEST_F(Journal, WriterStoresBeforeItHandsOver) {
     std::mutex m;
     std::vector<std::string> handed;
     bool storedFirst = true;
-    writer.Push({"<call:2>K1 early"});  // before the start: waits for it
+    writer.Push({{"<call:2>K1 early", 0}});  // before the start: waits for it
     writer.Start(store, log, [&](std::vector<Receipt> receipts, std::string logError) {
         const std::string journal = ReadFile(file());
         const std::string lines = ReadFile(log);
@@ -179,7 +179,8 @@ TEST_F(Journal, WriterStoresBeforeItHandsOver) {
         }
     });
     std::thread receiver([&] {
-        for (int i = 0; i < 200; ++i) writer.Push({"datagram " + std::to_string(i)});
+        for (int i = 0; i < 200; ++i)
+            writer.Push({{"<call:3>K" + std::to_string(i % 10) + "A <eor>", 0}});
     });
     receiver.join();
     ASSERT_TRUE(testing_support::WaitFor([&] {
@@ -189,7 +190,8 @@ TEST_F(Journal, WriterStoresBeforeItHandsOver) {
     writer.Stop();
     EXPECT_TRUE(storedFirst);
     EXPECT_EQ(handed.front(), "<call:2>K1 early");
-    for (int i = 0; i < 200; ++i) EXPECT_EQ(handed[i + 1], "datagram " + std::to_string(i));
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(handed[i + 1], "<call:3>K" + std::to_string(i % 10) + "A <eor>");
     EXPECT_EQ(contest::SplitLines(ReadFile(log)).size(), 201u);
     EXPECT_EQ(store.Unfinished(), 201u);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "system_env.h"
 #include "temp_dir.h"
 #include "text.h"
 
@@ -424,6 +425,9 @@ TEST_F(MadeContestTest, LockReleasedWithinTheBusyTimeoutOnlyDelays) {
 
 // Run in a child process as an unprivileged user: root may write anywhere.
 TEST_F(MadeContestTest, ReadOnlyFileFailsWithSQLitesMessage) {
+    SKIP_ON_WINDOWS(
+        "the test forks a child that gives up root; Wine also ignores the read-only "
+        "attribute when run as root");
     using std::filesystem::perms;
     // The folder stays readable for the unprivileged user; the file is not writable.
     std::filesystem::permissions(dir.path(), perms::owner_all | perms::group_read |
@@ -432,7 +436,7 @@ TEST_F(MadeContestTest, ReadOnlyFileFailsWithSQLitesMessage) {
     std::filesystem::permissions(file, perms::owner_read | perms::group_read | perms::others_read);
     EXPECT_EXIT(
         {
-            if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(3);
+            if (!testing_support::DropRootPrivileges()) std::_Exit(3);
             const std::string error =
                 ErrorOf([&] { AddContact("2024-01-01 00:00:00", kFullContact); });
             std::fprintf(stderr, "%s\n", error.c_str());
@@ -450,7 +454,7 @@ TEST_F(ContestDbTest, FileWithoutTheTablesFailsWithSQLitesMessage) {
 }
 
 TEST_F(ContestDbTest, FileThatIsNoDatabaseFailsWithSQLitesMessage) {
-    std::ofstream(file) << std::string(2048, 'x');
+    std::ofstream(file, std::ios::binary) << std::string(2048, 'x');
     EXPECT_EQ(ErrorOf([&] { CountLogEntries(access()); }), "file is not a database");
     EXPECT_EQ(ErrorOf([&] { CreateContestTable(access()); }), "file is not a database");
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "system_env.h"
 #include "temp_dir.h"
 
 namespace {
@@ -140,6 +141,7 @@ TEST(IniFileTest, IntegerThatIsNotAWholeNumberGivesTheDefault) {
 }
 
 TEST(IniFileTest, WriteKeepsTheFilesLinkAndRefusesAnUnwritableFolder) {
+    SKIP_ON_WINDOWS("symbolic links need a privilege there and Wine has none");
     TempDir dir;
     const auto real = dir.path() / "real.ini";
     const auto link = dir.path() / "link.ini";

@@ -9,6 +9,7 @@
 
 #include "fake_platform.h"
 #include "shortcuts.h"
+#include "system_env.h"
 #include "temp_dir.h"
 
 namespace contest {
@@ -199,6 +200,18 @@ TEST(ApplyDbFolderSwitch, TakesTheFirstSwitchTextAfterItsFirstEquals) {
     }
 }
 
+// A folder named without its final separator means that folder when it
+// exists; a path that is not a folder stays as given.
+TEST_F(SettingsFiles, DbFolderSwitchNamingAnExistingFolderMeansThatFolder) {
+    fs::create_directories(dir.path() / "Spring");
+    ApplyDbFolderSwitch(s, {"/DBFOLDER=" + dir.str() + "Spring"});
+    ResolveDbFile(s);
+    EXPECT_EQ(s.DbFile, dir.str() + "Spring/Pellix.db3");
+    ApplyDbFolderSwitch(s, {"/DBFOLDER=" + dir.str() + "Autumn"});
+    ResolveDbFile(s);
+    EXPECT_EQ(s.DbFile, dir.str() + "Pellix.db3");
+}
+
 // ---- Saving the bridge's own file ----
 
 TEST_F(SettingsFiles, BridgeSaveWritesTheKeysInOrderWithoutAFinalSeparator) {
@@ -331,25 +344,53 @@ TEST(DoubleBackslashes, GoesBothWaysAsTheCompanionKeepsPaths) {
     EXPECT_EQ(UndoubleBackslashes("a\\\\\\b\\c"), "a\\\\b\\c");
 }
 
-TEST_F(SettingsFiles, UpdateBridgeWritesIntoTheFileBesideTheBridgesProgram) {
+// The manager hands the contest to the bridge whether or not the companion
+// or an earlier "Tarvex.ini" is there: beside the bridge's program when its
+// shortcut leads there, else in the manager's own folder. The bridge reads
+// the database back from "Pellix_DB".
+TEST_F(SettingsFiles, UpdateBridgeWritesTheContestWhereTheBridgeReadsIt) {
+    SKIP_ON_WINDOWS("the bridge's shortcut here is a symbolic link, which Wine cannot make");
     const std::string bridgeFolder = dir.str() + "tarvex/";
     WriteBytes(bridgeFolder + "tarvex", "program");
-    fs::create_symlink(bridgeFolder + "tarvex", dir.path() / "Tarvex.desktop");
     FakePlatform platform;
-    platform.bridgeShortcut = dir.path() / "Tarvex.desktop";
     s.MyCall = "VK3ABC", s.MyGrid = "QF22", s.DbPath = "/srv/My\\Logs/Pellix.db3";
     s.CompanionFolder = "/opt/pellix/";
 
-    EXPECT_FALSE(UpdateBridgeSettings(s, platform, "Spring"));
-    EXPECT_FALSE(fs::exists(bridgeFolder + "Tarvex.ini"));
+    // No shortcut: the manager's folder, the file made there.
+    EXPECT_EQ(UpdateBridgeSettings(s, platform, "Spring"), s.WorkDir + "Tarvex.ini");
+    EXPECT_EQ(BridgeDatabaseFile(s.WorkDir + "Tarvex.ini"), "/srv/My\\Logs/Pellix.db3");
 
+    // A shortcut: the file beside the program, made when missing.
+    fs::create_symlink(bridgeFolder + "tarvex", dir.path() / "Tarvex.desktop");
+    platform.bridgeShortcut = dir.path() / "Tarvex.desktop";
+    EXPECT_EQ(UpdateBridgeSettings(s, platform, "Spring"), bridgeFolder + "Tarvex.ini");
+    EXPECT_EQ(BridgeDatabaseFile(bridgeFolder + "Tarvex.ini"), s.DbPath);
+
+    // An existing file keeps the keys the manager does not write.
     WriteBytes(bridgeFolder + "Tarvex.ini", "[General]\r\nUDP_In=2400\r\nMy_Call=VK3OLD\r\n");
-    ASSERT_TRUE(UpdateBridgeSettings(s, platform, "Spring"));
+    UpdateBridgeSettings(s, platform, "Spring");
     EXPECT_EQ(ReadFile(bridgeFolder + "Tarvex.ini"),
               "[General]\r\nUDP_In=2400\r\nMy_Call=VK3ABC\r\nMy_Grid=QF22\r\n"
+              "Pellix_DB=/srv/My\\Logs/Pellix.db3\r\n"
               "Pellix_Contest=Spring\r\nPellix_Folder=/opt/pellix/\r\n"
               "[Config]\r\ndbPath=/srv/My\\Logs/Pellix.db3\r\ncfPath=/srv/My\\Logs/\r\n"
               "[Select]\r\ncfPath=/srv/My\\Logs/\r\n");
+}
+
+TEST_F(SettingsFiles, BridgeDatabaseFileResolvesAsTheBridgeDoes) {
+    const struct {
+        const char *ini, *file;
+    } cases[] = {
+        {"[General]\r\nPellix_DB=/c/Spring/Pellix.db3\r\n", "/c/Spring/Pellix.db3"},
+        {"[General]\r\nPellix_DB=/c/Spring/\r\n", "/c/Pellix.db3"},  // saved without the "/"
+        {"[General]\r\nUDP_In=2333\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(Work("Tarvex.ini"), c.ini);
+        EXPECT_EQ(BridgeDatabaseFile(s.WorkDir + "Tarvex.ini"), c.file) << c.ini;
+    }
+    EXPECT_EQ(BridgeDatabaseFile(s.WorkDir + "none.ini"), "");
 }
 
 // ---- Shortcuts ----
@@ -369,6 +410,9 @@ protected:
 };
 
 TEST_F(Shortcuts, DesktopEntryGivesTheFolderOfItsProgram) {
+    SKIP_ON_WINDOWS(
+        "desktop entries hold POSIX paths (a backslash starts an escape); Windows "
+        "shortcuts are shell links");
     const struct {
         const char* name;
         std::string entry, folder;
@@ -401,6 +445,9 @@ TEST_F(Shortcuts, DesktopEntryGivesTheFolderOfItsProgram) {
 }
 
 TEST_F(Shortcuts, LinkGivesItsTargetAndAMissingShortcutGivesNothing) {
+    SKIP_ON_WINDOWS(
+        "symbolic links need a privilege there and Wine has none; a shortcut there "
+        "is a shell link");
     EXPECT_EQ(FindCompanionFolder(platform), "");
 
     fs::create_directories(shortcut.parent_path());
@@ -421,26 +468,10 @@ TEST_F(Shortcuts, LinkGivesItsTargetAndAMissingShortcutGivesNothing) {
     EXPECT_EQ(FindCompanionFolder(platform), "");
 }
 
-// An environment variable set for one test and restored afterwards.
-class EnvScope {
-public:
-    EnvScope(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvScope() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testing_support::EnvScope;
 
 TEST(SystemShortcuts, UserEntryFirstThenSystemFoldersAndABrokenLinkGivesNothing) {
+    SKIP_ON_WINDOWS("the start menu there is the shell's folders, not the desktop's entries");
     TempDir dir;
     const EnvScope data("XDG_DATA_HOME", dir.str() + "user");
     const EnvScope dirs("XDG_DATA_DIRS", dir.str() + "sys1:" + dir.str() + "sys2");

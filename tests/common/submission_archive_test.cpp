@@ -17,6 +17,7 @@
 #include "failing_buffer.h"
 #include "fake_platform.h"
 #include "sqlite_db.h"
+#include "system_env.h"
 #include "temp_dir.h"
 #include "text.h"
 
@@ -60,16 +61,9 @@ ArchiverOutcome WaitForArchiver(Platform& platform, const SubmissionArchive& run
 }
 
 // PATH set for the scripts this test starts, restored afterwards.
-class PathScope {
+class PathScope : public testing_support::EnvScope {
 public:
-    explicit PathScope(const std::string& path)
-        : old_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        setenv("PATH", path.c_str(), 1);
-    }
-    ~PathScope() { setenv("PATH", old_.c_str(), 1); }
-
-private:
-    std::string old_;
+    explicit PathScope(const std::string& path) : EnvScope("PATH", path) {}
 };
 
 std::vector<std::string> SplitNul(const std::string& s) {
@@ -163,6 +157,28 @@ TEST(ArchiveFilesTest, QuotesEveryPathAsOneShellWord) {
               "rm -f 'Tarvex_Data.zip'\n'7z' a -ssc- './-sdel~X~Tarvex.zip' '@zipfiles.txt'\n\n");
 }
 
+// The batch file cmd runs: every path one quoted argument, "%" doubled so
+// that cmd expands nothing, and no text that could end the quotes.
+TEST(ArchiveFilesTest, BatchFileQuotesEveryPathForCmd) {
+    std::ostringstream batch;
+    WriteArchiveBatch(batch, kManagerArchive, "C:\\Op Work\\7z.exe",
+                      "D:\\100% & more\\VK2ABC~R&D~Morvel.zip", "C:\\Op Work\\zipfiles.txt");
+    EXPECT_EQ(batch.str(),
+              "del Morvel_Data.zip \r\n"
+              "\"C:\\Op Work\\7z.exe\" a \"D:\\100%% & more\\VK2ABC~R&D~Morvel.zip\" "
+              "\"@C:\\Op Work\\zipfiles.txt\"\r\n"
+              "\r\n");
+    EXPECT_EQ(BatchQuote("%PATH% ^ | < > ( ) !x!"), "\"%%PATH%% ^ | < > ( ) !x!\"");
+    for (const char* bad : {"a\" & calc", "a\r\ncalc", "a\ncalc"})
+        EXPECT_THROW(BatchQuote(bad), std::runtime_error) << bad;
+    // An archive named like a switch or a list file stays a path.
+    std::ostringstream relative;
+    WriteArchiveBatch(relative, kBridgeArchive, "7z.exe", "@X~Tarvex.zip", "zipfiles.txt");
+    EXPECT_EQ(
+        relative.str(),
+        "del Tarvex_Data.zip \r\n\"7z.exe\" a \".\\@X~Tarvex.zip\" \"@zipfiles.txt\"\r\n\r\n");
+}
+
 TEST(ArchiveFilesTest, AStreamThatFailsHalfWayIsAnError) {
     testing_support::FailingBuffer listBuffer(20), scriptBuffer(20);
     std::ostream list(&listBuffer), script(&scriptBuffer);
@@ -214,17 +230,39 @@ TEST_F(SubmissionArchiveTest, FourLinesBeforeTheCabrilloExportAndFiveAfter) {
     EXPECT_EQ(platform.startedScripts.size(), 4u);
 }
 
+// The statistics picture, which no pattern takes, is named after the
+// Cabrillo file when it is there, in either program's list.
+TEST_F(SubmissionArchiveTest, TheStatisticsPictureIsTakenWhenPresent) {
+    Touch(contestDir.path() / "statistics.PNG");
+    MakeSubmissionArchive(ArchiveProgram::Bridge, dbPath, workDir.str(), "VK2ABC", "RD", platform);
+    auto lines = ListLines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4], folder + "statistics.PNG");
+    Touch(contestDir.path() / "VK2ABC_LogToSubmit.log");
+    MakeSubmissionArchive(ArchiveProgram::Manager, dbPath, workDir.str(), "VK2ABC", "RD", platform);
+    lines = ListLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[4], folder + "VK2ABC_LogToSubmit.log");
+    EXPECT_EQ(lines[5], folder + "statistics.PNG");
+}
+
 TEST_F(SubmissionArchiveTest, StartsTheScriptInTheWorkingFolderAndReportsTheOutcome) {
     const SubmissionArchive run = MakeSubmissionArchive(ArchiveProgram::Manager, dbPath,
                                                         workDir.str(), "VK2ABC", "RD", platform);
     ASSERT_EQ(platform.startedScripts.size(), 1u);
-    EXPECT_EQ(platform.startedScripts[0], workDir.path() / "updzip.sh");
+    EXPECT_EQ(platform.startedScripts[0], workDir.path() / ArchiveScriptName());
     EXPECT_EQ(run.archivePath, folder + "VK2ABC~RD~Morvel.zip");
     EXPECT_FALSE(run.backupMade);  // no database: no backup, but the script still runs
     EXPECT_FALSE(std::filesystem::exists(contestDir.path() / "Pellix.dbk"));
-    const std::string script = ReadFile(workDir.path() / "updzip.sh");
-    EXPECT_EQ(script.find('\r'), std::string::npos);
-    EXPECT_NE(script.find(ShellQuote("@" + workDir.str() + "zipfiles.txt")), std::string::npos);
+    const std::string script = ReadFile(workDir.path() / ArchiveScriptName());
+    const std::string list = "@" + workDir.str() + "zipfiles.txt";
+    if (NativeScripts() == ScriptStyle::Batch) {
+        EXPECT_EQ(script.find("\r\n\r\n"), script.size() - 4);  // CR LF after each line
+        EXPECT_NE(script.find(BatchQuote(list)), std::string::npos);
+    } else {
+        EXPECT_EQ(script.find('\r'), std::string::npos);
+        EXPECT_NE(script.find(ShellQuote(list)), std::string::npos);
+    }
 
     EXPECT_FALSE(PollSubmissionArchive(platform, run).has_value());
     platform.scriptsFinished = true;
@@ -329,6 +367,7 @@ protected:
 };
 
 TEST_F(ScriptRunTest, RunsNothingButTheArchiverWhateverTheNamesHold) {
+    SKIP_ON_WINDOWS("a /bin/sh script; the batch file's run has its own test");
     FakeArchiver(0);
     // A contest folder, callsign and contest name full of shell syntax.
     const std::string folder =
@@ -362,6 +401,7 @@ TEST_F(ScriptRunTest, RunsNothingButTheArchiverWhateverTheNamesHold) {
 }
 
 TEST_F(ScriptRunTest, AMissingOrFailingArchiverIsReported) {
+    SKIP_ON_WINDOWS("a /bin/sh script; the batch file's run has its own test");
     CurrentDir cwd(run);
     {
         // Nothing on PATH: the shell cannot find 7z.
@@ -413,9 +453,9 @@ TEST(RealArchiverTest, BuildsTheArchiveOfTheContestFolder) {
     std::filesystem::create_directories(contest / "old");
     std::filesystem::create_directories(work);
     MakeDatabase(contest / "Pellix.db3", 3);
-    for (const char* name :
-         {"udp_log.txt", "calc_log.TXT", "sqlwr.Txt", "VK2ABC.adi", "VK2ABC-P_LogToSubmit.log",
-          "vk2abc_logtosubmit.TXT", "Notes.LOG", "Pellix.old", "photo.jpg", "old/inside.txt"})
+    for (const char* name : {"udp_log.txt", "calc_log.TXT", "sqlwr.Txt", "VK2ABC.adi",
+                             "VK2ABC-P_LogToSubmit.log", "vk2abc_logtosubmit.TXT", "Notes.LOG",
+                             "Pellix.old", "photo.jpg", "old/inside.txt", "Statistics.png"})
         Touch(contest / name);
     const std::string folder = contest.string() + "/";
 
@@ -428,10 +468,11 @@ TEST(RealArchiverTest, BuildsTheArchiveOfTheContestFolder) {
     const std::vector<Run> runs = {
         {ArchiveProgram::Bridge,
          {"VK2ABC.adi", "VK2ABC-P_LogToSubmit.log", "Notes.LOG", "udp_log.txt", "calc_log.TXT",
-          "sqlwr.Txt", "vk2abc_logtosubmit.TXT", "Pellix.db3", "Pellix.dbk"}},
+          "sqlwr.Txt", "vk2abc_logtosubmit.TXT", "Pellix.db3", "Pellix.dbk", "Statistics.png"}},
         {ArchiveProgram::Manager,
          {"VK2ABC.adi", "VK2ABC-P_LogToSubmit.log", "Notes.LOG", "udp_log.txt", "calc_log.TXT",
-          "sqlwr.Txt", "vk2abc_logtosubmit.TXT", "Pellix.db3", "Pellix.dbk", "Pellix.old"}},
+          "sqlwr.Txt", "vk2abc_logtosubmit.TXT", "Pellix.db3", "Pellix.dbk", "Pellix.old",
+          "Statistics.png"}},
     };
     for (const auto& r : runs) {
         const auto job = MakeSubmissionArchive(r.program, folder + "Pellix.db3", work.string(),

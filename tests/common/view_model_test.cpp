@@ -50,6 +50,31 @@ TEST(Box, HandlerErrorIsReportedAndEndsOnlyTheHandler) {
     EXPECT_EQ(f.errors, (std::vector<std::string>{"bad value"}));
 }
 
+// A question's action runs only on a yes given later, through the error
+// boundary; with no one to ask it never runs.
+TEST(FormModel, AskRunsTheActionOnlyOnYes) {
+    Form f;
+    int runs = 0;
+    f.Ask("Delete?", [&] { ++runs; });  // no sink: no
+    EXPECT_EQ(runs, 0);
+
+    std::vector<std::string> asked;
+    std::function<void()> answerYes;
+    f.setQuestionSink([&](const std::string& text, std::function<void()> onYes) {
+        asked.push_back(text);
+        answerYes = std::move(onYes);
+    });
+    f.Ask("Delete?", [&] {
+        ++runs;
+        throw std::runtime_error("cannot delete");
+    });
+    EXPECT_EQ(asked, (std::vector<std::string>{"Delete?"}));
+    EXPECT_EQ(runs, 0);  // not before the answer
+    answerYes();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(f.errors, (std::vector<std::string>{"cannot delete"}));
+}
+
 TEST(Controls, CheckBoxAndRadioGroupClickOnlyOnChange) {
     Form f;
     int clicks = 0, groupClicks = 0;
@@ -88,6 +113,8 @@ TEST(Controls, EveryKindNotifiesOncePerRealChange) {
     Button button{f, "Button1"};
     FolderTree tree{f, "DirectoryListBox1"};
     Window window{f, "Form1"};
+    Grid grid{f, "Grid1", {"Band", "QSOs"}};
+    Picture picture{f, "Picture1"};
     const std::function<void()> changes[] = {
         [&] { f.edit.set("b"); },
         [&] { label.setCaption("b"); },
@@ -99,13 +126,21 @@ TEST(Controls, EveryKindNotifiesOncePerRealChange) {
         [&] { f.group.select(1); },
         [&] { button.setCaption("Open"); },
         [&] { tree.select("/tmp"); },
-        [&] { window.moveTo(10, 20); },
+        [&] {
+            window.moved({10, 20, 625, 400});
+        },
         [&] { f.timer.start(); },
         [&] { button.setVisible(false); },
         [&] { button.setEnabled(false); },
+        [&] {
+            grid.setRows({{"2 m", "3"}, {"Total", "3"}}, 1);
+        },
+        [&] {
+            picture.setDrawing({100, 50, {Shape::Line(0, 0, 10, 10, {})}});
+        },
     };
-    Control* const controls[] = {&f.edit, &label, &light,  &memo,    &f.check, &f.group,
-                                 &button, &tree,  &window, &f.timer, &button,  &button};
+    Control* const controls[] = {&f.edit, &label,  &light,   &memo,   &f.check, &f.group, &button,
+                                 &tree,   &window, &f.timer, &button, &button,  &grid,    &picture};
     for (std::size_t i = 0; i < std::size(changes); ++i) {
         int notes = 0;
         controls[i]->setObserver([&] { ++notes; });
@@ -137,6 +172,58 @@ TEST(Window, PlaceFromTheProgramAndReportsFromTheShell) {
     EXPECT_EQ(f.errors, (std::vector<std::string>{"not saved"}));
     w.moveTo(5, 6);
     EXPECT_EQ(w.place(), (Window::Place{5, 6, 700, 400}));
+
+    // Each request of the program reaches the shell, also one for the place
+    // the model already holds: the window manager may not have placed the
+    // window there yet.
+    int requests = 0;
+    w.setObserver([&] { ++requests; });
+    w.moveTo(5, 6);
+    w.moveTo(5, 6);
+    w.moveTo(-1, 6);
+    EXPECT_EQ(requests, 2);
+}
+
+// A window that the program opens starts hidden, comes to the front at each
+// open, and the user's close hides it after its handler has run.
+TEST(Window, OpenedWindowShowsOnRequestAndHidesWhenClosed) {
+    Form f;
+    Window w{f, "Form2", Window::Role::Opened};
+    EXPECT_FALSE(w.visible());
+    int notes = 0;
+    w.setObserver([&] { ++notes; });
+    w.open();
+    w.open();  // shown already: only brought to the front
+    EXPECT_TRUE(w.visible());
+    EXPECT_EQ(w.raises(), 2);
+    EXPECT_EQ(notes, 3);
+    bool visibleInHandler = false;
+    w.onClose([&] { visibleInHandler = w.visible(); });
+    w.closing();
+    EXPECT_TRUE(visibleInHandler);
+    EXPECT_FALSE(w.visible());
+    // A main window stays the shell's to show.
+    Window main{f, "Form1"};
+    EXPECT_TRUE(main.visible());
+    main.closing();
+    EXPECT_TRUE(main.visible());
+}
+
+// The pointer's place reaches the picture's handler through the error
+// boundary.
+TEST(Picture, PointerPlaceRunsTheHandlerThroughTheBoundary) {
+    Form f;
+    Picture p{f, "Picture1"};
+    p.pointAt(1, 2);  // no handler: nothing happens
+    std::vector<std::pair<double, double>> points;
+    p.onPoint([&](double x, double y) {
+        points.emplace_back(x, y);
+        if (x < 0) throw std::runtime_error("off the map");
+    });
+    p.pointAt(3.5, 4);
+    p.pointAt(-1, 0);
+    EXPECT_EQ(points, (std::vector<std::pair<double, double>>{{3.5, 4}, {-1, 0}}));
+    EXPECT_EQ(f.errors, (std::vector<std::string>{"off the map"}));
 }
 
 // A one-paragraph memo takes what is typed as its one line; a read-only

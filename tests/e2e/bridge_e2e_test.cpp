@@ -102,7 +102,11 @@ TEST_F(BridgeE2E, BadDatagramsAreReportedLoggedAndSurvived) {
     EXPECT_EQ(udp.substr(0, 18),
               std::string("\x01??") + "<call:5>AB" + std::string(1, '\0') + "CD\r\n");
     const std::string errors = File("stderr.txt");
-    EXPECT_TRUE(contest::Contains(errors, "'' is not a valid integer value")) << errors;
+    EXPECT_TRUE(contest::Contains(
+        errors, "call 'AB' is shorter than its length of 5: the record is cut short"))
+        << errors;
+    EXPECT_TRUE(contest::Contains(errors, "is shorter than its length of 100")) << errors;
+    EXPECT_TRUE(contest::Contains(errors, "neither an ADIF record nor a WSJT-X message")) << errors;
     EXPECT_TRUE(bridge_->Running());
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 
 #include "export_fixtures.h"
@@ -44,14 +45,17 @@ ReportFields JaneFields() {
 // --- Golden logs ----------------------------------------------------------
 
 // 20 m FT8 only: DIGI, no CATEGORY-BAND line, five-digit kHz and "DG" in the
-// columns; a long worked call cut to ten, a short one padded; a one-letter
-// locator and an empty one give no grid column.
+// columns, also for "DIG" as the bridge stores FT8; a worked call of ten
+// characters or more widens its column by a blank, a short one is padded; a
+// one-letter locator and an empty one give no grid column.
 TEST(CabrilloGolden, TwentyMetreFt8Log) {
     const std::vector<LogRow> log = Rows({
         {"VK3ABC", "14074", "FT8", "20 m", "14", "712/225", "2", "QF22", "2024-04-27 01:02:03",
          "-10", "001", "-12", "005"},
-        {"VK4DEFGHIJKL", "14075", "FT8", "20 m", "14", "", "0", "", "2024-04-27 23:59:00", "+02",
+        {"VK4DEFGHIJKL", "14075", "DIG", "20 m", "14", "", "0", "", "2024-04-27 23:59:00", "+02",
          "002", "-05", "017"},
+        {"VK2/G4XYZ/", "14075", "DIG", "20 m", "14", "", "0", "", "2024-04-28 00:00:00", "57",
+         "004", "59", "005"},
         {"K1A", "14076", "FT8", "20 m", "14", "15000/31", "3", "F", "2024-04-28 00:00:59", "-01",
          "003", "+00", "120"},
     });
@@ -93,7 +97,8 @@ TEST(CabrilloGolden, TwentyMetreFt8Log) {
         "X-COMMENT: right-most columns are other station grid and distance in KM for VHF+ QSOs",
         "",
         "QSO: 14074   DG   2024-04-27  0102  VK2XY   -10  001  VK3ABC    -12  005  QF22   712",
-        "QSO: 14075   DG   2024-04-27  2359  VK2XY   +02  002  VK4DEFGHIJ-05  017  ",
+        "QSO: 14075   DG   2024-04-27  2359  VK2XY   +02  002  VK4DEFGHIJKL -05  017  ",
+        "QSO: 14075   DG   2024-04-28  0000  VK2XY   57  004  VK2/G4XYZ/ 59  005  ",
         "QSO: 14076   DG   2024-04-28  0000  VK2XY   -01  003  K1A       +00  120  ",
         "",
         "END-OF-LOG:",
@@ -250,7 +255,7 @@ TEST(CabrilloQso, ModeMapping) {
         {"SSB", "PH"},    {"USB", "PH"},        {"LSB", "PH"},   {"DV", "PH"},  {"FT8", "DG"},
         {"FT4", "DG"},    {"ft8", "DG"},        {"PSK31", "DG"}, {"Q65", "DG"}, {"JT65", "DG"},
         {"MSK144", "DG"}, {"RTTY", "RY"},       {"CW", "CW"},    {"cw", "cw"},  {"FM", "FM"},
-        {"AM", "AM"},     {"FSK441", "FSK441"}, {"DIG", "DIG"},  {"", ""},
+        {"AM", "AM"},     {"FSK441", "FSK441"}, {"DIG", "DG"},   {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(CabrilloMode(c.logged), c.mapped) << c.logged;
 }
@@ -273,7 +278,7 @@ TEST(CabrilloQso, FrequencyColumn) {
         {"5760100", "5700", true, "5.7G    "},   {"10368100", "10000", true, "10G     "},
         {"24048100", "24048", true, "24G     "}, {"47088100", "47000", true, "47G     "},
         {"76032000", "76000", true, "75G     "}, {"122250000", "122250", true, "122G    "},
-        {"144174", "144", false, "144174  "},    {"122250000", "122250", false, "12225000"},
+        {"144174", "144", false, "144174  "},    {"122250000", "122250", false, "122250000 "},
     };
     for (const auto& c : cases) {
         LogRow contact;
@@ -282,11 +287,12 @@ TEST(CabrilloQso, FrequencyColumn) {
         ReportFields f;
         f.convVhf = c.conv;
         const std::string line = CabrilloQsoLine(contact, 1, f);
-        EXPECT_EQ(line.substr(0, 13), std::string("QSO: ") + c.column) << c.freq;
+        EXPECT_EQ(line.substr(0, 5 + std::strlen(c.column)), std::string("QSO: ") + c.column)
+            << c.freq;
     }
 }
 
-TEST(CabrilloQso, ModeAndWorkedCallAreCutOrFilledToTheirWidths) {
+TEST(CabrilloQso, ModeAndWorkedCallAreFilledToTheirWidthsOrKeepABlank) {
     LogRow c;
     c.Freq = "14074";
     c.iBand = "14";
@@ -296,7 +302,7 @@ TEST(CabrilloQso, ModeAndWorkedCallAreCutOrFilledToTheirWidths) {
     ReportFields f;
     f.callSign = "VK2XY/P";
     EXPECT_EQ(CabrilloQsoLine(c, 1, f),
-              "QSO: 14074   FSK44"
+              "QSO: 14074   FSK441 "
               "2024-04-27  0102  "
               "VK2XY/P   "
               "  "  // empty report sent
@@ -304,6 +310,19 @@ TEST(CabrilloQso, ModeAndWorkedCallAreCutOrFilledToTheirWidths) {
               "K1        "
               "  "    // empty report received
               "  ");  // empty number received
+}
+
+// A comma or quote stays in its value; a line break, which a Cabrillo line
+// cannot hold, is a blank: every value stays in its own column.
+TEST(CabrilloQso, ValuesStayWholeAndLineBreaksBecomeBlanks) {
+    const LogRow c =
+        testing::Row({"VK4,\"Q\"", "144174", "DIG", "2 m", "144", "85/10", "4", "QF22\nLC",
+                      "2024-04-27 01:02:03", "5\r\n9", "00,1", "59", "59,042"});
+    ReportFields f;
+    f.callSign = "VK2XY";
+    EXPECT_EQ(CabrilloQsoLine(c, 1, f),
+              "QSO: 2M      DG   2024-04-27  0102  VK2XY   5  9  00,1  VK4,\"Q\"   59  59,042  "
+              "QF22 LC   85");
 }
 
 TEST(CabrilloQso, DistanceComesFromBeforeTheFirstSlash) {

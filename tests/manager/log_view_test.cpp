@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text.h"
+
 namespace morvel {
 namespace {
 
@@ -37,20 +39,84 @@ struct LineCase {
 
 TEST(LogViewLine, FixedWidthColumns) {
     const LineCase cases[] = {
-        {"HF: no locator column, the distance after one blank", Row("VK3AB", "14074", "2"),
-         "2024-06-15 0102     14074  DIG   -10 001   VK3AB      -12 005    712     "},
-        {"VHF: the locator left in 6 before the distance", Row("VK3AB", "144174", "2"),
-         "2024-06-15 0102    144174  DIG   -10 001   VK3AB      -12 005   QF22LC 712     "},
+        {"HF: the locator column stays blank", Row("VK3AB", "14074", "2"),
+         "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712    2"},
+        {"VHF: the locator before the distance", Row("VK3AB", "144174", "2"),
+         "2024-06-15 0102   144174 DIG  -10 001  VK3AB      -12 005  QF22LC   712    2"},
         {"exactly 30000 kHz is not above the bound", Row("VK3AB", "30000", "2"),
-         "2024-06-15 0102     30000  DIG   -10 001   VK3AB      -12 005    712     "},
+         "2024-06-15 0102    30000 DIG  -10 001  VK3AB      -12 005           712    2"},
         {"a 12-character callsign moves the rest right, uncut", Row("VK3ABC/P1234", "14074", "2"),
-         "2024-06-15 0102     14074  DIG   -10 001   VK3ABC/P1234-12 005    712     "},
+         "2024-06-15 0102    14074 DIG  -10 001  VK3ABC/P1234 -12 005           712    2"},
         {"a heading without '/' gives no distance", Row("VK3AB", "14074", "2", "712"),
-         "2024-06-15 0102     14074  DIG   -10 001   VK3AB      -12 005            "},
+         "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005                  2"},
         {"no time: date and time are empty", Row("VK3AB", "7074", "2", "712/45", ""),
-         "       7074  DIG   -10 001   VK3AB      -12 005    712     "},
+         "                    7074 DIG  -10 001  VK3AB      -12 005           712    2"},
+        {"a contact of no points that is no re-work shows its 0", Row("VK3AB", "14074", "0"),
+         "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712    0"},
+        {"no points given (no scoring): nothing shown", Row("VK3AB", "14074", ""),
+         "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712"},
+        {"a comma and a quote stay, a line break is a blank", Row("VK4,\"Q\r\n", "14074", "2"),
+         "2024-06-15 0102    14074 DIG  -10 001  VK4,\"Q     -12 005           712    2"},
     };
     for (const LineCase& c : cases) EXPECT_EQ(LogViewLine(c.row), c.viewLine) << c.what;
+}
+
+// The words of a text, each with the columns where it starts and ends.
+struct Word {
+    std::string text;
+    std::size_t start, end;
+};
+std::vector<Word> Words(const std::string& s) {
+    std::vector<Word> words;
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < s.size() && s[i] != ' ') ++i;
+        words.push_back({s.substr(start, i - start), start, i});
+    }
+    return words;
+}
+
+// The view reads as a table: each title of the heading stands over its
+// column's values, at the column's start for text and at its end for the
+// numbers aligned right, with the shortest and the longest usual values.
+TEST(LogViewHeading, EachTitleStandsOverItsColumnsValues) {
+    const std::vector<std::string> titles{"Date", "Time", "Freq", "Mode", "RS",   "Nr",
+                                          "Call", "RS",   "Nr",   "Grid", "Dist", "Pts"};
+    const std::vector<bool> atEnd{false, false, true,  false, false, false,
+                                  false, false, false, false, true,  true};
+    const std::vector<Word> heading = Words(LogViewHeading());
+    ASSERT_EQ(heading.size(), titles.size()) << LogViewHeading();
+    for (std::size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(heading[i].text, titles[i]);
+
+    LogRow shortest = Row("K1A", "50313", "1", "7/45");
+    shortest.rptSent = shortest.rptRcvd = "59";
+    shortest.nmbSent = shortest.nmbRcvd = "1";
+    LogRow longest = Row("VK2XYZ/QRP", "10368100", "1114", "19999/45");
+    longest.nmbSent = longest.nmbRcvd = "0123";
+    longest.Mode = "SSB";
+    for (const LogRow& row : {shortest, longest}) {
+        const std::string line = LogViewLine(row);
+        const std::vector<Word> words = Words(line);
+        ASSERT_EQ(words.size(), titles.size()) << line;
+        for (std::size_t i = 0; i < titles.size(); ++i)
+            EXPECT_EQ(atEnd[i] ? words[i].end : words[i].start,
+                      atEnd[i] ? heading[i].end : heading[i].start)
+                << titles[i] << " in\n"
+                << LogViewHeading() << "\n"
+                << line;
+    }
+
+    // Below 30 MHz the blank locator keeps the distance and the points in
+    // their columns; so does the mark of no points.
+    const std::vector<Word> hf = Words(LogViewLine(Row("VK3AB", "14074", "0"), true));
+    ASSERT_EQ(hf.size(), 11u);
+    EXPECT_EQ(hf[9].end, heading[10].end);  // distance
+    EXPECT_EQ(hf[10].end, heading[11].end);
+    EXPECT_EQ(hf[10].text, "dupe");
 }
 
 TEST(BuildLogView, LinesAndCountsInLogOrder) {
@@ -61,6 +127,21 @@ TEST(BuildLogView, LinesAndCountsInLogOrder) {
     EXPECT_EQ(view.contacts, 3);
     EXPECT_EQ(view.points, 13);
     EXPECT_TRUE(view.error.empty());
+}
+
+// A re-work of no points reads "dupe"; the first contact with a station, a
+// contact on another band, and a re-work that scored show their points.
+TEST(BuildLogView, AReworkOfNoPointsIsMarked) {
+    LogRow on2m = Row("VK3AB", "144174", "0");
+    on2m.iBand = "144";
+    const LogView view = BuildLogView({Row("VK3AB", "14074", "0"), Row("VK2XY", "14074", "1"),
+                                       Row("VK3AB", "14074", "0"), on2m, Row("VK2XY", "14074", "1"),
+                                       Row("VK3AB", "14074", "")});
+    ASSERT_EQ(view.lines.size(), 6u);
+    const std::vector<std::string> points{"0", "1", "dupe", "0", "1", "712"};  // the last: none
+    for (std::size_t i = 0; i < points.size(); ++i)
+        EXPECT_TRUE(contest::EndsWith(view.lines[i], " " + points[i])) << view.lines[i];
+    EXPECT_EQ(view.points, 2);
 }
 
 TEST(BuildLogView, ALogWithoutContactsIsEmptyWithZeroCounts) {

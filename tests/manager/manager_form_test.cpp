@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "companion_config.h"
 #include "contest_db.h"
 #include "fake_platform.h"
 #include "ini_file.h"
 #include "log_view.h"
+#include "platform.h"
 #include "sqlite_db.h"
 #include "temp_dir.h"
 #include "text.h"
@@ -22,7 +24,18 @@ namespace {
 namespace fs = std::filesystem;
 using contest::Colour;
 using contest::IniFile;
+using testing_support::kSep;
 using testing_support::ReadFile;
+
+// A path as a desktop entry's value, where a backslash starts an escape.
+std::string EntryValue(const fs::path& p) {
+    std::string v;
+    for (const char c : p.string()) {
+        if (c == '\\') v += '\\';
+        v += c;
+    }
+    return v;
+}
 
 void WriteText(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -57,6 +70,10 @@ class ManagerForm : public ::testing::Test {
 protected:
     ManagerForm() {
         form.setErrorSink([this](const std::string& e) { errors.push_back(e); });
+        form.setQuestionSink([this](const std::string& text, std::function<void()> onYes) {
+            questions.push_back(text);
+            if (answerYes) onYes();
+        });
     }
 
     void Start() {
@@ -71,9 +88,9 @@ protected:
                   "[Global]\r\nCallSign=OLD\r\nOther=kept\r\n[Config]\r\ndbPath=old\r\n");
         WriteText(bridge / "Tarvex.ini", "[General]\r\nUDP_In=2444\r\n");
         WriteText(dir.path() / "apps" / "Pellix4.desktop",
-                  "[Desktop Entry]\nExec=pellix4\nPath=" + companion.string() + "\n");
+                  "[Desktop Entry]\nExec=pellix4\nPath=" + EntryValue(companion) + "\n");
         WriteText(dir.path() / "apps" / "Tarvex.desktop",
-                  "[Desktop Entry]\nExec=tarvex\nPath=" + bridge.string() + "\n");
+                  "[Desktop Entry]\nExec=tarvex\nPath=" + EntryValue(bridge) + "\n");
         platform.companionShortcut = dir.path() / "apps" / "Pellix4.desktop";
         platform.bridgeShortcut = dir.path() / "apps" / "Tarvex.desktop";
     }
@@ -97,6 +114,8 @@ protected:
     testing_support::FakePlatform platform;
     TForm1 form{platform};
     std::vector<std::string> errors;
+    std::vector<std::string> questions;  // asked of the user, in order
+    bool answerYes = true;
 };
 
 // ---- Start-up and the window ----
@@ -118,6 +137,42 @@ TEST_F(ManagerForm, FirstStartWithoutSettings) {
     EXPECT_FALSE(form.CheckBox1.enabled());
     EXPECT_FALSE(form.Memo2.visible());
     EXPECT_TRUE(form.DbSlotOpen);
+}
+
+// Where the window opens: its saved place; else, at a first start, beside
+// the bridge's saved window; and wherever it is, the settings keep it,
+// also after Delete took the settings file away.
+TEST_F(ManagerForm, WindowOpensBesideTheBridgeAndItsPlaceIsNeverForgotten) {
+    WriteText(dir.path() / "Tarvex.ini", "[General]\r\nLeft=10\r\nTop=20\r\nWidth=625\r\n");
+    form.Form1.resized({300, 300, 640, 426});  // where the desktop first put it
+    Start();
+    EXPECT_EQ(form.Form1.place(), (contest::Window::Place{10 + 625 + 16, 20, 640, 426}));
+
+    answerYes = true;
+    form.Button9.click();  // Delete: no settings file, the window stays
+    ASSERT_FALSE(fs::exists(dir.path() / "Morvel.ini"));
+    EXPECT_EQ(form.Form1.place().left, 651);
+    form.FormClose();
+    const IniFile saved(dir.path() / "Morvel.ini");
+    for (const auto& [key, value] : std::map<std::string, std::string>{
+             {"Left", "651"}, {"Top", "20"}, {"Width", "640"}, {"Height", "426"}})
+        EXPECT_EQ(saved.ReadString("General", key, ""), value) << key;
+
+    // Without the bridge's place: beside where the bridge opens without one.
+    TForm1 fresh{platform};
+    fs::remove(dir.path() / "Tarvex.ini");
+    fs::remove(dir.path() / "Morvel.ini");
+    fresh.FormActivate();
+    EXPECT_EQ(fresh.Form1.place().left, contest::kBridgeDefaultLeft + 625 + 16);
+    EXPECT_EQ(fresh.Form1.place().top, contest::kBridgeDefaultTop);
+    form.FormClose();
+
+    // A place of its own wins over the bridge's.
+    TForm1 again{platform};
+    again.Form1.resized({0, 0, 640, 426});
+    again.FormActivate();
+    EXPECT_EQ(again.Form1.place().left, 651);
+    EXPECT_EQ(again.Form1.place().top, 20);
 }
 
 TEST_F(ManagerForm, StartWithSettingsOpensAtTheSavedContest) {
@@ -206,11 +261,11 @@ TEST_F(ManagerForm, NewContestMakesTheDatabaseAndPointsEveryoneAtIt) {
     EXPECT_EQ(pellix.ReadString("Global", "Other", ""), "kept");
     EXPECT_EQ(pellix.ReadString("Config", "dbPath", ""), contest::DoubleBackslashes(db.string()));
     EXPECT_EQ(pellix.ReadString("Config", "cfPath", ""),
-              contest::DoubleBackslashes(folder.string() + "/"));
+              contest::DoubleBackslashes(folder.string() + kSep));
     EXPECT_EQ(pellix.ReadString("Select", "cfPath", ""),
-              contest::DoubleBackslashes(folder.string() + "/"));
+              contest::DoubleBackslashes(folder.string() + kSep));
     EXPECT_EQ(pellix.ReadString("General", "Pellix_Contest", ""), "Remembrance Day");
-    EXPECT_EQ(pellix.ReadString("General", "Pellix_Folder", ""), companion.string() + "/");
+    EXPECT_EQ(pellix.ReadString("General", "Pellix_Folder", ""), companion.string() + kSep);
     EXPECT_TRUE(fs::exists(dir.path() / "Pellix4.ini"));
 
     // The bridge's settings.
@@ -218,15 +273,16 @@ TEST_F(ManagerForm, NewContestMakesTheDatabaseAndPointsEveryoneAtIt) {
     EXPECT_EQ(tarvex.ReadString("General", "My_Call", ""), "VK2XY/P");
     EXPECT_EQ(tarvex.ReadString("General", "My_Grid", ""), "QF56OD");
     EXPECT_EQ(tarvex.ReadString("General", "UDP_In", ""), "2444");
+    EXPECT_EQ(tarvex.ReadString("General", "Pellix_DB", ""), db.string());
     EXPECT_EQ(tarvex.ReadString("Config", "dbPath", ""), db.string());
-    EXPECT_EQ(tarvex.ReadString("Config", "cfPath", ""), folder.string() + "/");
-    EXPECT_EQ(tarvex.ReadString("Select", "cfPath", ""), folder.string() + "/");
+    EXPECT_EQ(tarvex.ReadString("Config", "cfPath", ""), folder.string() + kSep);
+    EXPECT_EQ(tarvex.ReadString("Select", "cfPath", ""), folder.string() + kSep);
     EXPECT_EQ(tarvex.ReadString("General", "Pellix_Contest", ""), "Remembrance Day");
 
     // The manager's own settings and window.
     const IniFile morvel(dir.path() / "Morvel.ini");
     EXPECT_EQ(morvel.ReadString("General", "Pellix_DB", ""), db.string());
-    EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + "/");
+    EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + kSep);
     EXPECT_EQ(morvel.ReadString("General", "My_Call", ""), "VK2XY/P");
     EXPECT_EQ(morvel.ReadString("General", "ContDate", ""), "2024-06-15");
     EXPECT_EQ(form.Edit5.text(), db.string());
@@ -240,6 +296,31 @@ TEST_F(ManagerForm, NewContestMakesTheDatabaseAndPointsEveryoneAtIt) {
     EXPECT_FALSE(form.ZConn.Connected());
     EXPECT_EQ(form.Shape3.colour(), Colour::White);
     EXPECT_EQ(form.Button3.caption(), "Make new Contest");  // the caption stays
+}
+
+// Without the companion the bridge is still pointed at the contest: in its
+// own folder when its start-menu entry is there (the file made when the
+// bridge has not run yet), else in the manager's folder.
+TEST_F(ManagerForm, WithoutTheCompanionTheBridgeIsStillPointedAtTheContest) {
+    Start();
+    FillSetup("Spring");
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::string db = (contests / "Spring" / "Pellix.db3").string();
+    EXPECT_EQ(IniFile(dir.path() / "Tarvex.ini").ReadString("General", "Pellix_DB", ""), db);
+
+    WriteText(bridge / "tarvex", "program");
+    WriteText(dir.path() / "apps" / "Tarvex.desktop",
+              "[Desktop Entry]\nExec=tarvex\nPath=" + bridge.string() + "\n");
+    platform.bridgeShortcut = dir.path() / "apps" / "Tarvex.desktop";
+    FillSetup("Autumn");
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const IniFile tarvex(bridge / "Tarvex.ini");
+    EXPECT_EQ(tarvex.ReadString("General", "Pellix_DB", ""),
+              (contests / "Autumn" / "Pellix.db3").string());
+    EXPECT_EQ(tarvex.ReadString("General", "My_Call", ""), "VK2XY/P");
+    EXPECT_EQ(tarvex.ReadString("General", "Pellix_Contest", ""), "Remembrance Day");
 }
 
 TEST_F(ManagerForm, WithoutTheCompanionTheContestIsMadeButNoConfigurationWritten) {
@@ -256,6 +337,21 @@ TEST_F(ManagerForm, WithoutTheCompanionTheContestIsMadeButNoConfigurationWritten
               (std::vector<std::string>{""}));
     EXPECT_EQ(IniFile(dir.path() / "Morvel.ini").ReadString("General", "Pellix_DB", ""),
               (contests / "Spring" / "Pellix.db3").string());
+}
+
+// A new folder named beyond ASCII (the window's text is UTF-8): the
+// contest is made in it and its path is kept and shown as that text.
+TEST_F(ManagerForm, NewContestInAFolderNamedBeyondAscii) {
+    Start();
+    const std::string name = "Fr\xC3\xBChling \xD0\x9A\xD0\xBE\xD0\xBD";
+    FillSetup(name);
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::string db = contest::TextOfPath(contests) + kSep + name + kSep + "Pellix.db3";
+    EXPECT_EQ(form.Edit5.text(), db);
+    EXPECT_TRUE(fs::is_regular_file(contest::PathFromText(db)));
+    EXPECT_EQ(Column(contest::PathFromText(db), "select cont_Contest from Contest"),
+              (std::vector<std::string>{"Remembrance Day"}));
 }
 
 TEST_F(ManagerForm, BadSetupChangesNothingOnDisk) {
@@ -368,9 +464,9 @@ TEST_F(OpenedContest, OpeningAddsNothingAndShowsTheLog) {
     EXPECT_EQ(form.Edit35.text(), "2");
     ASSERT_EQ(form.Memo5.lines().size(), 2u);
     EXPECT_EQ(form.Memo5.lines()[0],
-              "2024-06-15 0102     14074  DIG   -10 001   VK3AB      -12 005    712     ");
+              "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712    2");
     EXPECT_EQ(form.Memo5.lines()[1],
-              "2024-06-15 0105    144174  DIG   -10 001   VK2XY      -12 005   QF22LC 712     ");
+              "2024-06-15 0105   144174 DIG  -10 001  VK2XY      -12 005  QF22LC   712   10");
     EXPECT_EQ(form.Edit14.text(), "2");
     EXPECT_EQ(form.Edit15.text(), "12");
     EXPECT_EQ(form.Memo5.scrolls(), 0);  // five lines or fewer
@@ -446,7 +542,54 @@ TEST_F(OpenedContest, AContactThatIsNotWholeStopsTheViewThereAndIsNamed) {
     EXPECT_EQ(form.ScreenMode, 2);
     const IniFile morvel(dir.path() / "Morvel.ini");
     EXPECT_EQ(morvel.ReadString("General", "Pellix_DB", ""), db.string());
-    EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + "/");
+    EXPECT_EQ(morvel.ReadString("General", "Pellix_Folder", ""), folder.string() + kSep);
+}
+
+// The statistics window shows the log view's contacts, follows each rebuild
+// while it is open, and closes with the window.
+TEST_F(OpenedContest, StatisticsFollowTheLogView) {
+    AddContact("VK3AB", "144174", "2", "2024-06-15 01:02:03");
+    AddContact("VK3AC", "144174", "0", "2024-06-15 01:05:00");
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_FALSE(form.Statistics.StatsForm.visible());
+    form.Button10.click();
+    EXPECT_TRUE(form.Statistics.StatsForm.visible());
+    const auto total = [&] { return form.Statistics.BandGrid.rows().back(); };
+    EXPECT_EQ(total()[1], form.Edit14.text());
+    EXPECT_EQ(total()[2], form.Edit15.text());
+    EXPECT_EQ(total()[3], "1");  // the 0-point contact
+
+    AddContact("VK3AD", "144174", "2", "2024-06-15 01:09:00");
+    form.Timer1.fire();
+    EXPECT_EQ(total()[1], "3");
+    EXPECT_EQ(form.Statistics.Rate10.caption(), "3");
+
+    // A contact that stops the view stops the statistics at the same place.
+    AddContact("VK9BAD", "144174.5", "2", "2024-06-15 01:10:00");
+    AddContact("VK3AE", "144174", "2", "2024-06-15 01:11:00");
+    form.Timer1.fire();
+    EXPECT_EQ(form.Edit14.text(), "3");
+    EXPECT_EQ(total()[1], "3");
+
+    // Its picture goes into the contest's folder under the contest row's
+    // callsign, name and date.
+    Execute(db,
+            "update Contest set cont_CallSign='VK2XY', cont_Contest='Winter VHF', "
+            "cont_Date='2024-06-15';");
+    form.Button10.click();
+    std::string path;
+    std::string title;
+    form.Statistics.WritePicture = [&](const std::string& p, const contest::Drawing& d) {
+        path = p;
+        title = d.shapes.front().text;
+    };
+    form.Statistics.SavePicture.click();
+    EXPECT_EQ(path, (folder / "Statistics.png").string());
+    EXPECT_EQ(title, "VK2XY  Winter VHF  2024-06-15");
+
+    form.FormClose();
+    EXPECT_FALSE(form.Statistics.StatsForm.visible());
 }
 
 // A comma inside a stored value moves no other column: the view and both
@@ -461,8 +604,8 @@ TEST_F(OpenedContest, ACommaInAStoredValueStaysInItsColumn) {
     form.Button3.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(form.Memo5.lines(),
-              std::vector<std::string>{"2024-06-15 0102     14074  FT8   -10 59,042VK4,COMMA  "
-                                       "-12 005            "});
+              std::vector<std::string>{"2024-06-15 0102    14074 FT8  -10 59,042 VK4,COMMA  "
+                                       "-12 005                  2"});
     EXPECT_EQ(form.Edit15.text(), "2");
 
     // The export's first line that starts so, or "" when there is none.
@@ -505,6 +648,7 @@ TEST_F(OpenedContest, DeleteKeepsACopyAndRestarts) {
 
     form.Button9.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(questions.size(), 1u);
     EXPECT_FALSE(fs::exists(db));
     EXPECT_EQ(ReadFile(folder / "Pellix.old"), bytes);
     EXPECT_FALSE(fs::exists(dir.path() / "Morvel.ini"));
@@ -519,6 +663,42 @@ TEST_F(OpenedContest, DeleteKeepsACopyAndRestarts) {
     EXPECT_EQ(ReadFile(folder / "Pellix.old"), "first copy");
 }
 
+// Delete asks first, naming the contest and what becomes of its file, and
+// says so when the bridge's settings lead to that contest; a no leaves the
+// database, the settings and the window as they were.
+TEST_F(OpenedContest, DeleteAsksFirstAndNoLeavesEverything) {
+    Execute(db, "update Contest set cont_Contest = 'Winter VHF Sprint';");
+    form.Button3.click();  // opens it; the bridge's settings in this folder lead to it
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    WriteText(dir.path() / "Pellix4.ini", "[Global]\r\n");
+    const std::string bytes = ReadFile(db);
+    const std::string settings = ReadFile(dir.path() / "Morvel.ini");
+
+    answerYes = false;
+    form.Button9.click();
+    ASSERT_EQ(questions.size(), 1u);
+    const std::string& q = questions[0];
+    EXPECT_TRUE(contest::StartsWith(q, "Delete the contest \"Winter VHF Sprint\"?")) << q;
+    EXPECT_TRUE(contest::Contains(q, db.string() + " is moved to Pellix.old")) << q;
+    EXPECT_TRUE(contest::Contains(
+        q, "Tarvex is set to log into this contest (" + (dir.path() / "Tarvex.ini").string()))
+        << q;
+    EXPECT_EQ(ReadFile(db), bytes);
+    EXPECT_FALSE(fs::exists(folder / "Pellix.old"));
+    EXPECT_EQ(ReadFile(dir.path() / "Morvel.ini"), settings);
+    EXPECT_TRUE(fs::exists(dir.path() / "Pellix4.ini"));
+    EXPECT_TRUE(form.Panel2.visible());  // no restart
+    EXPECT_FALSE(form.ZConn.Connected());
+
+    // The bridge set to another contest: the question does not mention it.
+    contest::IniFile(dir.path() / "Tarvex.ini")
+        .WriteString("General", "Pellix_DB", (contests / "Other" / "Pellix.db3").string());
+    form.Button9.click();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_FALSE(contest::Contains(questions[1], "Tarvex")) << questions[1];
+    EXPECT_TRUE(fs::exists(db));
+}
+
 TEST_F(ManagerForm, ClockOpenFolderAndClose) {
     Start();
     platform.utc = contest::EncodeDate(2024, 6, 8) + contest::EncodeTime(3, 9, 5);
@@ -528,7 +708,7 @@ TEST_F(ManagerForm, ClockOpenFolderAndClose) {
     form.Config.DbPath = (contests / "Spring" / "Pellix.db3").string();
     form.Button8.click();
     ASSERT_EQ(platform.openedFolders.size(), 1u);
-    EXPECT_EQ(platform.openedFolders[0], (contests / "Spring").string() + "/");
+    EXPECT_EQ(platform.openedFolders[0], (contests / "Spring").string() + kSep);
 
     // Slot parity from the local clock.
     platform.local = 45000.0;  // slot 0: even, the manager's

@@ -9,6 +9,7 @@
 #include "cabrillo_export.h"
 #include "export_fixtures.h"
 #include "failing_buffer.h"
+#include "system_env.h"
 #include "temp_dir.h"
 #include "text.h"
 #include "text_file.h"
@@ -143,7 +144,9 @@ TEST(WriterFailures, MissingFolderIsAnErrorNamingTheFile) {
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_TRUE(contest::Contains(e.what(), "OpDetails.txt")) << e.what();
-        EXPECT_TRUE(contest::Contains(e.what(), "No such file or directory")) << e.what();
+        // The system's own reason follows; its words are the system's.
+        if (!testing_support::kWindows)
+            EXPECT_TRUE(contest::Contains(e.what(), "No such file or directory")) << e.what();
     }
 }
 

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QUdpSocket>
 #include <fstream>
 
 #include "bridge_window.h"
@@ -15,6 +22,10 @@
 #include "fake_udp.h"
 #include "ini_file.h"
 #include "temp_dir.h"
+#include "text.h"
+#include "udp_endpoints.h"
+#include "widget_checks.h"
+#include "wsjtx_datagram.h"
 
 namespace {
 
@@ -31,9 +42,9 @@ protected:
 };
 
 TEST_F(BridgeWindow, EveryControlBindsAndTheWindowHasItsFixedSize) {
-    // The specified 625 x 400, and a strip below for the standing warnings.
-    EXPECT_EQ(window.minimumSize(), QSize(625, 464));
-    EXPECT_EQ(window.maximumSize(), QSize(625, 464));
+    EXPECT_EQ(window.minimumSize(),
+              QSize(625, 552));  // grown for the not-logged list and the status line
+    EXPECT_EQ(window.maximumSize(), QSize(625, 552));
     EXPECT_EQ(window.windowTitle(),
               "Tarvex : WSJT-X -> Pellix / Morvel Software Interface :  Havrel");
     EXPECT_EQ(ui.Edit3->text(), "2333");
@@ -84,6 +95,66 @@ TEST_F(BridgeWindow, ModelChangesReachTheWidgetsAndTypedTextReachesTheModel) {
     EXPECT_EQ(idle->interval(), 100);
 }
 
+// What the user sees: no label cut off, and the entry count and the clock
+// neither typed into nor taking the focus when the window opens.
+TEST_F(BridgeWindow, LabelsWholeAndDisplayBoxesReadOnly) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(testing_support::CutLabels(window), std::vector<std::string>{});
+    for (QLineEdit* box : {ui.Edit35, ui.Edit38}) {
+        EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
+        EXPECT_FALSE(box->hasFocus()) << box->objectName().toStdString();
+    }
+}
+
+// The status line shows the model's text in full, in red while it warns;
+// the lights are lamps: filled with their colour inside a dark rim.
+TEST_F(BridgeWindow, StatusLineAndLamps) {
+    form.Status.listener = {false, "2333", "127.0.0.1 and ::1", "Address already in use"};
+    tarvex::ContactFacts contact;
+    contact.time = "14:48";
+    contact.callSign = "VK5LGT";
+    contact.band = "40 m";
+    contact.mode = "FT8";
+    contact.points = 1;
+    contact.entry = "18";
+    form.Status.lastContact = contact;
+    form.Status.waiting = 2;
+    form.ShowStatusLine();
+    window.show();
+    EXPECT_EQ(ui.StatusLine->text().toStdString(), form.StatusLine.caption());
+    EXPECT_EQ(ui.StatusLine->text().count('\n'), 2);
+    EXPECT_TRUE(ui.StatusLine->styleSheet().contains("color"))
+        << ui.StatusLine->styleSheet().toStdString();
+    const QSize needed = QFontMetrics(ui.StatusLine->font())
+                             .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop,
+                                           ui.StatusLine->text())
+                             .size();
+    EXPECT_LE(needed.width(), ui.StatusLine->contentsRect().width());
+    EXPECT_LE(needed.height(), ui.StatusLine->contentsRect().height());
+    EXPECT_LE(ui.StatusLine->geometry().bottom(), window.height() - 1);
+
+    form.Status.listener.listening = true;
+    form.Status.waiting = 0;
+    form.ShowStatusLine();
+    EXPECT_TRUE(ui.StatusLine->styleSheet().isEmpty());
+
+    // The middle of the lamp and of its left rim, lit and unlit.
+    auto lamp = [&](contest::Colour colour) {
+        form.Shape1.setColour(colour);
+        const QImage image = ui.Shape1->grab().toImage();
+        return std::pair{image.pixelColor(image.width() / 2, image.height() / 2),
+                         image.pixelColor(0, image.height() / 2)};
+    };
+    const auto [red, redRim] = lamp(contest::Colour::Red);
+    EXPECT_GT(red.red(), 200) << red.name().toStdString();
+    EXPECT_LT(red.green(), 60) << red.name().toStdString();
+    EXPECT_LT(redRim.lightness(), 80) << redRim.name().toStdString();
+    const auto [off, offRim] = lamp(contest::Colour::White);
+    EXPECT_LT(off.lightness(), 200) << off.name().toStdString();  // no white face
+    EXPECT_LT(offRim.lightness(), 80) << offRim.name().toStdString();
+}
+
 // The start-up puts the window at its saved place, and the first resize
 // after it saves the window's place and size.
 TEST_F(BridgeWindow, StartUpPlacesTheWindowAndTheFirstResizeSavesItsPlace) {
@@ -108,6 +179,86 @@ TEST_F(BridgeWindow, RadioCaptionsAreTheRulesLabels) {
     }
     EXPECT_EQ(window.findChild<QRadioButton*>("RadioGroup1Item" + QString::number(labels.size())),
               nullptr);
+}
+
+// A WSJT-X message as WSJT-X builds it: Qt's data stream of the version its
+// schema 3 names, the magic number, schema, type, id, then the fields.
+QByteArray StreamedMessage(quint32 type, const std::function<void(QDataStream&)>& fields) {
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_4);
+    out << quint32(0xadbccbda) << quint32(3) << type << QByteArray("WSJT-X");
+    fields(out);
+    return message;
+}
+
+// Datagrams from a real socket through the bridge's endpoints to the window:
+// WSJT-X's binary messages as Qt streams them, and a stray datagram whose
+// report names the port it came from.
+TEST_F(BridgeWindow, WsjtxMessagesFromTheNetworkReachTheWindow) {
+    std::vector<std::string> errors;
+    form.setErrorSink([&](const std::string& e) { errors.push_back(e); });
+    // The receiver thread's reads, handed to the window's thread one by one.
+    tarvex::shell::UdpEndpoints endpoints(
+        [&](std::vector<tarvex::shell::ListenSocket::Read> reads) {
+            for (auto& read : reads)
+                QMetaObject::invokeMethod(
+                    &window,
+                    [&, read] {
+                        form.guard([&] { form.IdUDPServer1UDPRead(read.bytes, read.senderPort); });
+                    },
+                    Qt::QueuedConnection);
+        });
+    quint16 port = 0;
+    for (quint16 p = 24000 + static_cast<quint16>(getpid() % 4000); port == 0; ++p) try {
+            endpoints.BindListener(p);
+            port = p;
+        } catch (const std::exception&) {
+        }
+    QUdpSocket wsjtx;
+    ASSERT_TRUE(wsjtx.bind(QHostAddress::LocalHost, 0));
+    const auto deliver = [&](const QByteArray& bytes, const std::function<bool()>& done) {
+        wsjtx.writeDatagram(bytes, QHostAddress::LocalHost, port);
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 5000) QTest::qWait(10);
+        return done();
+    };
+
+    const std::string record =
+        "<call:6>VK2XYZ <gridsquare:4>QF56 <mode:4>MFSK <submode:4>FST4 <rst_sent:3>-20 "
+        "<rst_rcvd:3>-18 <qso_date:8>20240427 <time_on:6>113000 <qso_date_off:8>20240427 "
+        "<time_off:6>113200 <band:4>630m <freq:8>0.475700 <station_callsign:5>VK2XY "
+        "<my_gridsquare:6>QF56OD";
+    const QByteArray logged = StreamedMessage(12, [&](QDataStream& out) {
+        out << (QByteArray("\n<adif_ver:5>3.1.0\n<programid:6>WSJT-X\n<EOH>\n") +
+                QByteArray::fromStdString(record) + " <EOR>");
+    });
+    // The library tests' hand-made message is the same, byte for byte.
+    EXPECT_EQ(logged.toStdString(), testing_support::WsjtxLoggedAdif(record));
+
+    const QByteArray heartbeat = StreamedMessage(0, [](QDataStream& out) {
+        out << quint32(3) << QByteArray("2.6.1") << QByteArray("abc123");
+    });
+    EXPECT_EQ(heartbeat.toStdString(), testing_support::WsjtxHeartbeat());
+    // Arrival order is kept: once the contact has come through, the
+    // heartbeat before it has been passed over.
+    wsjtx.writeDatagram(heartbeat, QHostAddress::LocalHost, port);
+    ASSERT_TRUE(deliver(logged, [&] { return !ui.Memo3->toPlainText().isEmpty(); }));
+    EXPECT_TRUE(errors.size() == 1 && contest::Contains(errors[0], "630 m"));
+    EXPECT_EQ(contest::SplitLines(testing_support::ReadFile(dir.path() / "udp_log.txt")).size(),
+              1u);
+    EXPECT_EQ(ui.Edit13->text(), "VK2XYZ");
+    EXPECT_EQ(ui.Memo3->toPlainText().toStdString(),
+              "2024-04-27 11:32:00 VK2XYZ 0.4757 MHz FST4: 630 m is outside the band plan; not "
+              "logged");
+    ui.Button19->click();
+    EXPECT_EQ(ui.Memo3->toPlainText(), "");
+
+    errors.clear();
+    ASSERT_TRUE(deliver("hello there", [&] { return !errors.empty(); }));
+    EXPECT_TRUE(contest::Contains(errors[0], "from port " + std::to_string(wsjtx.localPort())))
+        << errors[0];
 }
 
 }  // namespace

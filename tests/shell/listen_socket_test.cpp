@@ -46,10 +46,10 @@ TEST(ListenSocket, DroppedDatagramsAreCounted) {
     constexpr int kSent = 500;
     const std::string record(300, 'x');
     for (int i = 0; i < kSent; ++i) sender.Send(record);
-    std::vector<std::string> read;
+    std::vector<ListenSocket::Read> read;
     socket.ReadWaiting(read);
     ASSERT_FALSE(read.empty());
-    EXPECT_EQ(read.front(), record);
+    EXPECT_EQ(read.front().bytes, record);
     EXPECT_GT(socket.Drops(), 0u);
     EXPECT_EQ(read.size() + socket.Drops(), static_cast<std::size_t>(kSent));
     // The next datagram brings the same count with it.
@@ -74,9 +74,9 @@ TEST(ListenSocket, AsksForABufferForABurst) {
 TEST(UdpEndpoints, PortThatCannotBeHadLeavesTheOldOneListening) {
     std::mutex m;
     std::vector<std::string> got;
-    tarvex::shell::UdpEndpoints endpoints([&](std::vector<std::string> datagrams) {
+    tarvex::shell::UdpEndpoints endpoints([&](std::vector<ListenSocket::Read> datagrams) {
         std::lock_guard lock(m);
-        for (auto& d : datagrams) got.push_back(std::move(d));
+        for (auto& d : datagrams) got.push_back(std::move(d.bytes));
     });
     const auto port = static_cast<std::uint16_t>(FreePort(3));
     const auto taken = static_cast<std::uint16_t>(FreePort(4));

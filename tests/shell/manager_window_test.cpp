@@ -4,20 +4,31 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileSystemModel>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTreeView>
 #include <fstream>
 
+#include "contest_fixture.h"
 #include "fake_platform.h"
 #include "ini_file.h"
+#include "log_view.h"
 #include "manager_window.h"
+#include "picture_view.h"
+#include "stats_fixture.h"
+#include "stats_pictures.h"
 #include "temp_dir.h"
+#include "text.h"
+#include "widget_checks.h"
 
 namespace {
 
@@ -54,15 +65,31 @@ TEST_F(ManagerWindowTest, EveryControlBindsWithTheWindowsTexts) {
     EXPECT_EQ(ui.Button3->text(), "Make new Contest");
     EXPECT_EQ(ui.Button2->toolTip(),
               "Cange the mode from initial setup to  logging view to contest reporting view");
-    EXPECT_EQ(ui.Label22->text(),
-              "Date              Time           Freq        Mode     RSout  NrOut     Call       "
-              "           RSIn   NrIn          Grid       Dist KM");
+    EXPECT_EQ(ui.Label22->text().toStdString(), morvel::LogViewHeading());
     EXPECT_TRUE(ui.Panel1->isHidden());
     EXPECT_TRUE(ui.Panel2->isHidden());
     EXPECT_TRUE(ui.Memo2->isHidden());
     EXPECT_TRUE(ui.CheckBox1->isChecked());
     EXPECT_FALSE(ui.CheckBox1->isEnabled());
     EXPECT_EQ(ui.Memo5->font().pixelSize(), 12);
+}
+
+// What the user sees: no label cut off, the counts and the clock shown but
+// not typed into, and the panels of the two other views covering the setup
+// view up to the window's edge.
+TEST_F(ManagerWindowTest, LabelsWholeCountsReadOnlyPanelsCoverTheSetupView) {
+    manager.window().show();
+    manager.Activate();
+    EXPECT_EQ(testing_support::CutLabels(manager.window()), std::vector<std::string>{});
+    for (QLineEdit* box : {ui.Edit14, ui.Edit15, ui.Edit35, ui.Edit38}) {
+        EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
+        EXPECT_FALSE(box->focusPolicy() & Qt::TabFocus) << box->objectName().toStdString();
+    }
+    EXPECT_FALSE(ui.Edit5->isReadOnly());
+    for (QWidget* panel : {ui.Panel1, ui.Panel2}) {
+        EXPECT_EQ(panel->geometry().right(), manager.window().width() - 1);
+        EXPECT_TRUE(panel->autoFillBackground());
+    }
 }
 
 TEST_F(ManagerWindowTest, ModelAndWidgetsFollowEachOther) {
@@ -128,6 +155,153 @@ TEST_F(ManagerWindowTest, PlaceFollowsTheWindowAndItsCloseSavesIt) {
     const contest::IniFile ini(dir.path() / "Morvel.ini");
     EXPECT_EQ(ini.ReadString("General", "Left", ""), "90");
     EXPECT_EQ(ini.ReadString("General", "Top", ""), "100");
+}
+
+// The statistics window opens from the logging view on the contest's log,
+// shows the log view's totals, names the contact under the pointer, saves
+// its picture into the contest folder and closes with the manager.
+TEST_F(ManagerWindowTest, StatisticsWindowShowsTheLogAndSavesItsPicture) {
+    const std::filesystem::path folder = dir.path() / "Contests" / "Winter";
+    std::filesystem::create_directories(folder);
+    testing_support::MakeContest(folder / "Pellix.db3", "Spr/Sum/Win VHF-UHF");
+    testing_support::StoreRows(folder / "Pellix.db3", testing_support::StatsFixture());
+    manager.window().show();
+    manager.Activate();
+    form.DirectoryListBox1.select(folder.string());
+    ui.Button3->click();
+    ASSERT_EQ(ui.Edit14->text(), "7");
+
+    QWidget& stats = manager.statsWindow();
+    Ui::StatsForm& sui = manager.statsUi();
+    EXPECT_FALSE(stats.isVisible());
+    ui.Button10->click();
+    ASSERT_TRUE(stats.isVisible());
+    EXPECT_EQ(stats.windowTitle(), "Contest statistics");
+
+    // The rates and the table, whose total row is the log view's counts.
+    EXPECT_EQ(sui.Rate10->text(), "2");
+    EXPECT_EQ(sui.Rate60->text(), "3");
+    EXPECT_EQ(sui.RateBest->text(), "4");
+    QTableWidget* table = sui.BandGrid;
+    ASSERT_EQ(table->rowCount(), 5);
+    QStringList total;
+    for (int c = 0; c < table->columnCount(); ++c) total << table->item(4, c)->text();
+    EXPECT_EQ(total, (QStringList{"Total", "7", "21", "1", "VK5EE", "PF95", "840"}));
+    EXPECT_EQ(total[1], ui.Edit14->text());
+    EXPECT_EQ(total[2], ui.Edit15->text());
+    EXPECT_TRUE(table->item(4, 0)->font().bold());
+    EXPECT_EQ(table->horizontalHeaderItem(3)->text(), "Re-works");
+    EXPECT_EQ(sui.MapNote->text(), "1 contact without a locator is not on the map.");
+
+    // The pointer over VK5EE's dot names the contact.
+    const morvel::Point vk5ee = morvel::MapPosition(morvel::MapScaleFor(840), 840, 250);
+    QTest::mouseMove(sui.ContactMap, sui.ContactMap->toWidget(vk5ee.x, vk5ee.y).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sui.PointedContact->text().startsWith("VK5EE"); }))
+        << sui.PointedContact->text().toStdString();
+
+    // The picture: the chart and table on the left, the map on the right,
+    // VK5EE's dot painted in the colour of 2 m.
+    sui.SavePicture->click();
+    const QImage picture(QString::fromStdString((folder / "Statistics.png").string()));
+    ASSERT_FALSE(picture.isNull());
+    const contest::Drawing expected =
+        morvel::StatisticsPicture(form.Statistics.stats(), "VK2XY  Spr/Sum/Win VHF-UHF");
+    EXPECT_EQ(picture.size(), QSize(static_cast<int>(expected.width),
+                                    static_cast<int>(std::ceil(expected.height))));
+    const QColor dot =
+        picture.pixelColor(static_cast<int>(620 + vk5ee.x), static_cast<int>(36 + vk5ee.y));
+    const contest::Rgb twoMetres = morvel::BandColour("2 m");
+    EXPECT_EQ(dot, QColor(twoMetres.r, twoMetres.g, twoMetres.b));
+    EXPECT_EQ(picture.pixelColor(2, 2), QColor(Qt::white));
+    EXPECT_TRUE(sui.PictureNote->text().endsWith("Statistics.png"));
+
+    // Closed by the user, opened again by the button; it closes with the manager.
+    stats.close();
+    EXPECT_FALSE(form.Statistics.StatsForm.visible());
+    ui.Button10->click();
+    EXPECT_TRUE(stats.isVisible());
+    manager.window().close();
+    EXPECT_FALSE(stats.isVisible());
+}
+
+// The log view reads as a table on screen: the heading in the lines' font,
+// each of its characters over the lines' character of the same column, and
+// neither the heading nor the longest usual line cut.
+TEST_F(ManagerWindowTest, LogHeadingStandsOverTheLinesColumns) {
+    contest::LogRow row;
+    row.timeText = "2024-06-15 01:02:03";
+    row.Freq = "10368100";
+    row.Mode = "DIG";
+    row.callSign = "VK2XYZ/QRP";
+    row.rptSent = row.rptRcvd = "-10";
+    row.nmbSent = row.nmbRcvd = "0123";
+    row.WLctr = "QF22LC";
+    row.Heading = "19999/45";
+    row.Points = "1114";
+    const std::string line = morvel::LogViewLine(row);
+    form.Memo5.setLines({line});
+    manager.window().show();
+    form.Panel2.setVisible(true);
+
+    EXPECT_EQ(ui.Label22->font().family(), ui.Memo5->font().family());
+    EXPECT_EQ(ui.Label22->font().pixelSize(), ui.Memo5->font().pixelSize());
+    EXPECT_TRUE(QFontInfo(ui.Memo5->font()).fixedPitch())
+        << QFontInfo(ui.Memo5->font()).family().toStdString();
+
+    const QString heading = ui.Label22->text();
+    const QFontMetricsF metrics(ui.Label22->font());
+    const QTextBlock block = ui.Memo5->document()->firstBlock();
+    for (int column = 0; column < heading.size(); ++column) {
+        if (heading[column] == ' ' || (column > 0 && heading[column - 1] != ' ')) continue;
+        const double headingX = ui.Label22->x() + ui.Label22->contentsRect().left() +
+                                metrics.horizontalAdvance(heading.left(column));
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + column);
+        const int lineX =
+            ui.Memo5->viewport()->mapTo(ui.Panel2, ui.Memo5->cursorRect(cursor).topLeft()).x();
+        EXPECT_NEAR(headingX, lineX, 1.0)
+            << "column " << column << " under \"" << heading.mid(column, 4).toStdString() << "\"";
+    }
+    EXPECT_LE(metrics.horizontalAdvance(heading), ui.Label22->contentsRect().width());
+    const double textWidth =
+        ui.Memo5->viewport()->width() - 2 * ui.Memo5->document()->documentMargin();
+    EXPECT_LE(QFontMetricsF(ui.Memo5->font()).horizontalAdvance(QString::fromStdString(line)),
+              textWidth)
+        << line;
+}
+
+// Delete puts its question in a message box that does not block; No there
+// leaves the contest, Yes deletes it.
+TEST_F(ManagerWindowTest, DeleteAsksInAMessageBoxAndNoKeepsTheContest) {
+    const std::filesystem::path db = dir.path() / "Contests" / "Spring" / "Pellix.db3";
+    std::filesystem::create_directories(db.parent_path());
+    testing_support::MakeContest(db, "Spring Sprint");
+    { std::ofstream(dir.path() / "Morvel.ini") << "[General]\r\nPellix_DB=" << db.string(); }
+    morvel::TForm1 windowed{platform};
+    morvel::shell::ManagerWindow shown{windowed, false};  // message boxes, not standard output
+    shown.Activate();
+
+    auto answer = [&](QMessageBox::StandardButton button) {
+        shown.ui().Button9->click();
+        QMessageBox* box = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            box = shown.window().findChild<QMessageBox*>();
+            return box && box->isVisible();
+        }));
+        if (!box) return std::string();
+        const std::string text = box->text().toStdString();
+        box->button(button)->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.window().findChild<QMessageBox*>(); }));
+        return text;
+    };
+    const std::string question = answer(QMessageBox::No);
+    EXPECT_TRUE(contest::StartsWith(question, "Delete the contest \"Spring Sprint\"?")) << question;
+    EXPECT_TRUE(std::filesystem::exists(db));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Morvel.ini"));
+
+    answer(QMessageBox::Yes);
+    EXPECT_FALSE(std::filesystem::exists(db));
+    EXPECT_TRUE(std::filesystem::exists(db.parent_path() / "Pellix.old"));
 }
 
 }  // namespace

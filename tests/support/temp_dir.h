@@ -10,6 +10,9 @@
 
 namespace testing_support {
 
+// The system's path separator as text, as the programs end their folders.
+inline const std::string kSep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+
 class TempDir {
 public:
     TempDir() {
@@ -23,7 +26,12 @@ public:
         std::filesystem::remove_all(path_, ec);
     }
     const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string() + "/"; }
+    // The folder as the programs hold it: UTF-8, ending in the separator.
+    std::string str() const {
+        const std::u8string s = path_.u8string();
+        return std::string(s.begin(), s.end()) +
+               static_cast<char>(std::filesystem::path::preferred_separator);
+    }
 
 private:
     std::filesystem::path path_;

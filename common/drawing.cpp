@@ -1,0 +1,78 @@
+#include "drawing.h"
+
+#include <utility>
+
+namespace contest {
+
+Shape Shape::Line(double x1, double y1, double x2, double y2, Rgb pen, double width, bool dotted) {
+    Shape s;
+    s.type = Type::Line;
+    s.x = x1;
+    s.y = y1;
+    s.x2 = x2;
+    s.y2 = y2;
+    s.pen = pen;
+    s.width = width;
+    s.dotted = dotted;
+    return s;
+}
+
+Shape Shape::Circle(double cx, double cy, double radius, Rgb pen, double width) {
+    Shape s;
+    s.type = Type::Circle;
+    s.x = cx;
+    s.y = cy;
+    s.x2 = radius;
+    s.pen = pen;
+    s.width = width;
+    return s;
+}
+
+Shape Shape::Dot(double cx, double cy, double radius, Rgb fill, Rgb pen) {
+    Shape s = Circle(cx, cy, radius, pen, 1);
+    s.filled = true;
+    s.fill = fill;
+    return s;
+}
+
+Shape Shape::Box(double left, double top, double w, double h, Rgb fill, Rgb pen, double width) {
+    Shape s;
+    s.type = Type::Rect;
+    s.x = left;
+    s.y = top;
+    s.x2 = w;
+    s.y2 = h;
+    s.filled = true;
+    s.fill = fill;
+    s.pen = pen;
+    s.width = width;
+    return s;
+}
+
+Shape Shape::Label(double x, double y, std::string text, Rgb colour, double size, Align align,
+                   bool bold) {
+    Shape s;
+    s.type = Type::Text;
+    s.x = x;
+    s.y = y;
+    s.text = std::move(text);
+    s.pen = colour;
+    s.size = size;
+    s.align = align;
+    s.bold = bold;
+    return s;
+}
+
+void Drawing::Append(const Drawing& other, double dx, double dy) {
+    for (Shape s : other.shapes) {
+        s.x += dx;
+        s.y += dy;
+        if (s.type == Shape::Type::Line) {
+            s.x2 += dx;
+            s.y2 += dy;
+        }
+        shapes.push_back(std::move(s));
+    }
+}
+
+}  // namespace contest

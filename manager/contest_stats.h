@@ -1,0 +1,91 @@
+// The figures of the statistics window, computed from the stored rows: the
+// rates in the log's own time, contacts per UTC hour by band, a table of the
+// bands worked and where each contact lies around the station.
+// Works with: the log rows (log_row.h) as the log view shows them, and the
+// statistics window (stats_form.h), which draws these figures.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "log_row.h"
+
+namespace morvel {
+
+// The rate windows: contacts less than this many seconds before the last
+// contact of the log, the last one included.
+inline constexpr std::int64_t kShortRateSeconds = 10 * 60;
+inline constexpr std::int64_t kHourRateSeconds = 60 * 60;
+// The hour chart covers at most this many hours up to the last contact, so
+// that one contact with a stray date cannot make it endless.
+inline constexpr int kMaxHourBars = 7 * 24;
+
+// The farthest contact of a band.
+struct BestDistance {
+    std::string call;
+    std::string locator;
+    int km = 0;
+    bool operator==(const BestDistance&) const = default;
+};
+
+struct BandStats {
+    std::string band;  // "2 m"; "?" for rows without a band
+    int contacts = 0;
+    long long points = 0;
+    int reworks = 0;  // contacts scored 0 points
+    std::optional<BestDistance> best;
+};
+
+// The contacts of one UTC hour, one count per band of ContestStats::bands.
+struct HourBar {
+    std::int64_t start = 0;  // Unix seconds of the hour's start
+    std::vector<int> perBand;
+    int total = 0;
+};
+
+// A contact on the map: its bearing and distance from the station.
+struct MapPoint {
+    std::size_t row = 0;   // index into the rows given
+    std::size_t band = 0;  // index into ContestStats::bands
+    int km = 0;
+    int bearing = 0;  // degrees clockwise from north
+    std::string call, locator, time;
+};
+
+struct ContestStats {
+    int contacts = 0;
+
+    // Rates, in the time of the log itself: nothing when no contact has a
+    // readable time.
+    std::optional<std::int64_t> lastTime;  // Unix seconds of the last contact
+    int last10 = 0;                        // contacts in the 10 minutes up to it
+    int last60 = 0;                        // in the 60 minutes up to it
+    int best60 = 0;                        // the most in any 60 minutes
+    std::int64_t best60First = 0;          // first and last contact of that hour
+    std::int64_t best60Last = 0;
+    int withoutTime = 0;  // left out of the rates and the chart
+
+    // One row per band, by frequency; then the whole log.
+    std::vector<BandStats> bands;
+    BandStats total;
+
+    // Every UTC hour from the first contact's to the last's.
+    std::vector<HourBar> hours;
+    int maxHour = 0;  // the largest hour total
+
+    std::vector<MapPoint> map;
+    int farthestKm = 0;      // of the contacts on the map
+    int withoutLocator = 0;  // not on the map: no locator worked
+    int withoutHeading = 0;  // not on the map: a locator but no distance/bearing
+    std::string ownLocator;  // the station's locator as most rows give it
+};
+
+// The figures of the rows. Points are read as the log view reads them
+// (PointsOf): a row whose points are not a whole number throws
+// ConversionError. A time that cannot be read leaves the row out of the
+// rates and the chart only.
+ContestStats ComputeContestStats(const std::vector<contest::LogRow>& rows);
+
+}  // namespace morvel

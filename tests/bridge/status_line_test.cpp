@@ -1,0 +1,127 @@
+// The status line's texts from the facts, one case each.
+#include "status_line.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvex {
+namespace {
+
+using Outcome = ContactFacts::Outcome;
+
+ListeningFacts Listening(const std::string& port = "2333") {
+    return {true, port, "127.0.0.1 and ::1", ""};
+}
+
+ContactFacts Contact(Outcome outcome) {
+    ContactFacts c;
+    c.outcome = outcome;
+    c.time = "14:48";
+    c.callSign = "VK5LGT";
+    c.band = "40 m";
+    c.mode = "FT8";
+    return c;
+}
+
+TEST(StatusLine, EachCaseReadsAsTheOperatorSeesIt) {
+    ContactFacts logged = Contact(Outcome::Logged);
+    logged.points = 1;
+    logged.entry = "18";
+    ContactFacts many = logged;
+    many.points = 12;
+    ContactFacts unscored = logged;  // no scoring rule: no points to tell
+    unscored.points.reset();
+    ContactFacts rework = Contact(Outcome::Rework);
+    rework.time = "14:49";
+    rework.callSign = "VK3ABC";
+    rework.band = "20 m";
+    rework.earlierTime = "14:33";
+    rework.points = 0;
+    rework.entry = "19";
+    ContactFacts refused = Contact(Outcome::NotLogged);
+    refused.reason = "the same contact is in the log already";
+    ContactFacts unreadable;  // a record that could not be read names nothing
+    unreadable.outcome = Outcome::NotLogged;
+    unreadable.reason = "'' is not a valid date";
+
+    const struct {
+        const char* what;
+        StatusFacts facts;
+        std::string text;
+        bool warning;
+    } cases[] = {
+        {"listening, no contact yet",
+         {Listening(), std::nullopt, 0, {}, {}, {}},
+         "Listening on 127.0.0.1 and ::1 port 2333",
+         false},
+        {"not listening",
+         {{false, "2333", "127.0.0.1 and ::1", "The address is in use"}, {}, 0, {}, {}, {}},
+         "Not listening on port 2333: The address is in use",
+         true},
+        {"logged",
+         {Listening(), logged, 0, {}, {}, {}},
+         "Listening on 127.0.0.1 and ::1 port 2333\n14:48 VK5LGT 40 m FT8: logged, 1 point, #18",
+         false},
+        {"points in the plural",
+         {Listening(), many, 0, {}, {}, {}},
+         "Listening on 127.0.0.1 and ::1 port 2333\n14:48 VK5LGT 40 m FT8: logged, 12 points, #18",
+         false},
+        {"no scoring rule",
+         {Listening(), unscored, 0, {}, {}, {}},
+         "Listening on 127.0.0.1 and ::1 port 2333\n14:48 VK5LGT 40 m FT8: logged, #18",
+         false},
+        {"re-work",
+         {Listening(), rework, 0, {}, {}, {}},
+         "Listening on 127.0.0.1 and ::1 port 2333\n"
+         "14:49 VK3ABC 20 m FT8: re-work of 14:33, 0 points, #19",
+         false},
+        {"not logged",
+         {Listening(), refused, 0, {}, {}, {}},
+         "Listening on 127.0.0.1 and ::1 port 2333\n"
+         "14:48 VK5LGT 40 m FT8: not logged: the same contact is in the log already",
+         true},
+        {"not logged, nothing readable",
+         {Listening(), unreadable, 0, {}, {}, {}},
+         "Listening on 127.0.0.1 and ::1 port 2333\nLast contact: not logged: '' is not a valid "
+         "date",
+         true},
+        {"one waiting",
+         {Listening("3000"), logged, 1, {}, {}, {}},
+         "Listening on 127.0.0.1 and ::1 port 3000\n14:48 VK5LGT 40 m FT8: logged, 1 point, #18\n"
+         "1 contact waiting for the database",
+         false},
+        {"waiting for a fault, the first named",
+         {Listening(),
+          logged,
+          7,
+          "database is locked",
+          {"VK3ABC 0412", "VK4DEF 0415", "VK5GHI 0416", "VK2JKL 0417", "ZL1MNO 0418"},
+          {}},
+         "Listening on 127.0.0.1 and ::1 port 2333\n14:48 VK5LGT 40 m FT8: logged, 1 point, #18\n"
+         "7 contacts not yet in the database (database is locked): VK3ABC 0412, VK4DEF 0415, "
+         "VK5GHI 0416, VK2JKL 0417, ZL1MNO 0418, ...",
+         true},
+        {"one waiting for a fault, and an alert",
+         {Listening(),
+          std::nullopt,
+          1,
+          "file is not a database",
+          {"VK3ABC 0412"},
+          {"12 datagrams were dropped by the system before the bridge could read them"}},
+         "Listening on 127.0.0.1 and ::1 port 2333\n1 contact not yet in the database (file is "
+         "not a database): VK3ABC 0412\n12 datagrams were dropped by the system before the "
+         "bridge could read them",
+         true},
+        {"several waiting, not listening",
+         {{false, "3000", "127.0.0.1", "Permission denied"}, std::nullopt, 3, {}, {}, {}},
+         "Not listening on port 3000: Permission denied\n3 contacts waiting for the database",
+         true},
+    };
+    for (const auto& c : cases) {
+        const StatusText status = BuildStatusLine(c.facts);
+        EXPECT_EQ(status.text, c.text) << c.what;
+        EXPECT_EQ(status.warning, c.warning) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace tarvex

@@ -1,0 +1,107 @@
+// The Windows side of a view model: one native window whose controls are
+// made from the form file's layout table and found by the model's control
+// names, kept in step with the model one binding per control kind (the
+// contract stated in view_model.h); the model's timers as system timers;
+// errors in message boxes that never block the window's thread; work from
+// other threads (datagrams, the quit signal) run on the window's thread.
+// Works with: contest::BaseForm and its controls, UiForm (ui_layout.h).
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base_form.h"
+#include "ui_layout.h"
+
+namespace contest::win32 {
+
+std::wstring Wide(std::string_view utf8);
+std::string Utf8(std::wstring_view wide);
+
+// The program's command line, as UTF-8 texts, without the program itself.
+std::vector<std::string> CommandLineParameters();
+
+class FormWindow {
+public:
+    // Makes the window and one control per row of the layout, and binds
+    // every control of the form to the control of its name; throws
+    // std::logic_error when the layout lacks one or has one of another kind.
+    // Headless: no visible window at all (a message-only window runs the
+    // timers and the posted work); messages go to standard error and output.
+    FormWindow(BaseForm& form, const UiForm& layout, std::string title, bool headless);
+    ~FormWindow();
+    FormWindow(const FormWindow&) = delete;
+    FormWindow& operator=(const FormWindow&) = delete;
+
+    // Also sets the form's Terminate: the program ends after a message box
+    // (on standard error when headless), or at once without a message.
+
+    // Shows the window; its first activation runs the start-up on the next
+    // turn of the message loop.
+    void Show();
+    // Runs the message loop until the program ends; gives its exit status.
+    int Run();
+    // Runs the work on the window's thread, in the order posted, one piece
+    // per turn of the loop so that timers and clicks go on between them.
+    // Safe from any thread; nothing posted is dropped.
+    void Post(std::function<void()> work);
+    // Handles the messages waiting now, without waiting (tests).
+    void ProcessPending();
+
+    HWND handle() const { return root_; }
+    // The native control made for a control name, or nullptr.
+    HWND Control(std::string_view name) const;
+    // How many message boxes are open now (tests).
+    int OpenBoxes() const { return openBoxes_.load(); }
+    bool Ended() const { return ended_; }
+    int ExitStatus() const { return exitStatus_; }
+
+private:
+    struct Binding;
+    static LRESULT CALLBACK RootProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK PanelProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK EditHook(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
+
+    void makeControls();
+    HWND makeControl(const UiWidget& row, HWND parent);
+    void bind(contest::Control& control);
+    void bindWindow(Window& window);
+    void bindTimer(Timer& timer, UINT_PTR id);
+    void onCommand(HWND from, WORD code);
+    void onNotify(NMHDR* header);
+    void runOnePosted();
+    void showBox(const std::string& text, UINT icon, std::function<void()> then);
+    void end(int status);
+    HFONT fontFor(const UiWidget& row);
+    Window::Place place() const;
+
+    BaseForm& form_;
+    const UiForm& layout_;
+    std::string title_;
+    bool headless_;
+    HWND root_ = nullptr;
+    HWND tips_ = nullptr;
+    std::map<std::string, HWND, std::less<>> controls_;  // by name
+    std::map<HWND, std::unique_ptr<Binding>> bindings_;  // by native control
+    std::map<UINT_PTR, Timer*> timers_;
+    std::map<std::string, HFONT> fonts_;
+    int updating_ = 0;  // model-to-control writes under way: no reports back
+    bool ended_ = false;
+    int exitStatus_ = 0;
+
+    std::mutex postedMutex_;
+    std::deque<std::function<void()>> posted_;
+    std::atomic<int> openBoxes_{0};
+};
+
+}  // namespace contest::win32

@@ -1,0 +1,18 @@
+// The manager program on Windows: its window and its message loop.
+#include <windows.h>
+
+#include "console.h"
+#include "form_window.h"
+#include "manager_form.h"
+#include "manager_layout.h"
+
+int main() {
+    std::vector<std::string> parameters = contest::win32::CommandLineParameters();
+    const bool headless = contest::win32::TakeHeadlessSwitch(parameters);
+    if (headless) contest::win32::UseConsole();
+    contest::SystemPlatform platform;
+    morvel::TForm1 form(platform);
+    contest::win32::FormWindow shell(form, contest::win32::kManagerForm, "Morvel", headless);
+    shell.Show();
+    return shell.Run();
+}
