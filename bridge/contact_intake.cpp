@@ -205,6 +205,7 @@ void TForm1::runNext() {
     run_ = Run{};
     run_.active = true;
     run_.checkStored = next.tried;
+    written_ = false;
     Qso.WriteAllowed = true;
     if (!Edit7.set(next.text)) guard([this] { Edit7Change(); });
     const Run done = run_;

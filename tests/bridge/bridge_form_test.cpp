@@ -673,8 +673,8 @@ TEST(BridgeStart, UnusableDatabaseAtStartUpKeepsContactsUntilItIsRight) {
             << c.name;
         form.Timer5Timer();
         EXPECT_EQ(errors.size(), 1u) << c.name;  // one box for the cause
-        std::filesystem::copy_file(dir.path() / "good.db3", db,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(db);             // (overwriting copies fail with MinGW's library)
+        std::filesystem::copy_file(dir.path() / "good.db3", db);
         {
             // Put right, but locked now: a new cause, told once, then gone.
             contest::SqliteDb holder(db);

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
-#include "child_process.h"
 #include "file_size_limit.h"
 #include "receipt_writer.h"
 #include "temp_dir.h"
@@ -105,6 +105,7 @@ TEST_F(Journal, TornLastRecordIsDroppedAndTheRestKept) {
 // A disk that refuses the receipt leaves the file as it was; the receipts
 // wait in memory, in order, and reach the file once there is room.
 TEST_F(Journal, RefusedReceiptsWaitInMemoryUntilThereIsRoom) {
+    if (!testing_support::FileSizeLimit::kWorks) GTEST_SKIP() << "no file size limit here";
     PendingStore store;
     store.Open(file());
     store.Take({"on disk"}, 1);
@@ -183,11 +184,15 @@ TEST_F(Journal, WriterStoresBeforeItHandsOver) {
             writer.Push({{"<call:3>K" + std::to_string(i % 10) + "A <eor>", 0}});
     });
     receiver.join();
-    ASSERT_TRUE(testing_support::WaitFor([&] {
-        std::lock_guard lock(m);
-        return handed.size() == 201;
-    }));
+    for (int tries = 0; tries < 1500; ++tries) {
+        {
+            std::lock_guard lock(m);
+            if (handed.size() == 201) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     writer.Stop();
+    ASSERT_EQ(handed.size(), 201u);
     EXPECT_TRUE(storedFirst);
     EXPECT_EQ(handed.front(), "<call:2>K1 early");
     for (int i = 0; i < 200; ++i)

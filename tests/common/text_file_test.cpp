@@ -13,6 +13,7 @@ namespace {
 using testing_support::ReadFile;
 
 TEST(TextFile, RefusedAppendLeavesWholeLinesOnly) {
+    if (!testing_support::FileSizeLimit::kWorks) GTEST_SKIP() << "no file size limit here";
     testing_support::TempDir dir;
     const auto log = dir.path() / "udp_log.txt";
     AppendLine(log, "first");  // 7 bytes with CR LF
@@ -46,6 +47,7 @@ TEST(TextFile, RefusedAppendLeavesWholeLinesOnly) {
 }
 
 TEST(TextFile, RefusedFirstLineLeavesNoFile) {
+    if (!testing_support::FileSizeLimit::kWorks) GTEST_SKIP() << "no file size limit here";
     testing_support::TempDir dir;
     const auto log = dir.path() / "calc_log.txt";
     {
@@ -57,6 +59,7 @@ TEST(TextFile, RefusedFirstLineLeavesNoFile) {
 
 // A replaced file is the new text or the old one, never an empty one.
 TEST(TextFile, RefusedReplacementKeepsTheOldFile) {
+    if (!testing_support::FileSizeLimit::kWorks) GTEST_SKIP() << "no file size limit here";
     testing_support::TempDir dir;
     const auto file = dir.path() / "sqlwr.txt";
     WriteTextFile(file, "Insert into contlog ( old )\r\n");
