@@ -306,7 +306,32 @@ std::string FrequencyName(std::string mhz) {
     return mhz;
 }
 
+// The date of a YYYYMMDD text; nothing when it is none.
+std::optional<contest::TDateTime> DateOf(const std::string& date) {
+    if (date.size() != 8 || !AllDigits(date)) return std::nullopt;
+    const int y = std::stoi(date.substr(0, 4)), m = std::stoi(date.substr(4, 2)),
+              d = std::stoi(date.substr(6, 2));
+    if (!contest::IsValidDate(y, m, d)) return std::nullopt;
+    return contest::EncodeDate(y, m, d);
+}
+
 }  // namespace
+
+std::optional<contest::TDateTime> RecordDate(std::string_view record) {
+    try {
+        const RecordFields x(record);
+        for (const Field f : {kQsoDateOff, kQsoDate}) {
+            try {
+                if (const auto day = DateOf(x(f))) return day;
+            } catch (const AdifRecordError&) {
+                // this date's length is no number: the other one may do
+            }
+        }
+    } catch (const AdifRecordError&) {
+        // a length runs past the end: no field can be trusted
+    }
+    return std::nullopt;
+}
 
 std::string ParseAdifRecord(std::string_view text, TQsoRecord& qso, TStationState& station,
                             contest::TDateTime localNow) {
@@ -380,12 +405,13 @@ std::string ParseAdifRecord(std::string_view text, TQsoRecord& qso, TStationStat
 }
 
 void ClearContact(TQsoRecord& qso, contest::TDateTime localNow) {
-    const bool writeAllowed = qso.WriteAllowed;
+    const bool writeAllowed = qso.WriteAllowed, recovered = qso.Recovered;
     const int points = qso.ContactPoints;
     std::string note = std::move(qso.RejectNote);
     qso = TQsoRecord{};
     qso.zDTime = localNow;
     qso.WriteAllowed = writeAllowed;
+    qso.Recovered = recovered;
     qso.ContactPoints = points;
     qso.RejectNote = std::move(note);
 }

@@ -5,6 +5,7 @@
 // with an AdifRecordError naming the field and the value received.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,11 @@ bool LooksLikeAdif(std::string_view text);
 // nothing. Throws AdifRecordError for a record that is no contact.
 std::string ParseAdifRecord(std::string_view record, TQsoRecord& qso, TStationState& station,
                             contest::TDateTime localNow);
+
+// The day of the contact (its date at 00:00) when the record's date reads,
+// whatever else of it does not: the end date, else the start date. Nothing
+// when neither is a date (YYYYMMDD) or the record cannot be cut into fields.
+std::optional<contest::TDateTime> RecordDate(std::string_view record);
 
 // The callsign without a prefix or suffix added with "/": the part after a
 // "/" in the first half, the part before one in the second half. A "/" at

@@ -1,7 +1,9 @@
 #include "bridge_form.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "adif_parser.h"
@@ -76,6 +78,13 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     Button10.onClick([this] { Button10Click(); });
     Button18.onClick([this] { Button18Click(); });
     Button19.onClick([this] { Button19Click(); });
+    Button20.onClick([this] { Button20Click(); });
+    Button21.onClick([this] { Button21Click(); });
+    Button22.onClick([this] { Button22Click(); });
+    Button23.onClick([this] { Button23Click(); });
+    Button24.onClick([this] { Button24Click(); });
+    Button23.setEnabled(false);
+    OpenDialog1.onChoose([this](const std::string& file) { OpenDialog1Choose(file); });
     Form1.onResize([this] {
         const auto& p = Form1.place();
         FormResize(p.left, p.top, p.width, p.height);
@@ -167,6 +176,8 @@ void TForm1::FormActivate() {
 
     if (contest::IsFile(contest::PathFromText(Settings.DbFile))) {
         openContestAndPending();
+        if (HasSwitch("RECOVER") && dbProblem_.empty())
+            guard([this] { Inform(RecoverFromSwitches()); });
     } else {
         saveSettings();
         terminate("Database error", MissingDatabaseText(Settings.DbFile), 1);
@@ -186,6 +197,7 @@ void TForm1::OpenContestDatabase() {
         contest_ = contest::ReadContestRow(Access());
         Edit1.set(contest_.CallSign);
         Edit2.set(contest_.Contest);
+        contestDate_ = contest_.Date;
     } catch (...) {
         // A file without the contest tables: report it once, closed, rather
         // than leave the connection for the clock timer to count again.
@@ -351,6 +363,14 @@ bool TForm1::waitsOut(const std::exception& error) {
     return true;
 }
 
+void TForm1::TakeRecord(std::string_view text, bool recovered, bool again) {
+    Qso.WriteAllowed = true;
+    Qso.Recovered = recovered;
+    written_ = contactFailed_ = false;
+    lastRefusal_.clear();
+    if (!Edit7.set(text) && (recovered || again)) guard([this] { Edit7Change(); });
+}
+
 void TForm1::RunPipeline() {
     // A received contact that the database or a file it needs refuses
     // waits to be tried again: not reported here, not "not logged".
@@ -374,7 +394,7 @@ void TForm1::RunPipeline() {
         ParseAdifRecord(record, Qso, Station, platform_.LocalNow());
     } catch (const AdifRecordError& e) {
         const std::string message = RefusalMessage(e, Qso, platform_.UtcNow());
-        notLogged(message);
+        notLogged(message, e.what());
         NoteContact(e.what(), false);
         throw contest::ConversionError(message);
     } catch (const std::exception& e) {
@@ -386,7 +406,8 @@ void TForm1::RunPipeline() {
     } catch (const std::exception& e) {
         if (waitsOut(e)) return;
         const std::string message = ContactMessage(Qso, e.what(), written_);
-        if (!written_) notLogged(message);
+        if (!written_) notLogged(message, e.what());
+        contactFailed_ = true;
         NoteContact(e.what(), true);
         throw contest::ConversionError(message);
     }
@@ -398,14 +419,17 @@ void TForm1::processContact() {
     ScoreContact();
     if (WriteEnabled()) WriteContact();
     if (!Qso.Warning.empty()) Inform(ContactMessage(Qso, Qso.Warning, written_));
-    if (!Qso.WriteAllowed)
-        notLogged(ContactMessage(Qso, "the same contact is already in the log", false));
+    if (!Qso.WriteAllowed) {
+        const char* reason = "the same contact is already in the log";
+        notLogged(ContactMessage(Qso, reason, false), reason);
+    }
     const std::string line = CalcLogLine(Qso);
     contest::AppendLine(ContestFile("calc_log.txt"), line);
     trace(line);
 }
 
-void TForm1::notLogged(const std::string& message) {
+void TForm1::notLogged(const std::string& message, const std::string& reason) {
+    lastRefusal_ = reason;
     std::vector<std::string> list = Memo3.lines();
     AddNotLogged(list, message);
     Memo3.setLines(std::move(list));
@@ -463,8 +487,14 @@ bool TForm1::CheckRework(int hours) {
     std::vector<contest::LogRow> history;
     if (!Edit35.text().empty()) history = LoadHistory();
     if (history.empty()) return true;  // nothing stored: a pass that leaves the light alone
-    if (const contest::LogRow* earlier = FirstReworkFailure(RuleOf(ScoringBasis).rework, history,
-                                                            Qso.iBand, Qso.zDTime, hours)) {
+    // A recovered contact may be older than stored ones: it is judged as it
+    // would have been in its turn, and takes the zero itself where it would
+    // have cost a stored contact its points.
+    const ReworkKind kind = RuleOf(ScoringBasis).rework;
+    if (const contest::LogRow* earlier =
+            Qso.Recovered
+                ? FirstReworkFailureBeforeStored(kind, history, Qso.iBand, Qso.zDTime, hours)
+                : FirstReworkFailure(kind, history, Qso.iBand, Qso.zDTime, hours)) {
         reworkOf_ =
             earlier->timeText.substr(std::min<std::size_t>(earlier->timeText.size(), 11), 5);
         Shape1.setColour(Colour::Red);
@@ -605,6 +635,130 @@ std::string TForm1::ContestFolder() const {
 
 std::filesystem::path TForm1::ContestFile(std::string_view name) const {
     return contest::PathFromText(ContestFolder() + std::string(name));
+}
+
+// ---- Recovery from WSJT-X's own log ----
+
+RecoveryPlan TForm1::PlanLogRecovery(const std::filesystem::path& file,
+                                     const RecoveryRange& range) {
+    if (!ContestOpen)
+        throw contest::ConversionError(
+            "No contest database is open, so there is no log to recover contacts into.");
+    const std::string text = contest::ReadTextFile(file);
+    return PlanRecovery(text, range, contest::ReadLogRows(Access()));
+}
+
+std::string TForm1::RecoverContacts(const RecoveryPlan& plan) {
+    RecoveryOutcome outcome;
+    bool failed = false;
+    for (const RecoveryItem& item : plan.missing) {
+        // After a failure (a database that is locked or gone, a full disk)
+        // the others would only wait for the same: a later recovery finds
+        // them again.
+        if (failed) {
+            outcome.notRecovered.push_back(item.label + " (not tried after that)");
+            continue;
+        }
+        TakeRecord(item.record, true);
+        if (written_)
+            outcome.recovered.push_back(item.label);
+        else
+            outcome.notRecovered.push_back(
+                item.label + " (" + (lastRefusal_.empty() ? "not written" : lastRefusal_) + ")");
+        failed = contactFailed_ && !written_;
+    }
+    Qso.Recovered = false;  // a record typed into the box later came from no file
+    return RecoverySummary(plan, outcome);
+}
+
+std::string TForm1::RecoverFromSwitches() {
+    const auto value = [this](std::string_view name) -> std::optional<std::string> {
+        for (const std::string& p : Parameters)
+            if (const std::size_t n = contest::SwitchLength(p, name))
+                return n < p.size() ? contest::Trim(p.substr(n + 1)) : std::string();
+        return std::nullopt;
+    };
+    const std::string named = value("RECOVER").value_or("");
+    const std::filesystem::path file =
+        named.empty() ? platform_.WsjtxLogFile() : contest::PathFromText(named);
+    const RecoveryRange contest = DefaultRecoveryRange(contestDate_, platform_.UtcNow());
+    const RecoveryRange range =
+        ParseRecoveryRange(value("RECOVER-FROM").value_or(RangeEndText(contest.from)),
+                           value("RECOVER-TO").value_or(RangeEndText(contest.to)));
+    trace("Recovering contacts from " + contest::TextOfPath(file) + ", " +
+          RangeEndText(range.from) + " to " + RangeEndText(range.to) + " UTC");
+    return RecoverContacts(PlanLogRecovery(file, range));
+}
+
+void TForm1::Button20Click() {
+    Panel1.setVisible(true);
+    if (Edit40.text().empty()) Edit40.set(contest::TextOfPath(platform_.WsjtxLogFile()));
+    const RecoveryRange range = DefaultRecoveryRange(contestDate_, platform_.UtcNow());
+    Edit41.set(RangeEndText(range.from));
+    Edit42.set(RangeEndText(range.to));
+    Button22Click();
+}
+
+void TForm1::Button21Click() {
+    const std::filesystem::path current = contest::PathFromText(Edit40.text());
+    OpenDialog1.Execute("WSJT-X's log",
+                        contest::TextOfPath(current.empty() ? platform_.WsjtxLogFile() : current),
+                        "ADIF logs (*.adi *.adif);;All files (*)");
+}
+
+void TForm1::OpenDialog1Choose(const std::string& file) {
+    Edit40.set(file);
+    Button22Click();
+}
+
+void TForm1::Button22Click() {
+    recoveryPlan_ = {};
+    showRecoveryPlan();
+    const std::filesystem::path file = contest::PathFromText(Edit40.text());
+    if (!contest::IsFile(file)) {
+        Memo4.setLines({"There is no file " + Edit40.text() + ".",
+                        "Choose WSJT-X's log (\"wsjtx_log.adi\" in WSJT-X's data folder; File > "
+                        "Open log directory in WSJT-X shows it) with \"Browse...\"."});
+        return;
+    }
+    const RecoveryRange range = ParseRecoveryRange(Edit41.text(), Edit42.text());
+    recoveryPlan_ = PlanLogRecovery(file, range);
+    Memo4.setLines(RecoveryListLines(recoveryPlan_, range));
+    showRecoveryPlan();
+}
+
+void TForm1::showRecoveryPlan() {
+    const std::size_t n = recoveryPlan_.missing.size();
+    Button23.setCaption(
+        n == 0 ? "Recover" : "Recover " + std::to_string(n) + (n == 1 ? " contact" : " contacts"));
+    Button23.setEnabled(n > 0);
+}
+
+void TForm1::Button23Click() {
+    if (recoveryPlan_.missing.empty()) return;
+    // What the operator confirmed, less what has reached the log since it
+    // was listed (received meanwhile, or recovered by an earlier click).
+    RecoveryPlan plan = std::move(recoveryPlan_);
+    recoveryPlan_ = {};
+    showRecoveryPlan();
+    const RecoveryPlan now = PlanLogRecovery(contest::PathFromText(Edit40.text()),
+                                             ParseRecoveryRange(Edit41.text(), Edit42.text()));
+    std::erase_if(plan.missing, [&](const RecoveryItem& item) {
+        const bool stillMissing =
+            std::any_of(now.missing.begin(), now.missing.end(),
+                        [&](const RecoveryItem& m) { return m.record == item.record; });
+        if (!stillMissing) ++plan.alreadyLogged;
+        return !stillMissing;
+    });
+    const std::string summary = RecoverContacts(plan);
+    Memo4.setLines(contest::SplitLines(summary));
+    trace(summary);
+}
+
+void TForm1::Button24Click() {
+    Panel1.setVisible(false);
+    recoveryPlan_ = {};
+    showRecoveryPlan();
 }
 
 }  // namespace tarvex

@@ -17,6 +17,7 @@
 #include "base_form.h"
 #include "contest_db.h"
 #include "contest_rules.h"
+#include "log_recovery.h"
 #include "pending_store.h"
 #include "platform.h"
 #include "qso_record.h"
@@ -32,6 +33,7 @@ using contest::Box;
 using contest::Button;
 using contest::CheckBox;
 using contest::Control;
+using contest::FileDialog;
 using contest::Label;
 using contest::Light;
 using contest::Memo;
@@ -105,6 +107,33 @@ public:
     // Runs a task on the window's thread soon; set by a shell whose receiver
     // thread hands datagrams to Receipts.
     std::function<void(std::function<void()>)> Post;
+
+    // Where every contact enters the pipeline: a record received over the
+    // network, or one recovered from WSJT-X's own log file. It is marked
+    // writable (and recovered or not) and goes into the record box, whose
+    // change runs the pipeline; a recovered record, or a received one taken
+    // again (its first run failed, or it waited), runs it also when the box
+    // holds its text already.
+    void TakeRecord(std::string_view text, bool recovered, bool again = false);
+
+    // ---- Recovery of contacts from WSJT-X's own log ----
+    // The panel shows the file, the range and what the file holds that the
+    // log lacks; "Recover" writes those contacts through TakeRecord.
+    void Button20Click();  // Recover from WSJT-X log: opens the panel and lists
+    void Button21Click();  // Browse...: asks for the file
+    void Button22Click();  // List: reads the file again for the range
+    void Button23Click();  // Recover: writes the contacts listed
+    void Button24Click();  // Close the panel
+    void OpenDialog1Choose(const std::string& file);
+
+    // What the file holds for the range against the contest's log.
+    RecoveryPlan PlanLogRecovery(const std::filesystem::path& file, const RecoveryRange& range);
+    // Hands each contact of the plan to the intake, in time order; returns
+    // the summary of what became of them.
+    std::string RecoverContacts(const RecoveryPlan& plan);
+    // Both without asking, for the "--recover" switch: the file and the
+    // range of the switches, the contest's by default. Returns the summary.
+    std::string RecoverFromSwitches();
 
     // The pipeline, run by every change of the record box.
     void Edit7Change();
@@ -185,6 +214,9 @@ public:
     Box Edit34{*this, "Edit34"};  // distance/bearing
     Box Edit35{*this, "Edit35"};  // entries in log
     Box Edit37{*this, "Edit37", "", false};
+    Box Edit40{*this, "Edit40"};  // recovery: WSJT-X's log file
+    Box Edit41{*this, "Edit41"};  // recovery: from (UTC)
+    Box Edit42{*this, "Edit42"};  // recovery: to (UTC)
 
     Label Label2{*this, "Label2", "Folder"};
     Label Label3{*this, "Label3", "Echos UDP on port 2334", false};
@@ -196,6 +228,7 @@ public:
     Memo Memo1{*this, "Memo1", false};
     Memo Memo2{*this, "Memo2"};  // history box
     Memo Memo3{*this, "Memo3"};  // contacts not logged, newest first, with the reason
+    Memo Memo4{*this, "Memo4"};  // recovery: what the file holds that the log lacks
 
     CheckBox CheckBox2{*this, "CheckBox2", false};
     CheckBox CheckBox4{*this, "CheckBox4", false};  // UDP Echo
@@ -212,6 +245,14 @@ public:
     Button Button10{*this, "Button10", false};  // Adj Time
     Button Button18{*this, "Button18", false};  // Extract Matches
     Button Button19{*this, "Button19"};         // Clear (the contacts not logged)
+    Button Button20{*this, "Button20"};         // Recover from WSJT-X log
+    Button Button21{*this, "Button21"};         // Browse...
+    Button Button22{*this, "Button22"};         // List
+    Button Button23{*this, "Button23"};         // Recover <n> contacts
+    Button Button24{*this, "Button24"};         // Close
+    // The recovery panel, over the lower part of the window while it is open.
+    Control Panel1{*this, "Panel1", Control::Kind::Plain, false};
+    FileDialog OpenDialog1{*this, "OpenDialog1"};
 
     // Present in the window, hidden, without a role.
     Control ComboBox1{*this, "ComboBox1", Control::Kind::Plain, false};
@@ -240,7 +281,14 @@ private:
     // The pipeline after the parse; written_ tells
     // whether its row reached the database.
     void processContact();
-    void notLogged(const std::string& message);
+    // Lists the contact as not logged; reason: what the recovery's summary
+    // says of it.
+    void notLogged(const std::string& message, const std::string& reason);
+    bool contactFailed_ = false;  // an error ended the pipeline after the parse
+    std::string lastRefusal_;     // why the last contact taken in was not logged
+    std::string contestDate_;     // the contest row's start date
+    RecoveryPlan recoveryPlan_;   // listed in the panel, not yet recovered
+    void showRecoveryPlan();
     contest::TDateTime lastStrayReport_ = -1;  // UTC; -1: none yet
     bool settingsLoaded_ = false;
     bool started_ = true;  // false while the start-up sequence runs

@@ -205,9 +205,7 @@ void TForm1::runNext() {
     run_ = Run{};
     run_.active = true;
     run_.checkStored = next.tried;
-    written_ = false;
-    Qso.WriteAllowed = true;
-    if (!Edit7.set(next.text)) guard([this] { Edit7Change(); });
+    TakeRecord(next.text, false, true);
     const Run done = run_;
     run_ = Run{};
     if (!done.waitFor.empty()) {

@@ -24,7 +24,8 @@ std::string CalcLogLine(const TQsoRecord& q) {
     const std::string distance = km ? std::to_string(*km) : "";
     return contest::FormatDisplayDateTime(q.zDTime) + "," + q.callSign + "," + q.Freq + "," +
            q.Band + "," + q.Mode + "," + q.WLctr + "," + q.rptSent + " " + q.nmbSent + "," +
-           q.rptRcvd + " " + q.nmbRcvd + "," + q.Heading + "," + distance + "," + q.Points;
+           q.rptRcvd + " " + q.nmbRcvd + "," + q.Heading + "," + distance + "," + q.Points +
+           (q.Recovered ? ",recovered" : "");
 }
 
 std::string ContactLabel(std::string_view record) {

@@ -15,7 +15,8 @@ std::string DecodeDatagram(std::string_view bytes);
 // What the record box shows of a decoded datagram: the text up to a NUL.
 std::string RecordBoxText(std::string_view decoded);
 
-// The line of "calc_log.txt" for the contact (without the line end).
+// The line of "calc_log.txt" for the contact (without the line end); a
+// contact recovered from WSJT-X's log ends in ",recovered".
 std::string CalcLogLine(const TQsoRecord& qso);
 
 // A received record in a few words for a list: the callsign and the hour and

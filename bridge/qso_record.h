@@ -22,6 +22,9 @@ struct TQsoRecord {
 
     // Working fields.
     bool WriteAllowed = true;
+    // The contact came from WSJT-X's own log file, not over the network; set
+    // with WriteAllowed where the record enters the bridge.
+    bool Recovered = false;
     std::string RejectNote;
     int ContactPoints = 0;
 
@@ -40,7 +43,8 @@ struct TStationState {
     std::string MyCall, MyGrid, OtherGrid;
 };
 
-// Empties every text field and sets the time to now; the working fields stay.
+// Empties every text field and sets the time to now; the working fields
+// WriteAllowed, Recovered, RejectNote and ContactPoints stay.
 void ClearContact(TQsoRecord& qso, contest::TDateTime localNow);
 
 }  // namespace tarvex

@@ -80,4 +80,42 @@ const contest::LogRow* FirstReworkFailure(ReworkKind kind,
     return nullptr;
 }
 
+const contest::LogRow* FirstReworkFailureBeforeStored(ReworkKind kind,
+                                                      const std::vector<contest::LogRow>& history,
+                                                      const std::string& currentIBand,
+                                                      TDateTime contactTime, int hours) {
+    if (kind == ReworkKind::None) return nullptr;
+    const std::int64_t contactMs = ToMs(contactTime);
+    std::vector<contest::LogRow> earlier;
+    std::vector<const contest::LogRow*> later, earlierRows;
+    for (const contest::LogRow& row : history) {
+        if (ToMs(contest::ParseIsoDateTime(row.timeText)) <= contactMs) {
+            earlier.push_back(row);
+            earlierRows.push_back(&row);
+        } else {
+            later.push_back(&row);
+        }
+    }
+    if (const contest::LogRow* failing =
+            FirstReworkFailure(kind, earlier, currentIBand, contactTime, hours))
+        return earlierRows[static_cast<std::size_t>(failing - earlier.data())];
+
+    // Each later row, judged as it was when it was logged, with this contact
+    // among the rows before it.
+    contest::LogRow self;
+    self.iBand = currentIBand;
+    self.timeText = contest::FormatIsoDateTime(contactTime);
+    const std::vector<contest::LogRow> selfBefore{self};
+    for (const contest::LogRow* row : later) {
+        std::int64_t points = 0;
+        const bool keptPoints = contest::TryStrToInt64(row->Points, points)
+                                    ? points > 0
+                                    : !contest::Trim(row->Points).empty();
+        if (keptPoints && ReworkFails(kind, selfBefore, row->iBand,
+                                      contest::ParseIsoDateTime(row->timeText), hours))
+            return row;
+    }
+    return nullptr;
+}
+
 }  // namespace tarvex

@@ -41,4 +41,18 @@ const contest::LogRow* FirstReworkFailure(ReworkKind kind,
                                           const std::string& currentIBand,
                                           contest::TDateTime contactTime, int hours);
 
+// The same rule for a contact that joins the log after later contacts of the
+// same station (one recovered from WSJT-X's own log). The stored rows up to
+// its time judge it as they would have when it was made. A later row that
+// kept its points (more than 0, or a value that is no number) and that this
+// contact would have cost them, had it been logged in its turn, fails it
+// instead: a stored row is never changed, so the pair still scores once.
+// Later rows the rule would not have touched are passed over, where
+// FirstReworkFailure counts every later row as too soon. Gives the row that
+// fails it, earlier or later, or null when it passes.
+const contest::LogRow* FirstReworkFailureBeforeStored(ReworkKind kind,
+                                                      const std::vector<contest::LogRow>& history,
+                                                      const std::string& currentIBand,
+                                                      contest::TDateTime contactTime, int hours);
+
 }  // namespace tarvex

@@ -1,7 +1,8 @@
 // The one seam to the operating system: clocks, the 1 ms sleep, opening a
-// folder, starting a script without waiting, and where the start-menu
-// shortcuts of the companion application and the bridge lie; and, as plain
-// functions, what differs between the systems in paths, files and texts.
+// folder, starting a script without waiting, where the start-menu
+// shortcuts of the companion application and the bridge lie, and where
+// WSJT-X keeps its own log; and, as plain functions, what differs between
+// the systems in paths, files and texts.
 // Works with: SystemPlatform (the real one) and the tests' fake platform;
 // each system's half lives in platform_posix.cpp or platform_win32.cpp.
 #pragma once
@@ -39,6 +40,9 @@ public:
     virtual bool PollScript(ScriptJob job, int& exitStatus) = 0;
     virtual std::filesystem::path CompanionShortcut() = 0;
     virtual std::filesystem::path BridgeShortcut() = 0;
+    // WSJT-X's log of every contact it logged, "wsjtx_log.adi" in its data
+    // folder, whether or not it is there.
+    virtual std::filesystem::path WsjtxLogFile() = 0;
 };
 
 // The machine's own services.
@@ -52,6 +56,7 @@ public:
     bool PollScript(ScriptJob job, int& exitStatus) override;
     std::filesystem::path CompanionShortcut() override;
     std::filesystem::path BridgeShortcut() override;
+    std::filesystem::path WsjtxLogFile() override;
 
 private:
     struct Script {

@@ -128,6 +128,16 @@ std::filesystem::path SystemPlatform::BridgeShortcut() {
     return StartMenuEntry("Tarvex.desktop");
 }
 
+std::filesystem::path SystemPlatform::WsjtxLogFile() {
+    // WSJT-X's data folder, $XDG_DATA_HOME/WSJT-X, by default ~/.local/share/WSJT-X.
+    namespace fs = std::filesystem;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const fs::path folder =
+        (data && *data) ? fs::path(data) : fs::path(home ? home : "") / ".local/share";
+    return folder / "WSJT-X" / "wsjtx_log.adi";
+}
+
 char PathSeparator() {
     return '/';
 }

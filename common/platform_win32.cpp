@@ -187,6 +187,11 @@ std::filesystem::path SystemPlatform::BridgeShortcut() {
     return StartMenuShortcut(L"Tarvex.lnk");
 }
 
+std::filesystem::path SystemPlatform::WsjtxLogFile() {
+    // %LOCALAPPDATA%\WSJT-X
+    return KnownFolder(FOLDERID_LocalAppData) / L"WSJT-X" / L"wsjtx_log.adi";
+}
+
 char PathSeparator() {
     return '\\';
 }

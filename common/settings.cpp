@@ -162,8 +162,7 @@ void ApplyDbFolderSwitch(Settings& s, const std::vector<std::string>& parameters
         s.DbPath = Trim(value.substr(0, 255));
         // A folder that exists is that folder, with or without its final
         // separator: the operator means the contest folder they name.
-        if (!s.DbPath.empty() && s.DbPath.back() != PathSeparator() && IsFolder(s.DbPath))
-            s.DbPath += PathSeparator();
+        if (!s.DbPath.empty() && IsFolder(s.DbPath)) s.DbPath = WithTrailingSeparator(s.DbPath);
         return;
     }
 }

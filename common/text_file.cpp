@@ -147,4 +147,22 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     }
 }
 
+std::string ReadTextFile(const std::filesystem::path& file) {
+    std::FILE* f = OpenFile(file, "rb");
+    if (!f)
+        throw std::runtime_error("Cannot open file \"" + TextOfPath(file) + "\". " +
+                                 std::strerror(errno));
+    std::string text;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    const int err = errno;
+    std::fclose(f);
+    if (failed)
+        throw std::runtime_error("I/O error reading \"" + TextOfPath(file) + "\". " +
+                                 std::strerror(err));
+    return text;
+}
+
 }  // namespace contest

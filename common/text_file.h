@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,5 +37,9 @@ void WriteTextFile(const std::filesystem::path& file, std::string_view text);
 enum class Durability { Synced, Unsynced };
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,
                          Durability durability = Durability::Synced);
+
+// The whole file as it is on disk. Throws an input/output error naming the
+// file when it cannot be read.
+std::string ReadTextFile(const std::filesystem::path& file);
 
 }  // namespace contest

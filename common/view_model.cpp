@@ -186,6 +186,20 @@ void Timer::fire() {
     if (onTimer_) form().guard(onTimer_);
 }
 
+FileDialog::FileDialog(FormModel& form, std::string name)
+    : Control(form, std::move(name), Kind::FileDialog, false) {}
+
+void FileDialog::Execute(std::string title, std::string start, std::string filter) {
+    title_ = std::move(title);
+    start_ = std::move(start);
+    filter_ = std::move(filter);
+    set(requests_, requests_ + 1);
+}
+
+void FileDialog::choose(const std::string& file) {
+    if (onChoose_) form().guard([&] { onChoose_(file); });
+}
+
 bool FormModel::guard(const std::function<void()>& handler) {
     try {
         handler();

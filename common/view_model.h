@@ -42,8 +42,12 @@
 //               change of refreshes(); a folder the user picks goes to select().
 //   Timer       no widget: a system timer of interval() ms, running while
 //               enabled(); each tick goes to fire().
+//   FileDialog  no widget: whenever requests() has grown, a dialog to
+//               choose one existing file, titled title(), opening at
+//               start(), showing filter(), that does not block; the file
+//               chosen goes to choose().
 //   Plain       any widget: only its visibility and enablement.
-// Every kind but Window and Timer shows visible() and enabled(). Every
+// Every kind but Window, Timer and FileDialog shows visible() and enabled(). Every
 // change of a control's state calls its observer once; a shell re-reads the
 // control there and writes into the widget with its signals blocked. A
 // control that lacks its widget is a fault of the form file.
@@ -80,7 +84,8 @@ public:
         FolderTree,
         Grid,
         Picture,
-        Timer
+        Timer,
+        FileDialog
     };
 
     Control(FormModel& form, std::string name, Kind kind = Kind::Plain, bool visible = true,
@@ -337,6 +342,33 @@ public:
 private:
     int interval_;
     std::function<void()> onTimer_;
+};
+
+// A request to choose an existing file, answered by the shell without
+// blocking: the program asks through Execute(); the shell shows its file
+// dialog and hands the file chosen to choose(), which runs the handler with
+// it through the form's error boundary. A dialog closed without a choice
+// hands nothing. It has no widget.
+class FileDialog : public Control {
+public:
+    FileDialog(FormModel& form, std::string name);
+
+    // filter: "Description (*.ext *.ext2)"; start: a file or folder.
+    void Execute(std::string title, std::string start, std::string filter);
+    const std::string& title() const { return title_; }
+    const std::string& start() const { return start_; }
+    const std::string& filter() const { return filter_; }
+    int requests() const { return requests_; }
+
+    void choose(const std::string& file);  // by the shell, or a test
+    void onChoose(std::function<void(const std::string&)> handler) {
+        onChoose_ = std::move(handler);
+    }
+
+private:
+    std::string title_, start_, filter_;
+    int requests_ = 0;
+    std::function<void(const std::string&)> onChoose_;
 };
 
 // A read-only table of texts: headings and rows of cells, the last

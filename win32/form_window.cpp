@@ -1,10 +1,14 @@
 #include "form_window.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <stdexcept>
 #include <thread>
 
@@ -20,8 +24,10 @@ constexpr UINT_PTR kFirstTimer = 1;
 // Error boxes beyond this many open at once go to standard error only, so a
 // burst of bad datagrams cannot bury the window under boxes.
 constexpr int kMaxOpenBoxes = 10;
+constexpr COLORREF kWarningColour = RGB(192, 0, 0);
 const wchar_t* const kRootClass = L"ContestFormWindow";
 const wchar_t* const kPanelClass = L"ContestFormPanel";
+const wchar_t* const kPictureClass = L"ContestPicture";
 
 COLORREF ColourOf(Colour c) {
     switch (c) {
@@ -56,7 +62,7 @@ bool IsContainer(const UiForm& layout, int row) {
     return std::string_view(layout.widgets[row].cls) == "QGroupBox";
 }
 
-void RegisterClasses(HINSTANCE instance, WNDPROC root, WNDPROC panel) {
+void RegisterClasses(HINSTANCE instance, WNDPROC root, WNDPROC panel, WNDPROC picture) {
     static bool done = false;
     if (done) return;
     done = true;
@@ -75,6 +81,91 @@ void RegisterClasses(HINSTANCE instance, WNDPROC root, WNDPROC panel) {
     wc.hIcon = nullptr;
     wc.lpszClassName = kPanelClass;
     RegisterClassExW(&wc);
+    wc.lpfnWndProc = picture;
+    wc.hbrBackground = nullptr;  // painted whole, white behind the drawing
+    wc.lpszClassName = kPictureClass;
+    RegisterClassExW(&wc);
+}
+
+// Where a drawing lies in a client area of w by h pixels: scaled to fit
+// whole, in the middle.
+struct Fit {
+    double scale = 1, left = 0, top = 0;
+};
+
+Fit FitOf(const Drawing& d, int w, int h) {
+    Fit f;
+    if (d.width <= 0 || d.height <= 0) return f;
+    f.scale = std::min(w / d.width, h / d.height);
+    f.left = (w - d.width * f.scale) / 2;
+    f.top = (h - d.height * f.scale) / 2;
+    return f;
+}
+
+COLORREF ColourOf(Rgb c) {
+    return RGB(c.r, c.g, c.b);
+}
+
+// Paints the drawing's shapes with GDI into the rectangle 0, 0, w, h.
+void PaintDrawing(HDC dc, const Drawing& d, int w, int h) {
+    const RECT all{0, 0, w, h};
+    const HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &all, white);
+    DeleteObject(white);
+    if (d.width <= 0 || d.height <= 0) return;
+    const Fit f = FitOf(d, w, h);
+    auto X = [&f](double x) { return static_cast<int>(std::lround(f.left + x * f.scale)); };
+    auto Y = [&f](double y) { return static_cast<int>(std::lround(f.top + y * f.scale)); };
+    auto L = [&f](double n) { return static_cast<int>(std::lround(n * f.scale)); };
+    SetBkMode(dc, TRANSPARENT);
+    for (const Shape& s : d.shapes) {
+        const int penWidth = std::max(1, L(s.width));
+        const HPEN pen = s.width > 0 ? CreatePen(s.dotted ? PS_DOT : PS_SOLID,
+                                                 s.dotted ? 1 : penWidth, ColourOf(s.pen))
+                                     : static_cast<HPEN>(GetStockObject(NULL_PEN));
+        const HBRUSH brush = s.filled ? CreateSolidBrush(ColourOf(s.fill))
+                                      : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+        const HGDIOBJ oldPen = SelectObject(dc, pen);
+        const HGDIOBJ oldBrush = SelectObject(dc, brush);
+        switch (s.type) {
+            case Shape::Type::Line:
+                MoveToEx(dc, X(s.x), Y(s.y), nullptr);
+                LineTo(dc, X(s.x2), Y(s.y2));
+                break;
+            case Shape::Type::Circle:
+                Ellipse(dc, X(s.x - s.x2), Y(s.y - s.x2), X(s.x + s.x2) + 1, Y(s.y + s.x2) + 1);
+                break;
+            case Shape::Type::Rect:
+                Rectangle(dc, X(s.x), Y(s.y), X(s.x + s.x2) + 1, Y(s.y + s.y2) + 1);
+                break;
+            case Shape::Type::Text: {
+                LOGFONTW lf{};
+                lf.lfHeight = -std::max(1, L(s.size));
+                lf.lfWeight = s.bold ? FW_BOLD : FW_NORMAL;
+                lf.lfQuality = ANTIALIASED_QUALITY;
+                wcscpy(lf.lfFaceName, L"Arial");
+                const HFONT font = CreateFontIndirectW(&lf);
+                const HGDIOBJ oldFont = SelectObject(dc, font);
+                SetTextColor(dc, ColourOf(s.pen));
+                const UINT align = s.align == Shape::Align::Left     ? TA_LEFT
+                                   : s.align == Shape::Align::Centre ? TA_CENTER
+                                                                     : TA_RIGHT;
+                SetTextAlign(dc, align | TA_TOP);
+                TEXTMETRICW tm{};
+                GetTextMetricsW(dc, &tm);
+                const std::wstring text = Wide(s.text);
+                TextOutW(dc, X(s.x), Y(s.y) - tm.tmHeight / 2, text.c_str(),
+                         static_cast<int>(text.size()));
+                SelectObject(dc, oldFont);
+                DeleteObject(font);
+                break;
+            }
+        }
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+        if (s.filled) DeleteObject(brush);
+        if (s.width > 0) DeleteObject(pen);
+    }
 }
 
 // The folders of a path text: "C:\a\b" gives "C:\", "a", "b".
@@ -137,28 +228,9 @@ struct FormWindow::Binding {
 };
 
 FormWindow::FormWindow(BaseForm& form, const UiForm& layout, std::string title, bool headless)
-    : form_(form), layout_(layout), title_(std::move(title)), headless_(headless) {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    RegisterClasses(instance, RootProc, PanelProc);
-    RECT r{0, 0, layout.width, layout.height};
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    AdjustWindowRectEx(&r, style, FALSE, 0);
-    root_ = CreateWindowExW(0, kRootClass, Wide(layout.title ? layout.title : "").c_str(), style,
-                            CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left, r.bottom - r.top,
-                            headless ? HWND_MESSAGE : nullptr, nullptr, instance, this);
-    if (!root_) throw std::runtime_error("Cannot create the window");
-    if (!headless_) makeControls();
-
-    form_.setErrorSink([this](const std::string& text) { showBox(text, MB_ICONERROR, {}); });
-    form_.setInfoSink([this](const std::string& text) {
-        if (headless_) {
-            std::fprintf(stdout, "%s\n", text.c_str());
-            std::fflush(stdout);
-        } else {
-            showBox(text, MB_ICONINFORMATION, {});
-        }
-    });
-    form_.Terminate = [this](const std::string& caption, const std::string& text, int status) {
+    : form_(form), main_(&form), layout_(layout), title_(std::move(title)), headless_(headless) {
+    bindModel();
+    form.Terminate = [this](const std::string& caption, const std::string& text, int status) {
         if (caption.empty() && text.empty()) {
             PostMessageW(root_, kEnd, static_cast<WPARAM>(status), 0);
         } else if (headless_) {
@@ -174,6 +246,38 @@ FormWindow::FormWindow(BaseForm& form, const UiForm& layout, std::string title, 
             }).detach();
         }
     };
+}
+
+FormWindow::FormWindow(FormModel& form, const UiForm& layout, std::string title, bool headless,
+                       HWND owner)
+    : form_(form), owner_(owner), layout_(layout), title_(std::move(title)), headless_(headless) {
+    bindModel();
+}
+
+void FormWindow::bindModel() {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    RegisterClasses(instance, RootProc, PanelProc, PictureProc);
+    RECT r{0, 0, layout_.width, layout_.height};
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    AdjustWindowRectEx(&r, style, FALSE, 0);
+    root_ = CreateWindowExW(0, kRootClass, Wide(layout_.title ? layout_.title : "").c_str(), style,
+                            CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left, r.bottom - r.top,
+                            headless_ ? HWND_MESSAGE : owner_, nullptr, instance, this);
+    if (!root_) throw std::runtime_error("Cannot create the window");
+    if (!headless_) makeControls();
+
+    form_.setErrorSink([this](const std::string& text) { showBox(text, MB_ICONERROR); });
+    form_.setInfoSink([this](const std::string& text) {
+        if (headless_) {
+            std::fprintf(stdout, "%s\n", text.c_str());
+            std::fflush(stdout);
+        } else {
+            showBox(text, MB_ICONINFORMATION);
+        }
+    });
+    form_.setQuestionSink([this](const std::string& text, std::function<void()> onYes) {
+        ask(text, std::move(onYes));
+    });
     UINT_PTR nextTimer = kFirstTimer;
     for (const auto& [name, control] : form_.controls()) {
         switch (control->kind()) {
@@ -182,6 +286,9 @@ FormWindow::FormWindow(BaseForm& form, const UiForm& layout, std::string title, 
                 break;
             case contest::Control::Kind::Timer:
                 bindTimer(static_cast<Timer&>(*control), nextTimer++);
+                break;
+            case contest::Control::Kind::FileDialog:
+                if (!headless_) bindFileDialog(static_cast<FileDialog&>(*control));
                 break;
             default:
                 if (!headless_) bind(*control);
@@ -229,6 +336,17 @@ void FormWindow::makeControls() {
                             WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, root_, nullptr, nullptr, nullptr);
     if (tips_) SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, 400);
+    // The window's own hint, where no control lies.
+    const std::wstring windowTip = Wide(layout_.toolTip ? layout_.toolTip : "");
+    if (tips_ && !windowTip.empty()) {
+        TTTOOLINFOW info{};
+        info.cbSize = sizeof info;
+        info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        info.hwnd = root_;
+        info.uId = reinterpret_cast<UINT_PTR>(root_);
+        info.lpszText = const_cast<wchar_t*>(windowTip.c_str());
+        SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    }
     std::vector<HWND> made(static_cast<std::size_t>(layout_.count), nullptr);
     std::vector<HWND> groupFrames;
     for (int i = 0; i < layout_.count; ++i) {
@@ -303,6 +421,15 @@ HWND FormWindow::makeControl(const UiWidget& row, HWND parent) {
         style |= WS_VSCROLL | (row.editable ? CBS_DROPDOWN | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST);
         height = row.height + 160;  // the drop-down list
         text.clear();
+    } else if (cls == "QTableWidget" || cls == "QTableView") {
+        wc = WC_LISTVIEWW;
+        ex = WS_EX_CLIENTEDGE;
+        style |= LVS_REPORT | LVS_NOSORTHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+        text.clear();
+    } else if (cls == "PictureView" || cls.ends_with("::PictureView")) {
+        wc = kPictureClass;
+        style &= ~WS_TABSTOP;
+        text.clear();
     } else if (cls == "QTreeView") {
         wc = WC_TREEVIEWW;
         ex = WS_EX_CLIENTEDGE;
@@ -340,14 +467,43 @@ HWND FormWindow::makeControl(const UiWidget& row, HWND parent) {
 void FormWindow::bindWindow(Window& window) {
     if (window.name() != layout_.name)
         throw std::logic_error("The window is not named " + window.name());
-    auto apply = [this, &window] {
+    window_ = &window;
+    auto apply = [this, &window, raised = window.raises(), shown = false]() mutable {
+        if (headless_) return;
         const Window::Place& p = window.place();
-        if (headless_ || p.left < 0 || p.top < 0) return;
-        RECT r;
-        GetWindowRect(root_, &r);
-        if (r.left != p.left || r.top != p.top)
-            SetWindowPos(root_, nullptr, p.left, p.top, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (p.left >= 0 && p.top >= 0) {
+            RECT r;
+            GetWindowRect(root_, &r);
+            if (r.left != p.left || r.top != p.top)
+                SetWindowPos(root_, nullptr, p.left, p.top, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        if (window.role() != Window::Role::Opened) return;
+        if (!window.visible()) {
+            if (IsWindowVisible(root_)) ShowWindow(root_, SW_HIDE);
+        } else if (!IsWindowVisible(root_) || window.raises() != raised) {
+            if (!shown && p.left < 0 && owner_) {
+                // First shown beside the window it belongs to, on the screen.
+                RECT main, self;
+                GetWindowRect(owner_, &main);
+                GetWindowRect(root_, &self);
+                RECT screen;
+                SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+                const int width = self.right - self.left, height = self.bottom - self.top;
+                int x = main.right + 8;
+                if (x + width > screen.right) x = std::max(screen.left, main.left - 8 - width);
+                if (x + width > screen.right) x = std::max(screen.left, screen.right - width);
+                const int y = std::clamp(static_cast<int>(main.top), static_cast<int>(screen.top),
+                                         std::max(static_cast<int>(screen.top),
+                                                  static_cast<int>(screen.bottom) - height));
+                SetWindowPos(root_, nullptr, x, y, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            shown = true;
+            ShowWindow(root_, SW_SHOWNORMAL);
+            SetForegroundWindow(root_);
+        }
+        raised = window.raises();
     };
     window.setObserver(apply);
     apply();
@@ -363,6 +519,57 @@ void FormWindow::bindTimer(Timer& timer, UINT_PTR id) {
     };
     timer.setObserver(apply);
     apply();
+}
+
+// The model's filter, "Name (*.a *.b);;Other (*)", as the open dialog takes
+// it: name and patterns ("*.a;*.b") each ended by a NUL, the list by a second.
+std::wstring DialogFilter(const std::string& filter) {
+    std::wstring list;
+    std::size_t start = 0;
+    while (start < filter.size()) {
+        std::size_t end = filter.find(";;", start);
+        if (end == std::string::npos) end = filter.size();
+        const std::string entry = filter.substr(start, end - start);
+        std::string patterns = "*";
+        const std::size_t open = entry.rfind('('), close = entry.rfind(')');
+        if (open != std::string::npos && close != std::string::npos && close > open) {
+            patterns = entry.substr(open + 1, close - open - 1);
+            std::replace(patterns.begin(), patterns.end(), ' ', ';');
+        }
+        list += Wide(entry) + L'\0' + Wide(patterns) + L'\0';
+        start = end + 2;
+    }
+    return list + L'\0';
+}
+
+void FormWindow::bindFileDialog(FileDialog& dialog) {
+    dialog.setObserver([this, &dialog, shown = dialog.requests()]() mutable {
+        if (dialog.requests() == shown) return;
+        shown = dialog.requests();
+        // A dialog of its own thread, as the message boxes: the window's
+        // thread goes on with datagrams and timers; the choice comes back
+        // as posted work.
+        std::thread([this, &dialog, title = Wide(dialog.title()), start = Wide(dialog.start()),
+                     filter = DialogFilter(dialog.filter())] {
+            std::vector<wchar_t> file(32768, L'\0');
+            const std::filesystem::path startPath(start);
+            const std::wstring name = startPath.filename().wstring();
+            const std::wstring folder = startPath.parent_path().wstring();
+            wcsncpy(file.data(), name.c_str(), file.size() - 1);
+            OPENFILENAMEW ofn{};
+            ofn.lStructSize = sizeof ofn;
+            ofn.lpstrFilter = filter.c_str();
+            ofn.lpstrFile = file.data();
+            ofn.nMaxFile = static_cast<DWORD>(file.size());
+            ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+            ofn.lpstrTitle = title.c_str();
+            ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+            if (GetOpenFileNameW(&ofn)) {
+                const std::string chosen = Utf8(file.data());
+                Post([&dialog, chosen] { dialog.choose(chosen); });
+            }
+        }).detach();
+    });
 }
 
 void FormWindow::bind(contest::Control& c) {
@@ -394,7 +601,12 @@ void FormWindow::bind(contest::Control& c) {
         case Kind::Label: {
             auto& label = static_cast<Label&>(c);
             require(_wcsicmp(cls, L"Static") == 0, "a label");
-            apply = [&label, w] { SetText(w, label.caption()); };
+            apply = [&label, w, warned = false]() mutable {
+                SetText(w, label.caption());
+                // The colour is the window's answer to WM_CTLCOLORSTATIC.
+                if (label.warning() != warned) InvalidateRect(w, nullptr, TRUE);
+                warned = label.warning();
+            };
             break;
         }
         case Kind::Light:
@@ -463,7 +675,7 @@ void FormWindow::bind(contest::Control& c) {
         case Kind::FolderTree: {
             auto& tree = static_cast<FolderTree&>(c);
             require(_wcsicmp(cls, WC_TREEVIEWW) == 0, "a tree view");
-            apply = [this, &tree, b, w] {
+            apply = [&tree, b, w] {
                 auto insert = [b, w](HTREEITEM parent, const std::wstring& label,
                                      const std::wstring& path) {
                     TVINSERTSTRUCTW ins{};
@@ -512,7 +724,58 @@ void FormWindow::bind(contest::Control& c) {
                     SendMessageW(w, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(found));
                     SendMessageW(w, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(found));
                 }
-                (void)this;
+            };
+            break;
+        }
+        case Kind::Grid: {
+            auto& grid = static_cast<Grid&>(c);
+            require(_wcsicmp(cls, WC_LISTVIEWW) == 0, "a table");
+            SendMessageW(w, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                         LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+            RECT area;
+            GetClientRect(w, &area);
+            const int n = static_cast<int>(grid.columns().size());
+            for (int col = 0; col < n; ++col) {
+                const std::wstring heading = Wide(grid.columns()[static_cast<std::size_t>(col)]);
+                LVCOLUMNW column{};
+                column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+                // Figures line up on the right, the first column's names on the left.
+                column.fmt = col == 0 ? LVCFMT_LEFT : LVCFMT_RIGHT;
+                column.cx = n ? (area.right - GetSystemMetrics(SM_CXVSCROLL)) / n : 80;
+                column.pszText = const_cast<wchar_t*>(heading.c_str());
+                SendMessageW(w, LVM_INSERTCOLUMNW, col, reinterpret_cast<LPARAM>(&column));
+            }
+            apply = [&grid, w, n] {
+                SendMessageW(w, WM_SETREDRAW, FALSE, 0);
+                SendMessageW(w, LVM_DELETEALLITEMS, 0, 0);
+                const auto& rows = grid.rows();
+                for (std::size_t r = 0; r < rows.size(); ++r) {
+                    for (int col = 0; col < n; ++col) {
+                        const std::wstring text = col < static_cast<int>(rows[r].size())
+                                                      ? Wide(rows[r][static_cast<std::size_t>(col)])
+                                                      : std::wstring();
+                        LVITEMW item{};
+                        item.mask = LVIF_TEXT;
+                        item.iItem = static_cast<int>(r);
+                        item.iSubItem = col;
+                        item.pszText = const_cast<wchar_t*>(text.c_str());
+                        SendMessageW(w, col == 0 ? LVM_INSERTITEMW : LVM_SETITEMTEXTW, r,
+                                     reinterpret_cast<LPARAM>(&item));
+                    }
+                }
+                SendMessageW(w, WM_SETREDRAW, TRUE, 0);
+                InvalidateRect(w, nullptr, TRUE);
+            };
+            break;
+        }
+        case Kind::Picture: {
+            auto& picture = static_cast<Picture&>(c);
+            require(_wcsicmp(cls, kPictureClass) == 0, "a picture");
+            SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&picture));
+            apply = [w, shown = std::make_shared<Drawing>(), &picture] {
+                if (*shown == picture.drawing()) return;
+                *shown = picture.drawing();
+                InvalidateRect(w, nullptr, FALSE);
             };
             break;
         }
@@ -520,6 +783,7 @@ void FormWindow::bind(contest::Control& c) {
             break;
         case Kind::Window:
         case Kind::Timer:
+        case Kind::FileDialog:
             throw std::logic_error(c.name() + " has no control of its own");
     }
     const bool container = [&] {
@@ -597,16 +861,30 @@ void FormWindow::onCommand(HWND from, WORD code) {
     }
 }
 
-void FormWindow::onNotify(NMHDR* header) {
+LRESULT FormWindow::onNotify(NMHDR* header) {
     const auto it = bindings_.find(header->hwndFrom);
+    if (it != bindings_.end() && it->second->control->kind() == contest::Control::Kind::Grid &&
+        header->code == NM_CUSTOMDRAW) {
+        // A table's total rows in bold.
+        auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
+        if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+        if (draw->nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+        const auto& grid = static_cast<Grid&>(*it->second->control);
+        const auto row = static_cast<int>(draw->nmcd.dwItemSpec);
+        if (row < static_cast<int>(grid.rows().size()) - grid.totalRows()) return CDRF_DODEFAULT;
+        UiWidget bold{};
+        bold.bold = true;
+        SelectObject(draw->nmcd.hdc, fontFor(bold));
+        return CDRF_NEWFONT;
+    }
     if (it == bindings_.end() || it->second->control->kind() != contest::Control::Kind::FolderTree)
-        return;
+        return 0;
     Binding& b = *it->second;
     const HWND w = header->hwndFrom;
     if (header->code == TVN_ITEMEXPANDINGW) {
         const auto* nm = reinterpret_cast<NMTREEVIEWW*>(header);
         const HTREEITEM item = nm->itemNew.hItem;
-        if (nm->action != TVE_EXPAND || b.loaded[item]) return;
+        if (nm->action != TVE_EXPAND || b.loaded[item]) return 0;
         b.loaded[item] = true;
         std::wstring folder = b.folders[item];
         if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
@@ -648,6 +926,7 @@ void FormWindow::onNotify(NMHDR* header) {
         const auto* nm = reinterpret_cast<NMTREEVIEWW*>(header);
         static_cast<FolderTree&>(*b.control).select(Utf8(b.folders[nm->itemNew.hItem]));
     }
+    return 0;
 }
 
 LRESULT CALLBACK FormWindow::EditHook(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
@@ -706,6 +985,43 @@ LRESULT CALLBACK FormWindow::PanelProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
+LRESULT CALLBACK FormWindow::PictureProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* picture = reinterpret_cast<Picture*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+    switch (msg) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            const HDC dc = BeginPaint(w, &ps);
+            RECT r;
+            GetClientRect(w, &r);
+            // Painted off the screen first, so that a new drawing never flickers.
+            const HDC memory = CreateCompatibleDC(dc);
+            const HBITMAP bitmap = CreateCompatibleBitmap(dc, r.right, r.bottom);
+            const HGDIOBJ old = SelectObject(memory, bitmap);
+            PaintDrawing(memory, picture ? picture->drawing() : Drawing{}, r.right, r.bottom);
+            BitBlt(dc, 0, 0, r.right, r.bottom, memory, 0, 0, SRCCOPY);
+            SelectObject(memory, old);
+            DeleteObject(bitmap);
+            DeleteDC(memory);
+            EndPaint(w, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+            if (picture) {
+                RECT r;
+                GetClientRect(w, &r);
+                const Fit f = FitOf(picture->drawing(), r.right, r.bottom);
+                const double x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
+                picture->pointAt((x - f.left) / f.scale, (y - f.top) / f.scale);
+            }
+            return 0;
+        default:
+            return DefWindowProcW(w, msg, wp, lp);
+    }
+}
+
 LRESULT CALLBACK FormWindow::RootProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         auto* self = static_cast<FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
@@ -723,8 +1039,7 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             if (lp) onCommand(reinterpret_cast<HWND>(lp), HIWORD(wp));
             return 0;
         case WM_NOTIFY:
-            onNotify(reinterpret_cast<NMHDR*>(lp));
-            return 0;
+            return onNotify(reinterpret_cast<NMHDR*>(lp));
         case WM_DRAWITEM: {
             // A light: a disc of its colour with a grey rim; another shape:
             // its frame.
@@ -758,15 +1073,33 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             if (it != timers_.end()) it->second->fire();
             return 0;
         }
+        case WM_CTLCOLORSTATIC: {
+            // A label in its warning state: red text.
+            const auto it = bindings_.find(reinterpret_cast<HWND>(lp));
+            if (it == bindings_.end() ||
+                it->second->control->kind() != contest::Control::Kind::Label ||
+                !static_cast<Label&>(*it->second->control).warning())
+                break;
+            const HDC dc = reinterpret_cast<HDC>(wp);
+            SetTextColor(dc, kWarningColour);
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
         case WM_MOVE:
-            if (!headless_) form_.Form1.moved(place());
+            if (!headless_ && window_) window_->moved(place());
             return 0;
         case WM_SIZE:
-            if (!headless_ && wp != SIZE_MINIMIZED) form_.Form1.resized(place());
+            if (!headless_ && window_ && wp != SIZE_MINIMIZED) window_->resized(place());
             return 0;
         case WM_CLOSE:
-            form_.Form1.closing();
-            end(exitStatus_);
+            if (window_) window_->closing();
+            if (main_) {
+                end(exitStatus_);
+            } else if (window_ && window_->visible()) {
+                window_->close();  // an opened window only hides
+            } else {
+                ShowWindow(root_, SW_HIDE);
+            }
             return 0;
         case kRunPosted:
             runOnePosted();
@@ -775,7 +1108,7 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             end(static_cast<int>(wp));
             return 0;
         case WM_DESTROY:
-            PostQuitMessage(exitStatus_);
+            if (main_) PostQuitMessage(exitStatus_);
             return 0;
         default:
             break;
@@ -816,11 +1149,10 @@ void FormWindow::runOnePosted() {
     if (!ended_) work();
 }
 
-void FormWindow::showBox(const std::string& text, UINT icon, std::function<void()> then) {
+void FormWindow::showBox(const std::string& text, UINT icon) {
     if (headless_ || openBoxes_.load() >= kMaxOpenBoxes) {
         std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
-        if (then) then();
         return;
     }
     // A box of its own thread: the window's thread never waits for the user.
@@ -830,15 +1162,34 @@ void FormWindow::showBox(const std::string& text, UINT icon, std::function<void(
                     MB_OK | icon | MB_SETFOREGROUND | MB_TOPMOST);
         --openBoxes_;
     }).detach();
-    (void)then;
+}
+
+void FormWindow::ask(const std::string& text, std::function<void()> onYes) {
+    if (headless_) {
+        std::fprintf(stdout, "%s\n(No window to answer in: taken as No.)\n", text.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    // The question waits on a thread of its own; a yes comes back to the
+    // window's thread as posted work, so the model hears it between clicks
+    // and timers as it hears anything else.
+    ++openBoxes_;
+    std::thread([this, text, title = title_, onYes = std::move(onYes)]() mutable {
+        const int answer =
+            MessageBoxW(nullptr, Wide(text).c_str(), Wide(title).c_str(),
+                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND | MB_TOPMOST);
+        if (answer == IDYES) Post(std::move(onYes));
+        --openBoxes_;
+    }).detach();
 }
 
 void FormWindow::Show() {
+    if (!main_) return;  // an opened window shows when its model opens it
     if (!headless_) {
         ShowWindow(root_, SW_SHOWNORMAL);
         UpdateWindow(root_);
     }
-    Post([this] { form_.Activate(); });
+    Post([this] { main_->Activate(); });
 }
 
 void FormWindow::ProcessPending() {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +39,10 @@ public:
     // Headless: no visible window at all (a message-only window runs the
     // timers and the posted work); messages go to standard error and output.
     FormWindow(BaseForm& form, const UiForm& layout, std::string title, bool headless);
+    // A window the program opens beside its main one (its Window control of
+    // role Opened): hidden until the model opens it, hidden again when the
+    // user closes it, and owned by the main window.
+    FormWindow(FormModel& form, const UiForm& layout, std::string title, bool headless, HWND owner);
     ~FormWindow();
     FormWindow(const FormWindow&) = delete;
     FormWindow& operator=(const FormWindow&) = delete;
@@ -60,7 +65,7 @@ public:
     HWND handle() const { return root_; }
     // The native control made for a control name, or nullptr.
     HWND Control(std::string_view name) const;
-    // How many message boxes are open now (tests).
+    // How many message boxes (errors, notes and questions) are open now (tests).
     int OpenBoxes() const { return openBoxes_.load(); }
     bool Ended() const { return ended_; }
     int ExitStatus() const { return exitStatus_; }
@@ -69,6 +74,7 @@ private:
     struct Binding;
     static LRESULT CALLBACK RootProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK PanelProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK PictureProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK EditHook(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
 
@@ -77,15 +83,21 @@ private:
     void bind(contest::Control& control);
     void bindWindow(Window& window);
     void bindTimer(Timer& timer, UINT_PTR id);
+    void bindFileDialog(FileDialog& dialog);
     void onCommand(HWND from, WORD code);
-    void onNotify(NMHDR* header);
+    LRESULT onNotify(NMHDR* header);
     void runOnePosted();
-    void showBox(const std::string& text, UINT icon, std::function<void()> then);
+    void showBox(const std::string& text, UINT icon);
+    void ask(const std::string& text, std::function<void()> onYes);
+    void bindModel();
     void end(int status);
     HFONT fontFor(const UiWidget& row);
     Window::Place place() const;
 
-    BaseForm& form_;
+    FormModel& form_;
+    BaseForm* main_ = nullptr;  // the program's form; none for an opened window
+    HWND owner_ = nullptr;
+    Window* window_ = nullptr;  // the model's control of this window
     const UiForm& layout_;
     std::string title_;
     bool headless_;

@@ -5,6 +5,7 @@
 #include "form_window.h"
 #include "manager_form.h"
 #include "manager_layout.h"
+#include "stats_layout.h"
 
 int main() {
     std::vector<std::string> parameters = contest::win32::CommandLineParameters();
@@ -13,6 +14,9 @@ int main() {
     contest::SystemPlatform platform;
     morvel::TForm1 form(platform);
     contest::win32::FormWindow shell(form, contest::win32::kManagerForm, "Morvel", headless);
+    // The statistics window, opened by the manager's own window.
+    contest::win32::FormWindow stats(form.Statistics, contest::win32::kStatsForm, "Morvel",
+                                     headless, shell.handle());
     shell.Show();
     return shell.Run();
 }

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -172,6 +173,9 @@ FormBinder::FormBinder(FormModel& form, QWidget* root, const QString& title, boo
             case Control::Kind::Timer:
                 bindTimer(static_cast<Timer&>(*control));
                 break;
+            case Control::Kind::FileDialog:
+                bindFileDialog(static_cast<FileDialog&>(*control));
+                break;
             default: {
                 QWidget* w = root_->findChild<QWidget*>(ToQt(name));
                 if (!w) throw std::logic_error("The window has no control named " + name);
@@ -234,6 +238,22 @@ void FormBinder::bindTimer(Timer& timer) {
     auto apply = [&timer, qt] { timer.enabled() ? qt->start() : qt->stop(); };
     timer.setObserver(apply);
     apply();
+}
+
+void FormBinder::bindFileDialog(FileDialog& dialog) {
+    QWidget* root = root_;
+    dialog.setObserver([&dialog, root, shown = dialog.requests()]() mutable {
+        if (dialog.requests() == shown) return;
+        shown = dialog.requests();
+        auto* qt = new QFileDialog(root, ToQt(dialog.title()), ToQt(dialog.start()),
+                                   ToQt(dialog.filter()));
+        qt->setFileMode(QFileDialog::ExistingFile);
+        qt->setAcceptMode(QFileDialog::AcceptOpen);
+        qt->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(qt, &QFileDialog::fileSelected, root,
+                         [&dialog](const QString& file) { dialog.choose(FromQt(file)); });
+        qt->open();  // never exec(): datagrams go on arriving while it is open
+    });
 }
 
 void FormBinder::bindWidget(Control& c, QWidget* w) {
@@ -434,6 +454,7 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
             break;
         case Control::Kind::Window:
         case Control::Kind::Timer:
+        case Control::Kind::FileDialog:
             throw std::logic_error(c.name() + " has no widget of its own");
     }
     auto sync = [&c, w, apply] {

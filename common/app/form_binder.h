@@ -32,6 +32,7 @@ public:
 private:
     void bindWindow(Window& window);
     void bindTimer(Timer& timer);
+    void bindFileDialog(FileDialog& dialog);
     void bindWidget(Control& c, QWidget* w);
     void showError(const QString& text);
     void showInfo(const QString& text);

@@ -843,13 +843,17 @@ TEST(BridgeStart, DatabaseSwitchForms) {
         form.FormActivate();
         EXPECT_EQ(!ended, c.found) << c.parameter;
         EXPECT_EQ(form.ContestOpen, c.found) << c.parameter;
+        // Either separator names the file: Windows writes its own after a
+        // folder named without one.
+        const auto isTheFile = [&](const std::string& file) {
+            return std::filesystem::path(file) == std::filesystem::path(folder + "/Pellix.db3");
+        };
         if (c.found) {
-            EXPECT_EQ(form.Settings.DbFile, folder + "/Pellix.db3") << c.parameter;
+            EXPECT_TRUE(isTheFile(form.Settings.DbFile)) << c.parameter << form.Settings.DbFile;
             form.FormClose();
-            EXPECT_EQ(
-                contest::IniFile(dir.path() / "Tarvex.ini").ReadString("General", "Pellix_DB", ""),
-                folder + "/Pellix.db3")
-                << c.parameter;
+            const std::string saved =
+                contest::IniFile(dir.path() / "Tarvex.ini").ReadString("General", "Pellix_DB", "");
+            EXPECT_TRUE(isTheFile(saved)) << c.parameter << saved;
         }
     }
 }

@@ -195,5 +195,68 @@ TEST(ReworkFails, UnreadableStoredTimeIsAConversionError) {
                  contest::ConversionError);
 }
 
+// A contact recovered from WSJT-X's log after later contacts of the same
+// station were stored: earlier rows judge it as live; a later row that kept
+// its points and that it would have cost them makes it take the zero; a
+// later row the rule would not have touched lets it score.
+TEST(FirstReworkFailureBeforeStored, LaterStoredContactsCountOnlyWhereTheyWouldHaveLost) {
+    using enum TScoringBasis;
+    struct Case {
+        const char* what;
+        TScoringBasis basis;
+        int hours;
+        const char* storedBand;
+        TDateTime stored;
+        const char* storedPoints;
+        const char* currentBand;
+        TDateTime current;
+        bool fails;
+    } cases[] = {
+        {"VHF later, inside the period", sbVHF, 2, "144", At(7, 30), "120", "50", At(6, 30), true},
+        {"VHF later, outside the period", sbVHF, 2, "144", At(9, 0), "120", "50", At(6, 30), false},
+        {"VHF later, exactly the period", sbVHF, 2, "144", At(8, 30), "120", "50", At(6, 30),
+         false},
+        {"VHF later, inside, it scored 0", sbVHF, 2, "144", At(7, 30), "0", "50", At(6, 30), false},
+        {"VHF later, inside, no points", sbVHF, 2, "144", At(7, 30), "", "50", At(6, 30), false},
+        {"VHF later, inside, points unreadable", sbVHF, 2, "144", At(7, 30), "x", "50", At(6, 30),
+         true},
+        {"VHF earlier, inside the period", sbVHF, 2, "144", At(5, 30), "120", "50", At(6, 30),
+         true},
+        {"RD later, same period, same band", sbRD, 3, "14", At(6, 50), "1", "14", At(6, 30), true},
+        {"RD later, same period, other band", sbRD, 3, "21", At(6, 50), "1", "14", At(6, 30),
+         false},
+        {"RD later, next period", sbRD, 3, "14", At(7, 5), "1", "14", At(6, 30), false},
+        {"Anzac later, same band", sbAnzacDay, 24, "7", At(20, 0), "5", "7", At(6, 30), true},
+        {"Anzac later, other band", sbAnzacDay, 24, "14", At(7, 0), "1", "7", At(6, 30), false},
+        {"Anzac next day, past the period", sbAnzacDay, 24, "7", At(7, 0, 0, kDay + 1), "5", "7",
+         At(6, 30), false},
+    };
+    for (const auto& c : cases) {
+        LogRow row = Row(c.storedBand, c.stored);
+        row.Points = c.storedPoints;
+        const History history = {row};
+        EXPECT_EQ(FirstReworkFailureBeforeStored(KindOf(c.basis), history, c.currentBand, c.current,
+                                                 c.hours) != nullptr,
+                  c.fails)
+            << c.what;
+    }
+}
+
+// Rows of both sides: an earlier row that passes and a later one that the
+// contact would have cost its points. The row named is the one that fails it.
+TEST(FirstReworkFailureBeforeStored, EarlierAndLaterRowsTogether) {
+    LogRow before = Row("144", At(3, 0)), after = Row("144", At(7, 0));
+    before.Points = after.Points = "100";
+    const History history = {before, after};
+    const ReworkKind vhf = KindOf(TScoringBasis::sbVHF);
+    EXPECT_EQ(FirstReworkFailureBeforeStored(vhf, history, "144", At(6, 0), 2), &history[1]);
+    EXPECT_EQ(FirstReworkFailureBeforeStored(vhf, history, "144", At(4, 0), 2), &history[0]);
+    // 5:00 is exactly the period after 3:00 and before 7:00: neither fails it.
+    EXPECT_EQ(FirstReworkFailureBeforeStored(vhf, history, "144", At(5, 0), 2), nullptr);
+    EXPECT_EQ(
+        FirstReworkFailureBeforeStored(KindOf(TScoringBasis::sbNone), history, "144", At(6, 0), 0),
+        nullptr);
+}
+
 }  // namespace
 }  // namespace tarvex

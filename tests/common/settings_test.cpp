@@ -206,7 +206,7 @@ TEST_F(SettingsFiles, DbFolderSwitchNamingAnExistingFolderMeansThatFolder) {
     fs::create_directories(dir.path() / "Spring");
     ApplyDbFolderSwitch(s, {"/DBFOLDER=" + dir.str() + "Spring"});
     ResolveDbFile(s);
-    EXPECT_EQ(s.DbFile, dir.str() + "Spring/Pellix.db3");
+    EXPECT_EQ(s.DbFile, dir.str() + "Spring" + PathSeparator() + "Pellix.db3");
     ApplyDbFolderSwitch(s, {"/DBFOLDER=" + dir.str() + "Autumn"});
     ResolveDbFile(s);
     EXPECT_EQ(s.DbFile, dir.str() + "Pellix.db3");

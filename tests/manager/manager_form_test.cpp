@@ -14,6 +14,7 @@
 #include "log_view.h"
 #include "platform.h"
 #include "sqlite_db.h"
+#include "system_env.h"
 #include "temp_dir.h"
 #include "text.h"
 #include "version.h"
@@ -309,6 +310,7 @@ TEST_F(ManagerForm, WithoutTheCompanionTheBridgeIsStillPointedAtTheContest) {
     const std::string db = (contests / "Spring" / "Pellix.db3").string();
     EXPECT_EQ(IniFile(dir.path() / "Tarvex.ini").ReadString("General", "Pellix_DB", ""), db);
 
+    SKIP_ON_WINDOWS("the bridge's start-menu entry there is a shell link, not a desktop entry");
     WriteText(bridge / "tarvex", "program");
     WriteText(dir.path() / "apps" / "Tarvex.desktop",
               "[Desktop Entry]\nExec=tarvex\nPath=" + bridge.string() + "\n");

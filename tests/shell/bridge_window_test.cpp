@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDataStream>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -179,6 +180,37 @@ TEST_F(BridgeWindow, RadioCaptionsAreTheRulesLabels) {
     }
     EXPECT_EQ(window.findChild<QRadioButton*>("RadioGroup1Item" + QString::number(labels.size())),
               nullptr);
+}
+
+// The recovery panel lies over the window until it is closed; the model's
+// file request opens a file dialog that does not block, and the file chosen
+// there reaches the model.
+TEST_F(BridgeWindow, RecoveryPanelAndItsFileDialog) {
+    EXPECT_TRUE(ui.Panel1->isHidden());
+    std::vector<std::string> errors;
+    form.setErrorSink([&](const std::string& e) { errors.push_back(e); });
+    platform.wsjtxLog = dir.path() / "wsjtx_log.adi";
+    window.show();
+    ui.Button20->click();  // no contest is open: the panel says there is no file yet
+    EXPECT_TRUE(ui.Panel1->isVisible());
+    EXPECT_EQ(ui.Edit40->text().toStdString(), platform.wsjtxLog.string());
+    EXPECT_TRUE(ui.Memo4->toPlainText().startsWith("There is no file "));
+    EXPECT_FALSE(ui.Button23->isEnabled());
+
+    ui.Button21->click();  // returns: the dialog runs in the program's own event loop
+    auto* dialog = window.findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "WSJT-X's log");
+    { std::ofstream(platform.wsjtxLog) << "WSJT-X ADIF Export<eoh>\n"; }
+    emit dialog->fileSelected(QString::fromStdString(platform.wsjtxLog.string()));
+    // The file is there now, but no contest is open to recover into.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(contest::StartsWith(errors[0], "No contest database is open")) << errors[0];
+    dialog->close();
+
+    ui.Button24->click();
+    EXPECT_TRUE(ui.Panel1->isHidden());
 }
 
 // A WSJT-X message as WSJT-X builds it: Qt's data stream of the version its

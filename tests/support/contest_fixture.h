@@ -11,13 +11,14 @@
 namespace testing_support {
 
 inline void MakeContest(const std::filesystem::path& file, const std::string& contestName,
-                        const std::string& callSign = "VK2XY") {
+                        const std::string& callSign = "VK2XY",
+                        const std::string& startDate = "2024-04-27") {
     contest::ContestConnection conn(file);
     FakePlatform platform;
     const bool slotOpen = true;
     const contest::DbAccess access{conn, platform, slotOpen};
     contest::MakeContestDatabase(
-        access, contest::ContestInfoFromSetup(contestName, "2024-04-27", callSign, "SINGLE-OP",
+        access, contest::ContestInfoFromSetup(contestName, startDate, callSign, "SINGLE-OP",
                                               "MIXED", "QF56OD"));
 }
 

@@ -16,7 +16,7 @@ public:
     contest::TDateTime utc = 45000.25;
     int sleeps = 0;
     std::vector<std::filesystem::path> openedFolders, startedScripts;
-    std::filesystem::path companionShortcut, bridgeShortcut;
+    std::filesystem::path companionShortcut, bridgeShortcut, wsjtxLog;
     // What PollScript answers for every started script.
     bool scriptsFinished = false;
     int scriptExitStatus = 0;
@@ -37,6 +37,7 @@ public:
     }
     std::filesystem::path CompanionShortcut() override { return companionShortcut; }
     std::filesystem::path BridgeShortcut() override { return bridgeShortcut; }
+    std::filesystem::path WsjtxLogFile() override { return wsjtxLog; }
 };
 
 }  // namespace testing_support

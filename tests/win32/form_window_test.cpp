@@ -1,21 +1,30 @@
 // The Windows shell against both programs' view models: every control is
 // made from the form file and bound by name, changes go both ways, posted
 // work and datagrams reach the window's thread in order, and error boxes
-// never hold the window's thread.
+// never hold the window's thread; the statistics window opens beside the
+// manager's; questions are answered on the window's thread.
 #include "form_window.h"
+
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "bridge_form.h"
 #include "bridge_layout.h"
+#include "contest_fixture.h"
 #include "fake_platform.h"
 #include "fake_udp.h"
 #include "manager_form.h"
 #include "manager_layout.h"
+#include "stats_fixture.h"
+#include "stats_layout.h"
+#include "stats_pictures.h"
 #include "temp_dir.h"
 #include "udp_receiver.h"
 
@@ -42,7 +51,9 @@ SIZE ClientSize(HWND w) {
 void ExpectEveryControlMade(const FormModel& form, const FormWindow& window) {
     for (const auto& [name, control] : form.controls()) {
         const auto kind = control->kind();
-        if (kind == Control::Kind::Window || kind == Control::Kind::Timer) continue;
+        if (kind == Control::Kind::Window || kind == Control::Kind::Timer ||
+            kind == Control::Kind::FileDialog)
+            continue;  // no control of their own
         EXPECT_NE(window.Control(name), nullptr) << name;
         EXPECT_EQ(Shown(window.Control(name)) || !control->visible(), true) << name;
     }
@@ -62,7 +73,7 @@ TEST_F(BridgeShell, EveryControlIsMadeAtTheFormsSize) {
     ExpectEveryControlMade(form, window);
     const SIZE size = ClientSize(window.handle());
     EXPECT_EQ(size.cx, 625);
-    EXPECT_EQ(size.cy, 400);
+    EXPECT_EQ(size.cy, 552);  // grown for the not-logged list and the status line
     EXPECT_EQ(TextOf(window.handle()),
               "Tarvex : WSJT-X -> Pellix / Morvel Software Interface :  Havrel");
     EXPECT_EQ(TextOf(window.Control("Edit3")), "2333");
@@ -149,6 +160,138 @@ TEST(ManagerShell, EveryControlIsMadeAndThePanelsCoverTheSetupView) {
     SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(list));
     EXPECT_EQ(form.ComboBox4.text(), "Anzac Day");
+}
+
+std::string CellOf(HWND list, int row, int column) {
+    wchar_t text[256] = L"";
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return Utf8(text);
+}
+
+// Handles the window's messages until the condition holds, or 20 s pass.
+template <class Condition>
+bool PumpUntil(FormWindow& window, Condition done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < giveUp) {
+        window.ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+// The statistics window opens from the logging view on the contest's log,
+// shows the log view's totals, names what the pointer rests on, and the
+// user's close only hides it.
+TEST(ManagerShell, StatisticsWindowShowsTheTotalsAndNamesThePointedContact) {
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::FakePlatform platform;
+    morvel::TForm1 form{platform};
+    FormWindow window{form, kManagerForm, "Morvel", false};
+    FormWindow stats{form.Statistics, kStatsForm, "Morvel", false, window.handle()};
+    ExpectEveryControlMade(form.Statistics, stats);
+    EXPECT_EQ(TextOf(stats.handle()), "Contest statistics");
+    EXPECT_EQ(GetWindow(stats.handle(), GW_OWNER), window.handle());
+
+    const std::filesystem::path folder = dir.path() / "Contests" / "Winter";
+    std::filesystem::create_directories(folder);
+    testing_support::MakeContest(folder / "Pellix.db3", "Spr/Sum/Win VHF-UHF");
+    testing_support::StoreRows(folder / "Pellix.db3", testing_support::StatsFixture());
+    form.FormActivate();
+    form.DirectoryListBox1.select(folder.string());
+    SendMessageW(window.Control("Button3"), BM_CLICK, 0, 0);
+    ASSERT_EQ(TextOf(window.Control("Edit14")), "7");
+    EXPECT_FALSE(IsWindowVisible(stats.handle()));
+    SendMessageW(window.Control("Button10"), BM_CLICK, 0, 0);
+    ASSERT_TRUE(IsWindowVisible(stats.handle()));
+
+    EXPECT_EQ(TextOf(stats.Control("Rate10")), "2");
+    EXPECT_EQ(TextOf(stats.Control("Rate60")), "3");
+    EXPECT_EQ(TextOf(stats.Control("RateBest")), "4");
+    const HWND table = stats.Control("BandGrid");
+    ASSERT_EQ(SendMessageW(table, LVM_GETITEMCOUNT, 0, 0), 5);
+    std::vector<std::string> total;
+    for (int c = 0; c < 7; ++c) total.push_back(CellOf(table, 4, c));
+    EXPECT_EQ(total, (std::vector<std::string>{"Total", "7", "21", "1", "VK5EE", "PF95", "840"}));
+    EXPECT_EQ(total[2], TextOf(window.Control("Edit15")));
+
+    // The pointer over VK5EE's dot names the contact, in the picture's units
+    // whatever the control's size.
+    const HWND map = stats.Control("ContactMap");
+    const morvel::Point vk5ee = morvel::MapPosition(morvel::MapScaleFor(840), 840, 250);
+    const contest::Drawing& drawing = form.Statistics.ContactMap.drawing();
+    RECT r;
+    GetClientRect(map, &r);
+    const double k = std::min(r.right / drawing.width, r.bottom / drawing.height);
+    const int x = static_cast<int>((r.right - drawing.width * k) / 2 + vk5ee.x * k);
+    const int y = static_cast<int>((r.bottom - drawing.height * k) / 2 + vk5ee.y * k);
+    SendMessageW(map, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    EXPECT_EQ(TextOf(stats.Control("PointedContact")).rfind("VK5EE", 0), 0u)
+        << TextOf(stats.Control("PointedContact"));
+
+    // The painted map shows the dot in the colour of 2 m.
+    UpdateWindow(map);
+    const HDC dc = GetDC(map);
+    const contest::Rgb twoMetres = morvel::BandColour("2 m");
+    EXPECT_EQ(GetPixel(dc, x, y), RGB(twoMetres.r, twoMetres.g, twoMetres.b));
+    ReleaseDC(map, dc);
+
+    // Closed by the user: hidden, and opened again by the button.
+    SendMessageW(stats.handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(form.Statistics.StatsForm.visible());
+    EXPECT_FALSE(IsWindowVisible(stats.handle()));
+    EXPECT_TRUE(IsWindow(stats.handle()));
+    SendMessageW(window.Control("Button10"), BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(stats.handle()));
+}
+
+// A question waits in a box of its own thread; yes runs the model's answer
+// on the window's thread, no runs nothing.
+TEST_F(BridgeShell, QuestionsAnswerTheModelOnTheWindowsThread) {
+    for (const int button : {IDYES, IDNO}) {
+        int ran = 0;
+        DWORD ranOn = 0;
+        form.Ask("Delete the contest?", [&] {
+            ++ran;
+            ranOn = GetCurrentThreadId();
+        });
+        EXPECT_EQ(window.OpenBoxes(), 1);
+        HWND box = nullptr;
+        // The question's box is the one with a Yes button: boxes of other
+        // tests may still be open.
+        ASSERT_TRUE(PumpUntil(window, [&] {
+            box = nullptr;
+            while ((box = FindWindowExW(nullptr, box, L"#32770", L"Tarvex")) != nullptr)
+                if (GetDlgItem(box, IDYES)) return true;
+            return false;
+        }));
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        ASSERT_TRUE(PumpUntil(window, [&] { return window.OpenBoxes() == 0; }));
+        window.ProcessPending();
+        EXPECT_EQ(ran, button == IDYES ? 1 : 0) << button;
+        if (button == IDYES) {
+            EXPECT_EQ(ranOn, GetCurrentThreadId());
+        }
+    }
+}
+
+// The status line's warning shows in red, and only while it is one.
+TEST_F(BridgeShell, AWarningLabelIsRed) {
+    const HWND label = window.Control("StatusLine");
+    ASSERT_NE(label, nullptr);
+    const HDC dc = GetDC(label);
+    for (const bool warning : {true, false}) {
+        form.StatusLine.setWarning(warning);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SendMessageW(GetParent(label), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(label));
+        EXPECT_EQ(GetTextColor(dc) == RGB(192, 0, 0), warning) << warning;
+    }
+    ReleaseDC(label, dc);
 }
 
 // ---- the sockets ----
