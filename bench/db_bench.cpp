@@ -2,19 +2,48 @@
 // callsign, insert, entry count, each with its own connect and disconnect;
 // the slot wait left out), beside the same statements on one open
 // connection through the plain SQLite interface, for logs of 100, 10,000
-// and 100,000 rows.
+// and 100,000 rows. Then the cost of keeping the contact in the pending
+// store from its receipt until its row is in: time and disk syncs per
+// contact, with the store and without it.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "bridge_form.h"
 #include "contest_db.h"
 #include "contest_fixture.h"
 #include "fake_platform.h"
+#include "fake_udp.h"
 #include "log_writer.h"
+#include "pending_store.h"
 #include "temp_dir.h"
+
+// Every disk sync of this process, SQLite's and the pending store's, is
+// counted on its way to the C library.
+namespace {
+std::atomic<long> g_syncs{0};
+template <class F>
+F Real(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+extern "C" int fsync(int fd) {
+    static const auto real = Real<int (*)(int)>("fsync");
+    ++g_syncs;
+    return real(fd);
+}
+extern "C" int fdatasync(int fd) {
+    static const auto real = Real<int (*)(int)>("fdatasync");
+    ++g_syncs;
+    return real(fd);
+}
 
 namespace {
 
@@ -61,8 +90,10 @@ tarvex::TQsoRecord Contact() {
     return q;
 }
 
-// The bridge's way: every operation waits, connects, runs and disconnects.
-void BridgeContactWork(const contest::DbAccess& access) {
+// The bridge's way: every operation waits, connects, runs and disconnects;
+// the insert makes sure, in its transaction, that the file is still the
+// contest's.
+void BridgeContactWork(const contest::DbAccess& access, const contest::TContestInfo& contest) {
     const contest::ContactKey key{"VK3A42", "14074", "14", "QF22LC", "2024-04-28 00:00:00"};
     const std::vector<contest::LogRow> history = contest::ReadHistoryRows(access, "VK3A42");
     bool duplicate = false;
@@ -72,7 +103,7 @@ void BridgeContactWork(const contest::DbAccess& access) {
     tarvex::TQsoRecord q = Contact();
     tarvex::ContactInsert insert = tarvex::BuildContactInsert(q);
     insert.values.emplace_back(tarvex::kContactTimeParameter, "2024-04-28 00:00:00");
-    contest::ExecuteInsert(access, insert.boundText, insert.values);
+    contest::InsertLogRow(access, insert.boundText, insert.values, contest);
     benchmark::DoNotOptimize(contest::CountLogEntries(access));
 }
 
@@ -125,11 +156,12 @@ void BM_ContactDatabaseWork(benchmark::State& state) {
     contest::ContestConnection conn(file);
     const contest::DbAccess access{conn, platform, slotOpen};
     PlainSqlite plain(file);
+    const contest::TContestInfo contest = contest::ReadContestRow(access);
     using Clock = std::chrono::steady_clock;
     Clock::duration bridge{}, direct{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        BridgeContactWork(access);
+        BridgeContactWork(access, contest);
         const auto t1 = Clock::now();
         plain.Run();
         direct += Clock::now() - t1;
@@ -144,6 +176,103 @@ void BM_ContactDatabaseWork(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ContactDatabaseWork)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A contact from its receipt to its row, alternately without the pending
+// store (the database work alone) and with it (the receipt synced to the
+// journal first, finished after the row is in), on a log of 1,000 rows.
+// Each receipt is taken alone, as a contact that arrives by itself is: the
+// dearest case, since receipts that arrive together share one sync.
+void BM_PendingStoreCost(benchmark::State& state) {
+    TempDir dir;
+    const auto file = MakeLog(dir, 1000);
+    testing_support::FakePlatform platform;
+    const bool slotOpen = true;
+    contest::ContestConnection conn(file);
+    const contest::DbAccess access{conn, platform, slotOpen};
+    const contest::TContestInfo contest = contest::ReadContestRow(access);
+    tarvex::PendingStore store;
+    store.Open(dir.path() / tarvex::kPendingFileName);
+    const std::string datagram(330, 'x');  // the size of a WSJT-X record
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration without{}, with{};
+    long syncsWithout = 0, syncsWith = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        long s0 = g_syncs;
+        BridgeContactWork(access, contest);
+        without += Clock::now() - t0;
+        syncsWithout += g_syncs - s0;
+
+        t0 = Clock::now();
+        s0 = g_syncs;
+        const auto receipt = store.Take({datagram}, 0);
+        BridgeContactWork(access, contest);
+        store.Finish(receipt[0].id);
+        with += Clock::now() - t0;
+        syncsWith += g_syncs - s0;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double withoutMs = std::chrono::duration<double, std::milli>(without).count() / n;
+    const double withMs = std::chrono::duration<double, std::milli>(with).count() / n;
+    state.counters["without_ms"] = withoutMs;
+    state.counters["with_ms"] = withMs;
+    state.counters["extra_ms"] = withMs - withoutMs;
+    state.counters["syncs_without"] = static_cast<double>(syncsWithout) / n;
+    state.counters["syncs_with"] = static_cast<double>(syncsWith) / n;
+}
+
+BENCHMARK(BM_PendingStoreCost)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// How long the window's thread is busy in one event while another program
+// holds the database locked: a contact received (it meets the lock and
+// waits) and a tick of the retry timer (it tries the first one again).
+// The window answers between events, so the longest one is how long it can
+// be unresponsive.
+void BM_WindowBusyWhileLocked(benchmark::State& state) {
+    struct SleepingPlatform : testing_support::FakePlatform {
+        void SleepOneMs() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+    } platform;
+    TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::MakeContest(dir.path() / "Pellix.db3", "Winter Sprint");
+    testing_support::FakeUdp udp;
+    tarvex::TForm1 form(platform, udp);
+    form.setErrorSink([](const std::string&) {});
+    form.FormCreate({});
+    form.FormActivate();
+    contest::SqliteDb holder(dir.path() / "Pellix.db3");
+    holder.Execute("begin exclusive");
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longest{}, total{};
+    long events = 0;
+    int i = 0;
+    const auto time = [&](auto&& event) {
+        const auto t0 = Clock::now();
+        event();
+        const auto took = Clock::now() - t0;
+        longest = std::max(longest, took);
+        total += took;
+        ++events;
+    };
+    for (auto _ : state) {
+        const std::string call = "VK3C" + std::to_string(i++);
+        time([&] {
+            form.IdUDPServer1UDPRead("<call:" + std::to_string(call.size()) + ">" + call +
+                                     " <qso_date:8>20240427 <time_on:6>010203 <freq:6>14.074 "
+                                     "<gridsquare:4>QF22 <my_gridsquare:6>QF56OD <eor>");
+        });
+        time([&] { form.Timer5Timer(); });
+    }
+    holder.Execute("rollback");
+    state.counters["longest_event_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    state.counters["mean_event_ms"] =
+        std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(events);
+    state.counters["waiting"] = static_cast<double>(form.Waiting());
+}
+
+BENCHMARK(BM_WindowBusyWhileLocked)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -33,12 +33,16 @@ const char* const kSampleRecord =
 
 namespace {
 
-std::uint16_t PortNumber(const std::string& text) {
-    const int p = StrToInt(text);
-    if (p < 1 || p > 65535)
-        throw contest::ConversionError("'" + text + "' is not a valid UDP port number");
-    return static_cast<std::uint16_t>(p);
-}
+// How long a statement waits for another program's lock. Short, so that the
+// window never waits long; a contact that meets a longer lock waits in the
+// pending store and is tried again.
+constexpr int kBusyTimeoutMs = 50;
+
+// A file the write needs cannot be written: the contact waits.
+class WriteBlocked : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 }  // namespace
 
@@ -52,6 +56,9 @@ std::string MissingDatabaseText(const std::string& dbFile) {
 
 TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     : BaseForm(platform, contest::SlotOwner::Bridge, {250, 100, false}), udp_(udp) {
+    ZConn.SetBusyTimeout(kBusyTimeoutMs);
+    Timer4.onTimer([this] { Timer4Timer(); });
+    Timer5.onTimer([this] { Timer5Timer(); });
     Edit7.onChange([this] { Edit7Change(); });
     // Typed text in these boxes takes effect when the edit is committed (Enter
     // or leaving the box), not at every keystroke: a half-typed record would
@@ -91,6 +98,10 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     CheckBox4.onClick([this] { CheckBox4Click(); });
     CheckBox5.setEnabled(false);
     RadioGroup1.onClick([this] { RadioGroup1Click(); });
+}
+
+TForm1::~TForm1() {
+    Receipts.Stop();  // before the members its hand-over uses go
 }
 
 bool TForm1::HasSwitch(std::string_view name) const {
@@ -142,11 +153,13 @@ void TForm1::FormActivate() {
     if (!Settings.DbPath.empty() && contest::IsPathSeparator(Settings.DbPath.back()))
         Settings.DbPath = Settings.DbFile;
 
-    // A port that is not a number or cannot be bound is reported, and the
-    // start-up goes on: the database is still opened, so that the contacts
-    // are written once the operator has put a usable port in the port box.
-    if (guard([this] { BindListener(); }))
-        trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + Edit3.text());
+    // A port that is not a number or cannot be bound is reported and tried
+    // again every few seconds, and the start-up goes on: the database is
+    // still opened, so that the contacts are written once the port is free
+    // or the operator has put a usable one in the port box.
+    guard([this] { BindListener(); });
+    if (heldPort_ != 0)
+        trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + std::to_string(heldPort_));
 
     SetWriteEnabled(true);
     const bool debug = HasSwitch("DEBUG");
@@ -162,10 +175,9 @@ void TForm1::FormActivate() {
     DbSlotOpen = true;
 
     if (contest::IsFile(contest::PathFromText(Settings.DbFile))) {
-        OpenContestDatabase();
-        trace("Contest database " + Settings.DbFile + " open: \"" + Edit2.text() + "\", " +
-              (Edit35.text().empty() ? "no" : Edit35.text()) + " entries");
-        if (HasSwitch("RECOVER")) guard([this] { Inform(RecoverFromSwitches()); });
+        openContestAndPending();
+        if (HasSwitch("RECOVER") && dbProblem_.empty())
+            guard([this] { Inform(RecoverFromSwitches()); });
     } else {
         saveSettings();
         terminate("Database error", MissingDatabaseText(Settings.DbFile), 1);
@@ -176,15 +188,16 @@ void TForm1::OpenContestDatabase() {
     const std::filesystem::path file = contest::PathFromText(Settings.DbFile);
     if (!contest::IsFile(file)) return;
     ZConn.SetDatabase(file);
+    contest::CheckContestDatabase(Access());
     ZConn.Connect();
     ContestOpen = true;
     Label2.setCaption("Contest");
     try {
         Edit35.set(contest::CountLogEntries(Access()));
-        const contest::TContestInfo info = contest::ReadContestRow(Access());
-        Edit1.set(info.CallSign);
-        Edit2.set(info.Contest);
-        contestDate_ = info.Date;
+        contest_ = contest::ReadContestRow(Access());
+        Edit1.set(contest_.CallSign);
+        Edit2.set(contest_.Contest);
+        contestDate_ = contest_.Date;
     } catch (...) {
         // A file without the contest tables: report it once, closed, rather
         // than leave the connection for the clock timer to count again.
@@ -220,11 +233,27 @@ void TForm1::Button18Click() {
 void TForm1::WriteContact() {
     if (Edit12.text().empty() || !Qso.WriteAllowed) return;
     if (!Edit11.text().empty()) Qso.Seq = Edit11.text();
+    const contest::ContactKey key{Qso.callSign, contest::Trim(Qso.Freq), Qso.iBand, Qso.WLctr,
+                                  Edit12.text()};
     ContactInsert insert = BuildContactInsert(Qso);
-    contest::WriteTextFile("sqlwr.txt", insert.text + "\r\n");
+    // Replaced whole or left as it was: a full disk never leaves half a line.
+    try {
+        contest::WriteFileAtomically("sqlwr.txt", insert.text + "\r\n",
+                                     contest::Durability::Unsynced);
+    } catch (const std::exception& e) {
+        throw WriteBlocked(e.what());
+    }
     insert.values.emplace_back(kContactTimeParameter, Edit12.text());
-    contest::ExecuteInsert(Access(), insert.boundText, insert.values);
-    written_ = true;
+    // A contact tried before may have been stored by that try (its row
+    // committed, the count after it failed): then it is not written again.
+    if (contest::InsertLogRow(Access(), insert.boundText, insert.values, contest_,
+                              run_.checkStored ? &key : nullptr)) {
+        written_ = true;
+    } else {
+        Qso.WriteAllowed = false;
+        Shape1.setColour(Colour::Yellow);
+        trace(Qso.callSign + " " + Edit12.text() + " is already in the log: not written again");
+    }
     Edit35.set(contest::CountLogEntries(Access()));
     ZConn.Disconnect();
 }
@@ -263,6 +292,12 @@ void TForm1::saveSettings() {
 
 void TForm1::FormClose() {
     ZConn.Disconnect();
+    Receipts.Stop();
+    Pending.Close();
+    if (!queue_.empty())
+        trace(std::to_string(queue_.size()) +
+              " contacts are not yet in the database; they are kept and written at the next "
+              "start");
     if (settingsLoaded_) saveSettings();
     if (!Qso.RejectNote.empty()) contest::WriteTextFile("Rejects.txt", Qso.RejectNote + "\r\n");
 
@@ -288,6 +323,8 @@ void TForm1::Button1Click() {
 
 void TForm1::Button3Click() {
     ZConn.Disconnect();
+    Receipts.Stop();
+    Pending.Close();
     if (settingsLoaded_) saveSettings();  // never the defaults over unread settings
     terminate("", "", 0);
 }
@@ -296,71 +333,55 @@ void TForm1::Button5Click() {
     platform_.OpenFolder(contest::PathFromText(ContestFolder()));
 }
 
-void TForm1::BindListener() {
-    const std::uint16_t port = PortNumber(Edit3.text());
-    Status.listener.port = std::to_string(port);
+void TForm1::Edit7Change() {
     try {
-        udp_.BindListener(port);
-    } catch (const std::exception& e) {
-        // The network's reason, without the "Cannot listen on ...:" before it.
-        const std::string text = e.what();
-        const std::size_t colon = text.rfind(": ");
-        Status.listener.listening = false;
-        Status.listener.reason = colon == std::string::npos ? text : text.substr(colon + 2);
-        ShowStatusLine();
+        RunPipeline();
+    } catch (...) {
+        if (run_.active) run_.failed = true;  // reported by the box, and finished
         throw;
     }
-    Status.listener.listening = true;
-    Status.listener.reason.clear();
-    ShowStatusLine();
 }
 
-void TForm1::IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPort) {
-    const Datagram datagram = ClassifyDatagram(bytes);
-    const bool wsjtx =
-        datagram.kind == Datagram::Kind::LoggedAdif || datagram.kind == Datagram::Kind::WsjtxOther;
-    const auto echo = [&](std::string_view what) {
-        if (!EchoEnabled()) return;
-        try {
-            udp_.SendEcho(static_cast<std::uint16_t>(PortNumber(Edit3.text()) + 1), what);
-        } catch (const std::exception& e) {
-            trace(std::string("Echo not sent: ") + e.what());
-        }
-    };
-    // WSJT-X's heartbeats, status and decodes arrive every few seconds.
-    if (datagram.kind == Datagram::Kind::WsjtxOther) return echo(bytes);
-
-    if (datagram.kind == Datagram::Kind::Unknown) {
-        const contest::TDateTime now = platform_.UtcNow();
-        if (lastStrayReport_ < 0 || now - lastStrayReport_ >= 1.0 / (24 * 60)) {
-            lastStrayReport_ = now;
-            ReportError(StrayDatagramMessage(senderPort, datagram.problem));
-        }
+bool TForm1::waitsOut(const std::exception& error) {
+    if (!run_.active) return false;  // a record typed by the operator
+    if (const auto* wrong = dynamic_cast<const contest::WrongContestError*>(&error)) {
+        run_.waitFor = "another contest's file is in its place";
+        run_.waitMessage = wrong->what();
+    } else if (dynamic_cast<const contest::DatabaseError*>(&error)) {
+        const std::string suffix = ": " + Settings.DbFile;
+        std::string fault = error.what();
+        if (contest::EndsWith(fault, suffix)) fault.resize(fault.size() - suffix.size());
+        run_.waitFor = fault;
+        run_.waitMessage =
+            "The contest database \"" + Settings.DbFile + "\" cannot be written: " + fault;
+    } else if (dynamic_cast<const WriteBlocked*>(&error)) {
+        run_.waitFor = error.what();
+        run_.waitMessage = error.what();
     } else {
-        TakeRecord(RecordBoxText(datagram.text), false);  // its errors are reported there
-        Shape2.setColour(Colour::Green);
+        return false;
     }
-    try {
-        contest::AppendLine(ContestFile("udp_log.txt"), datagram.text);
-    } catch (const std::exception& e) {
-        trace(e.what());  // the reception log is best effort: no message box for it
-        return;
-    }
-    echo(wsjtx ? bytes : std::string_view(datagram.text));
+    return true;
 }
 
-void TForm1::TakeRecord(std::string_view text, bool recovered) {
+void TForm1::TakeRecord(std::string_view text, bool recovered, bool again) {
     Qso.WriteAllowed = true;
     Qso.Recovered = recovered;
     written_ = contactFailed_ = false;
     lastRefusal_.clear();
-    if (!Edit7.set(text) && recovered) guard([this] { Edit7Change(); });
+    if (!Edit7.set(text) && (recovered || again)) guard([this] { Edit7Change(); });
 }
 
-void TForm1::Edit7Change() {
-    if (!ZConn.Connected() && ContestOpen) {
-        ZConn.Connect();
-        SetWriteEnabled(true);
+void TForm1::RunPipeline() {
+    // A received contact that the database or a file it needs refuses
+    // waits to be tried again: not reported here, not "not logged".
+    try {
+        if (!ZConn.Connected() && ContestOpen) {
+            ZConn.Connect();
+            SetWriteEnabled(true);
+        }
+    } catch (const std::exception& e) {
+        if (waitsOut(e)) return;
+        throw;
     }
     IdleTicks = 0;
     Timer2.start();
@@ -383,6 +404,7 @@ void TForm1::Edit7Change() {
     try {
         processContact();
     } catch (const std::exception& e) {
+        if (waitsOut(e)) return;
         const std::string message = ContactMessage(Qso, e.what(), written_);
         if (!written_) notLogged(message, e.what());
         contactFailed_ = true;
@@ -510,9 +532,17 @@ void TForm1::Edit2Change() {
 }
 
 void TForm1::Edit3Change() {
-    const std::uint16_t port = PortNumber(Edit3.text());
-    BindListener();
-    Label4.setCaption("Listens UDP port " + Edit3.text());
+    // A port that cannot be used leaves the listener where it was, and the
+    // box shows that port again, so it is the one saved.
+    try {
+        BindListener();
+    } catch (...) {
+        if (heldPort_ != 0 && Edit3.text() != std::to_string(heldPort_))
+            Edit3.set(std::to_string(heldPort_));
+        throw;
+    }
+    if (heldPort_ == 0) return;  // not listening: the status line says why
+    const std::uint16_t port = heldPort_;
     if (HasSwitch("UDP_ECHO") || EchoEnabled()) {
         const std::uint16_t echoPort = static_cast<std::uint16_t>(port + 1);
         udp_.MoveSecondEndpoint(echoPort);
@@ -537,6 +567,15 @@ void TForm1::RadioGroup1Click() {
 }
 
 void TForm1::Timer1Timer() {
+    if (const std::uint64_t drops = udp_.DroppedDatagrams(); drops != drops_) {
+        drops_ = drops;
+        showWarnings();
+    }
+    // Without a window the warnings are printed, once per change.
+    if (warnings_ != warningShown_) {
+        warningShown_ = warnings_;
+        if (!warningShown_.empty()) trace(warningShown_);
+    }
     if (ZConn.Connected()) {
         // A count that fails is reported once: the connection is closed, so
         // the next tick does not run it again.

@@ -5,18 +5,23 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base_form.h"
 #include "contest_db.h"
 #include "contest_rules.h"
 #include "log_recovery.h"
+#include "pending_store.h"
 #include "platform.h"
 #include "qso_record.h"
+#include "receipt_writer.h"
 #include "settings.h"
 #include "status_line.h"
 #include "udp_ports.h"
@@ -43,6 +48,7 @@ std::string MissingDatabaseText(const std::string& dbFile);
 class TForm1 : public contest::BaseForm {
 public:
     TForm1(contest::Platform& platform, UdpPorts& udp);
+    ~TForm1() override;
 
     // Window events.
     void FormCreate(const std::vector<std::string>& parameters);
@@ -65,20 +71,50 @@ public:
     void Button10Click();  // Adj Time
     void Button18Click();  // Extract Matches
 
-    // Intake of one datagram, as the listener hands it over with the port
-    // it came from. ADIF text and WSJT-X's "Logged ADIF" message go to the
-    // record box; WSJT-X's other messages are passed over without a trace
-    // (and echoed unchanged); anything else is reported at most once a
-    // minute.
+    // Intake of one datagram on the window's thread, as the listener hands
+    // it over with the port it came from: it is written to the reception log
+    // and the pending store here, then processed as Received.
     void IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPort = 0);
     void BindListener();
+
+    // ---- Received contacts: kept until they are in the database ----
+    //
+    // Every received datagram is a receipt in the pending store until its
+    // contact is finished: its row is committed, or the pipeline decided not
+    // to write it (a bad record, a duplicate, no contest). Receipts are
+    // processed one at a time in arrival order. A contact whose database
+    // work fails (locked, read only, full, missing, not a database, another
+    // contest's file) stays first in line and is tried again by Timer5;
+    // contacts that arrive meanwhile wait behind it, and the status line
+    // says so until all are written.
+
+    // Receipts already in the store and the reception log (logError tells
+    // why a log line is missing), on the window's thread. ADIF text and
+    // WSJT-X's "Logged ADIF" message are contacts; WSJT-X's other messages
+    // are passed over without a trace (and echoed unchanged); anything else
+    // is reported at most once a minute.
+    void Received(std::vector<Receipt> receipts, const std::string& logError);
+    void Timer4Timer();  // processes the next receipt in line
+    void Timer5Timer();  // tries again what waits: contacts, the database, the port
+    std::size_t Waiting() const { return queue_.size(); }
+    // What stands in the way of logging, one line each, as the status line
+    // shows it in red: contacts not yet in the database and why, a contest
+    // database that cannot be used, receipts not on disk, datagrams lost.
+    const std::string& Warnings() const { return warnings_; }
+
+    PendingStore Pending;    // the journal in the contest folder
+    ReceiptWriter Receipts;  // the shell's receiver thread pushes datagrams into it
+    // Runs a task on the window's thread soon; set by a shell whose receiver
+    // thread hands datagrams to Receipts.
+    std::function<void(std::function<void()>)> Post;
 
     // Where every contact enters the pipeline: a record received over the
     // network, or one recovered from WSJT-X's own log file. It is marked
     // writable (and recovered or not) and goes into the record box, whose
-    // change runs the pipeline; a recovered record runs it also when the
-    // box holds its text already.
-    void TakeRecord(std::string_view text, bool recovered);
+    // change runs the pipeline; a recovered record, or a received one taken
+    // again (its first run failed, or it waited), runs it also when the box
+    // holds its text already.
+    void TakeRecord(std::string_view text, bool recovered, bool again = false);
 
     // ---- Recovery of contacts from WSJT-X's own log ----
     // The panel shows the file, the range and what the file holds that the
@@ -229,6 +265,9 @@ public:
     Control Label24{*this, "Label24", Control::Kind::Plain, false};
     Control Label25{*this, "Label25", Control::Kind::Plain, false};
 
+    Timer Timer4{*this, "Timer4", 0, false};
+    Timer Timer5{*this, "Timer5", 1000, false};
+
 private:
     // The last contact's facts for the status line, from the current contact
     // after the pipeline: error is why it stopped, empty when it ran through.
@@ -255,6 +294,51 @@ private:
     contest::TDateTime lastStrayReport_ = -1;  // UTC; -1: none yet
     bool settingsLoaded_ = false;
     bool started_ = true;  // false while the start-up sequence runs
+
+    struct Queued {
+        Receipt receipt;
+        std::string text;    // as the record box takes it
+        bool tried = false;  // an earlier run may have stored it
+        std::string label;   // call and time, once worked out
+    };
+    // What the current run of the pipeline for a receipt came to.
+    struct Run {
+        bool active = false;
+        bool checkStored = false;  // the write looks for its row first
+        bool failed = false;       // an error ended it: reported, finished
+        std::string waitFor;       // why it must be tried again, in a few words
+        std::string waitMessage;   // the same, naming the file
+    };
+    void RunPipeline();
+    // For a received contact: true when the error is one the contact waits
+    // out (the database or a file it needs refused), noted for its retry.
+    bool waitsOut(const std::exception& error);
+    void openContestAndPending();
+    void traceOpened() const;
+    void runNext();
+    void finishFront();
+    void waitFor(const std::string& cause, const std::string& message);
+    void openPendingStore();
+    void openDatabaseAgain();
+    void tryListening();
+    void showWarnings();
+    void sendEcho(std::string_view bytes);
+    std::deque<Queued> queue_;
+    std::unordered_map<std::string, int> queuedTexts_;
+    Run run_;
+    std::string cause_;               // why the first in line waits; empty while they flow
+    std::set<std::string> reported_;  // causes shown in a box since all were last written
+    std::size_t waited_ = 0;          // most contacts waiting since all were last done
+    std::size_t waitedWritten_ = 0;   // of those, written
+    bool lastRunFinished_ = false;    // the record box's text was fully processed
+    std::string dbProblem_;           // why the contest database cannot be used; empty when it can
+    contest::TContestInfo contest_;   // the contest being logged
+    std::uint16_t heldPort_ = 0;      // the port listened on; 0 for none
+    std::string listenProblem_;       // reported once; the status line shows it
+    int retryTicks_ = 0;
+    std::uint64_t drops_ = 0;
+    std::string warnings_;      // see Warnings()
+    std::string warningShown_;  // the warnings last printed
 
     void trace(const std::string& text) const {
         if (Trace) Trace(text);

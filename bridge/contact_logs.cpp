@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "adif_parser.h"
 #include "date_time.h"
 #include "log_row.h"
 
@@ -25,6 +26,19 @@ std::string CalcLogLine(const TQsoRecord& q) {
            q.Band + "," + q.Mode + "," + q.WLctr + "," + q.rptSent + " " + q.nmbSent + "," +
            q.rptRcvd + " " + q.nmbRcvd + "," + q.Heading + "," + distance + "," + q.Points +
            (q.Recovered ? ",recovered" : "");
+}
+
+std::string ContactLabel(std::string_view record) {
+    TQsoRecord qso;
+    TStationState station;
+    try {
+        ParseAdifRecord(record, qso, station, 0);
+    } catch (const std::exception&) {
+        return "?";
+    }
+    const std::string time = contest::FormatIsoDateTime(qso.zDTime);  // yyyy-mm-dd hh:nn:ss
+    return (qso.callSign.empty() ? "?" : qso.callSign) + " " + time.substr(11, 2) +
+           time.substr(14, 2);
 }
 
 }  // namespace tarvex

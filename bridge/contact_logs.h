@@ -19,4 +19,8 @@ std::string RecordBoxText(std::string_view decoded);
 // contact recovered from WSJT-X's log ends in ",recovered".
 std::string CalcLogLine(const TQsoRecord& qso);
 
+// A received record in a few words for a list: the callsign and the hour and
+// minute of the contact time ("VK3ABC 0412"); "?" for what it cannot read.
+std::string ContactLabel(std::string_view record);
+
 }  // namespace tarvex

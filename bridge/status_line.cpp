@@ -55,11 +55,31 @@ StatusText BuildStatusLine(const StatusFacts& facts) {
         status.text += "\n" + ContactLine(*facts.lastContact);
         if (facts.lastContact->outcome == ContactFacts::Outcome::NotLogged) status.warning = true;
     }
-    if (facts.waiting > 0)
+    if (facts.waiting > 0 && !facts.waitingCause.empty()) {
+        status.text += "\n" + WaitingLine(facts);
+        status.warning = true;
+    } else if (facts.waiting > 0) {
         status.text += "\n" + std::to_string(facts.waiting) +
                        (facts.waiting == 1 ? " contact" : " contacts") +
                        " waiting for the database";
+    }
+    for (const std::string& alert : facts.alerts) {
+        status.text += "\n" + alert;
+        status.warning = true;
+    }
     return status;
+}
+
+std::string WaitingLine(const StatusFacts& facts) {
+    std::string line = std::to_string(facts.waiting) +
+                       (facts.waiting == 1 ? " contact" : " contacts") +
+                       " not yet in the database (" + facts.waitingCause + ")";
+    for (std::size_t i = 0; i < facts.waitingContacts.size(); ++i)
+        line += (i == 0 ? ": " : ", ") + facts.waitingContacts[i];
+    if (facts.waitingContacts.size() < static_cast<std::size_t>(facts.waiting) &&
+        !facts.waitingContacts.empty())
+        line += ", ...";
+    return line;
 }
 
 }  // namespace tarvex

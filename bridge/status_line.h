@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvex {
 
@@ -36,6 +37,11 @@ struct StatusFacts {
     ListeningFacts listener;
     std::optional<ContactFacts> lastContact;  // none before the first contact
     int waiting = 0;                          // contacts waiting for the database
+    // Why they wait, when a fault of the database or the disk holds them,
+    // and the first of them in a few words ("VK3ABC 0412").
+    std::string waitingCause;
+    std::vector<std::string> waitingContacts;
+    std::vector<std::string> alerts;  // other things in the way of logging, a line each
 };
 
 struct StatusText {
@@ -46,8 +52,13 @@ struct StatusText {
 // "Listening on 127.0.0.1 and ::1 port 2333" or "Not listening on port 2333:
 // <reason>"; then the last contact, e.g. "14:48 VK5LGT 40 m FT8: logged, 1
 // point, #18", "14:49 VK3ABC 20 m FT8: re-work of 14:33, 0 points, #19",
-// "14:50 VK9ZZ: not logged: <reason>"; then "2 contacts waiting for the
-// database" when any are.
+// "14:50 VK9ZZ: not logged: <reason>"; then, when contacts wait, "2
+// contacts waiting for the database", or with a fault in the way the
+// waiting line below; then each alert. A fault or an alert is a warning.
 StatusText BuildStatusLine(const StatusFacts& facts);
+
+// "3 contacts not yet in the database (database is locked): VK3ABC 0412,
+// VK4DEF 0415, ..." ("..." when more wait than are named).
+std::string WaitingLine(const StatusFacts& facts);
 
 }  // namespace tarvex

@@ -10,13 +10,18 @@ namespace tarvex {
 class UdpPorts {
 public:
     virtual ~UdpPorts() = default;
-    // Rebinds the listener to the loopback addresses at the port; throws the
-    // network error when the port cannot be bound.
+    // Listens on the loopback addresses at the port, alone: a port that
+    // another program (a second bridge among them) holds is not shared but
+    // refused. Throws the reason when the port cannot be bound; the listener
+    // then stays where it was. The port already listened on is kept as it is.
     virtual void BindListener(std::uint16_t port) = 0;
     // Closes the second endpoint and sets its port for a later opening.
     virtual void MoveSecondEndpoint(std::uint16_t port) = 0;
     // Sends the bytes as one datagram to 127.0.0.1 at the port.
     virtual void SendEcho(std::uint16_t port, std::string_view bytes) = 0;
+    // Datagrams the system dropped because the receive buffer was full,
+    // counted since the program started.
+    virtual std::uint64_t DroppedDatagrams() const { return 0; }
 };
 
 }  // namespace tarvex

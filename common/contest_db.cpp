@@ -92,6 +92,12 @@ std::string JoinSequenceValues(SqliteStatement& rows) {
     return joined;
 }
 
+// Runs a statement that returns no rows on the open connection.
+void Run(ContestConnection& conn, std::string_view sql) {
+    SqliteStatement statement = conn.Prepare(sql);
+    statement.Step();
+}
+
 // One line for the last row of the contest table, trimmed; empty without rows.
 std::string ContestRowToText(SqliteStatement& rows) {
     std::string line;
@@ -180,20 +186,68 @@ int EntryCountNumber(std::string_view countText) {
     return countText.empty() ? 0 : StrToInt(countText);
 }
 
-TContestInfo ReadContestRow(DbAccess access) {
-    BeginOperation(access);
-    std::string line;
-    {
-        SqliteStatement rows = access.conn.Prepare(kReadContestRowSql);
-        line = ContestRowToText(rows);
-    }
-    access.conn.Disconnect();
+namespace {
+
+// The contest row read on the open connection.
+TContestInfo ContestRowOf(ContestConnection& conn) {
+    SqliteStatement rows = conn.Prepare(kReadContestRowSql);
+    const std::string line = ContestRowToText(rows);
     // A value holding "," shifts the fields after it: the line is read back
     // by field position.
     return TContestInfo{ExtractField(line, ',', 1), ExtractField(line, ',', 2),
                         ExtractField(line, ',', 3), ExtractField(line, ',', 4),
                         ExtractField(line, ',', 5), ExtractField(line, ',', 6),
                         ExtractField(line, ',', 7)};
+}
+
+}  // namespace
+
+TContestInfo ReadContestRow(DbAccess access) {
+    BeginOperation(access);
+    const TContestInfo info = ContestRowOf(access.conn);
+    access.conn.Disconnect();
+    return info;
+}
+
+bool SameContest(const TContestInfo& a, const TContestInfo& b) {
+    return a.Contest == b.Contest && a.Date == b.Date && a.CallSign == b.CallSign;
+}
+
+std::string ContestText(const TContestInfo& info) {
+    return "\"" + info.Contest + "\" of " + info.CallSign + ", " + info.Date;
+}
+
+void CheckContestDatabase(DbAccess access) {
+    const std::string file = "The contest database \"" + access.conn.Database().string() + "\" ";
+    WaitForDbSlot(access.platform, access.slotOpen);
+    access.conn.Disconnect();  // a fresh open sees the file as it is now
+    std::string step = "cannot be opened";
+    try {
+        access.conn.Connect();
+        step = "cannot be read";
+        bool contest = false, log = false;
+        {
+            SqliteStatement tables =
+                access.conn.Prepare("select name from sqlite_master where type = 'table'");
+            while (tables.Step()) {
+                const std::string name = LowerCase(tables.ColumnText(0));
+                contest = contest || name == "contest";
+                log = log || name == "contlog";
+            }
+        }
+        if (!contest || !log)
+            throw DatabaseError(file + "is not a contest database: it has no table " +
+                                (contest ? "contLog" : "Contest"));
+        step = "cannot be written";
+        Run(access.conn, "begin immediate");
+        Run(access.conn, "insert into contLog (sql_A) values (NULL)");
+        Run(access.conn, "rollback");
+    } catch (const DatabaseError& e) {
+        access.conn.Disconnect();  // a transaction left open is rolled back
+        if (StartsWith(e.what(), file)) throw;
+        throw DatabaseError(file + step + ": " + e.what());
+    }
+    access.conn.Disconnect();
 }
 
 TContestInfo ContestInfoFromSetup(std::string_view contestName, std::string_view startDate,
@@ -289,6 +343,39 @@ std::string QuoteSqlLiteral(std::string_view value) {
         quoted += c;
     }
     return quoted + "'";
+}
+
+bool InsertLogRow(DbAccess access, std::string_view statementText, const TextBindings& bindings,
+                  const TContestInfo& expected, const ContactKey* unlessStored) {
+    BeginOperation(access);
+    bool inserted = false;
+    try {
+        Run(access.conn, "begin immediate");
+        const TContestInfo found = ContestRowOf(access.conn);
+        if (!SameContest(found, expected))
+            throw WrongContestError("The contest database \"" + access.conn.Database().string() +
+                                    "\" now holds the contest " + ContestText(found) + ", not " +
+                                    ContestText(expected));
+        bool stored = false;
+        if (unlessStored) {
+            SqliteStatement rows = access.conn.Prepare(kHistorySql);
+            rows.BindText(":call", unlessStored->callSign);
+            for (const LogRow& row : ReadLogRows(rows))
+                stored = stored || SameContact(row, *unlessStored);
+        }
+        if (!stored) {
+            SqliteStatement statement = access.conn.Prepare(statementText);
+            for (const auto& [name, value] : bindings) statement.BindText(name, value);
+            statement.Step();
+            inserted = true;
+        }
+        Run(access.conn, inserted ? "commit" : "rollback");
+    } catch (...) {
+        access.conn.Disconnect();  // rolls back what the transaction had done
+        throw;
+    }
+    access.conn.Disconnect();
+    return inserted;
 }
 
 void ExecuteInsert(DbAccess access, std::string_view statementText, const TextBindings& bindings) {

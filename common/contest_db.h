@@ -135,6 +135,27 @@ int EntryCountNumber(std::string_view countText);
 // The last row of table Contest; all empty when it has none.
 TContestInfo ReadContestRow(DbAccess access);
 
+// Whether two contest rows name the same contest: the same name, start date
+// and callsign. A file replaced by another contest's file differs in them;
+// an edit of the category or mode does not.
+bool SameContest(const TContestInfo& a, const TContestInfo& b);
+
+// The contest row as one line of text for messages: "name" of CALL, date.
+std::string ContestText(const TContestInfo& info);
+
+// Makes sure, in one pass of the pattern, that the connection's file is a
+// contest database that can be logged into: it opens and reads as an SQLite
+// database, holds the tables Contest and contLog, and takes a write (a row
+// inserted into contLog inside a transaction that is rolled back). Throws
+// DatabaseError whose text names the file and the fault.
+void CheckContestDatabase(DbAccess access);
+
+// The file holds another contest than the one being logged.
+class WrongContestError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // ---- The log ----
 
 // The values of the contact being processed that a stored row must equal to
@@ -182,5 +203,13 @@ std::string QuoteSqlLiteral(std::string_view value);
 // (":name" or "name").
 using TextBindings = std::vector<std::pair<std::string, std::string>>;
 void ExecuteInsert(DbAccess access, std::string_view statementText, const TextBindings& bindings);
+
+// Runs one contLog insert as ExecuteInsert does, inside a transaction that
+// first reads the contest row: when it is not the expected contest, nothing
+// is written and WrongContestError names both. With unlessStored, a stored
+// row that is that contact (SameContact) also stops the insert, and false is
+// returned. A failure rolls back and leaves the connection closed.
+bool InsertLogRow(DbAccess access, std::string_view statementText, const TextBindings& bindings,
+                  const TContestInfo& expected, const ContactKey* unlessStored = nullptr);
 
 }  // namespace contest

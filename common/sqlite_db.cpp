@@ -12,7 +12,7 @@ namespace contest {
 
 void CheckSqlite(sqlite3* db, int rc) {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
-    throw std::runtime_error(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    throw DatabaseError(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
 // ---- SqliteDb ----
@@ -37,7 +37,7 @@ SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
 
 void SqliteDb::Open(const std::filesystem::path& file, OpenMode mode, int busyTimeoutMs) {
     Close();
-    if (file.empty()) throw std::runtime_error("No database file is set");
+    if (file.empty()) throw DatabaseError("No database file is set");
     int flags = SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
@@ -47,7 +47,7 @@ void SqliteDb::Open(const std::filesystem::path& file, OpenMode mode, int busyTi
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
-        throw std::runtime_error(message + ": " + name);
+        throw DatabaseError(message + ": " + name);
     }
     db_ = db;
     CheckSqlite(db_, sqlite3_busy_timeout(db_, busyTimeoutMs));
@@ -59,14 +59,14 @@ void SqliteDb::Close() {
 }
 
 void SqliteDb::Execute(std::string_view sql) {
-    if (!db_) throw std::runtime_error("The database is not open");
+    if (!db_) throw DatabaseError("The database is not open");
     CheckSqlite(db_, sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, nullptr));
 }
 
 // ---- SqliteStatement ----
 
 SqliteStatement::SqliteStatement(SqliteDb& db, std::string_view sql) : db_(db.Handle()) {
-    if (!db_) throw std::runtime_error("The database is not open");
+    if (!db_) throw DatabaseError("The database is not open");
     const char* tail = nullptr;
     CheckSqlite(db_,
                 sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, &tail));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,16 @@ namespace contest {
 // it fails with "database is locked".
 inline constexpr int kBusyTimeoutMs = 5000;
 
-// Throws std::runtime_error with SQLite's message for the connection when rc
-// is neither SQLITE_OK, SQLITE_ROW nor SQLITE_DONE.
+// A failure of the database engine or of the file under it (locked, read
+// only, full, missing, not a database). Its text is SQLite's message; a
+// failure to open also names the file.
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws DatabaseError with SQLite's message for the connection when rc is
+// neither SQLITE_OK, SQLITE_ROW nor SQLITE_DONE.
 void CheckSqlite(sqlite3* db, int rc);
 
 enum class OpenMode {

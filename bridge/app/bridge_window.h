@@ -34,6 +34,7 @@ class BridgeProgram {
 public:
     // parameters: the command line without the program's name.
     BridgeProgram(const std::vector<std::string>& parameters, bool headless);
+    ~BridgeProgram();
     void Show() { window_.shell().Show(); }
 
 private:

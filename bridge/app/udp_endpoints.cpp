@@ -1,58 +1,68 @@
 #include "udp_endpoints.h"
 
 #include <QNetworkDatagram>
-#include <QVariant>
+#include <cerrno>
 #include <stdexcept>
 
 namespace tarvex::shell {
 
-namespace {
-constexpr int kReceiveBuffer = 4 * 1024 * 1024;  // room for a burst while the thread is woken
+void Receiver::listen(Listening& l, ListenSocket socket) {
+    l.notifier.reset();
+    if (l.socket.IsOpen()) dropsBefore_ += l.socket.Drops();
+    l.socket = std::move(socket);
+    if (!l.socket.IsOpen()) return;
+    l.notifier = std::make_unique<QSocketNotifier>(l.socket.Descriptor(), QSocketNotifier::Read);
+    connect(l.notifier.get(), &QSocketNotifier::activated, this, [this] { drain(); });
 }
 
-QString Receiver::bindOne(QUdpSocket*& socket, const QHostAddress& address, quint16 port,
-                          bool drop) {
-    delete socket;
-    socket = new QUdpSocket(this);
-    if (!socket->bind(address, port,
-                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-        const QString error = socket->errorString();
-        const bool unavailable = socket->error() == QAbstractSocket::SocketAddressNotAvailableError;
-        delete socket;
-        socket = nullptr;
-        // A machine without IPv6 has no ::1; that is no fault of the bridge.
-        if (address == QHostAddress::LocalHostIPv6 && unavailable) return {};
-        return QString("Cannot listen on %1 port %2: %3")
-            .arg(address.toString())
-            .arg(port)
-            .arg(error);
-    }
-    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-                            QVariant(kReceiveBuffer));
-    QUdpSocket* s = socket;
-    connect(s, &QUdpSocket::readyRead, this, [this, s, drop] { drain(s, drop); });
-    return {};
-}
-
-void Receiver::drain(QUdpSocket* socket, bool drop) {
-    while (socket->hasPendingDatagrams()) {
-        const QNetworkDatagram d = socket->receiveDatagram();
-        if (!drop) emit datagram(d.data(), static_cast<quint16>(d.senderPort()));
-    }
+void Receiver::drain() {
+    std::vector<ListenSocket::Read> read;
+    v4_.socket.ReadWaiting(read);
+    v6_.socket.ReadWaiting(read);
+    current_ = std::uint64_t{v4_.socket.Drops()} + v6_.socket.Drops();
+    if (!read.empty()) sink_(std::move(read));
 }
 
 QString Receiver::bindListener(quint16 port) {
-    QString error = bindOne(v4_, QHostAddress::LocalHost, port, false);
-    if (!error.isEmpty()) {
-        delete v6_;
-        v6_ = nullptr;
-        return error;
+    if (port == port_ && v4_.socket.IsOpen()) return {};  // held already
+    // The new sockets first: when they cannot be had, the old ones stay.
+    ListenSocket v4, v6;
+    try {
+        v4 = ListenSocket(false, port);
+    } catch (const BindError& e) {
+        return QString::fromStdString(e.what());
     }
-    return bindOne(v6_, QHostAddress::LocalHostIPv6, port, false);
+    try {
+        v6 = ListenSocket(true, port);
+    } catch (const BindError& e) {
+        // A machine without IPv6 has no ::1; that is no fault of the bridge.
+        if (e.code() != EADDRNOTAVAIL && e.code() != EAFNOSUPPORT)
+            return QString("::1: %1").arg(e.what());
+    }
+    drain();  // what the old sockets hold still counts
+    listen(v4_, std::move(v4));
+    listen(v6_, std::move(v6));
+    port_ = port;
+    current_ = 0;
+    return {};
 }
 
 QString Receiver::bindSecond(quint16 port) {
-    return bindOne(second_, QHostAddress::LocalHost, port, true);
+    delete second_;
+    second_ = new QUdpSocket(this);
+    if (!second_->bind(QHostAddress::LocalHost, port,
+                       QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        const QString error = second_->errorString();
+        delete second_;
+        second_ = nullptr;
+        return QString("Cannot listen on 127.0.0.1 port %1: %2").arg(port).arg(error);
+    }
+    // No reader: whatever arrives is read and dropped.
+    QUdpSocket* s = second_;
+    connect(s, &QUdpSocket::readyRead, this, [s] {
+        while (s->hasPendingDatagrams()) s->receiveDatagram();
+    });
+    return {};
 }
 
 void Receiver::closeSecond() {
@@ -60,15 +70,17 @@ void Receiver::closeSecond() {
     second_ = nullptr;
 }
 
-UdpEndpoints::UdpEndpoints(std::function<void(const QByteArray&, quint16)> onDatagram)
-    : receiver_(new Receiver) {
+UdpEndpoints::UdpEndpoints(Receiver::Sink sink) : receiver_(new Receiver(std::move(sink))) {
     receiver_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, receiver_, &QObject::deleteLater);
-    connect(receiver_, &Receiver::datagram, this, std::move(onDatagram), Qt::QueuedConnection);
     thread_.start();
 }
 
 UdpEndpoints::~UdpEndpoints() {
+    Stop();
+}
+
+void UdpEndpoints::Stop() {
     thread_.quit();
     thread_.wait();
 }

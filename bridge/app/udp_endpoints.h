@@ -1,16 +1,22 @@
 // The bridge's sockets. A receiver thread does nothing but drain the
-// listening sockets (127.0.0.1 and ::1) into the main thread's event queue,
-// so no datagram is lost while the main thread runs a pipeline; datagrams
-// reach the window logic one at a time, in arrival order.
-// Works with: tarvex::UdpPorts (the logic's view of these endpoints).
+// listening sockets (127.0.0.1 and ::1) and hand what it read, in arrival
+// order, to a sink that never waits for the disk (the form's receipt
+// writer), so no datagram waits in the socket while a contact is processed.
+// Works with: tarvex::UdpPorts (the logic's view of these endpoints) and
+// ListenSocket (one listening socket).
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QUdpSocket>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "listen_socket.h"
 #include "udp_ports.h"
 
 namespace tarvex::shell {
@@ -19,33 +25,44 @@ namespace tarvex::shell {
 class Receiver : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    using Sink = std::function<void(std::vector<ListenSocket::Read>)>;
+    explicit Receiver(Sink sink) : sink_(std::move(sink)) {}
+    std::uint64_t drops() const { return dropsBefore_ + current_.load(); }
 public slots:
     QString bindListener(quint16 port);
     QString bindSecond(quint16 port);
     void closeSecond();
-signals:
-    void datagram(const QByteArray& bytes, quint16 senderPort);
 
 private:
-    QString bindOne(QUdpSocket*& socket, const QHostAddress& address, quint16 port, bool drop);
-    void drain(QUdpSocket* socket, bool drop);
+    struct Listening {
+        ListenSocket socket;
+        std::unique_ptr<QSocketNotifier> notifier;
+    };
+    void drain();
+    void listen(Listening& l, ListenSocket socket);
 
-    QUdpSocket* v4_ = nullptr;
-    QUdpSocket* v6_ = nullptr;
+    Sink sink_;
+    quint16 port_ = 0;
+    Listening v4_, v6_;
     QUdpSocket* second_ = nullptr;
+    std::uint64_t dropsBefore_ = 0;  // of sockets closed since
+    std::atomic<std::uint64_t> current_{0};
 };
 
 class UdpEndpoints : public QObject, public UdpPorts {
     Q_OBJECT
 public:
-    explicit UdpEndpoints(std::function<void(const QByteArray&, quint16)> onDatagram);
+    // sink gets the datagrams on the receiver thread.
+    explicit UdpEndpoints(Receiver::Sink sink);
     ~UdpEndpoints() override;
 
     void BindListener(std::uint16_t port) override;
     void MoveSecondEndpoint(std::uint16_t port) override;
     void SendEcho(std::uint16_t port, std::string_view bytes) override;
+    std::uint64_t DroppedDatagrams() const override { return receiver_->drops(); }
     void OpenSecondEndpoint(std::uint16_t port);
+    // Ends the receiver thread: nothing more reaches the sink.
+    void Stop();
 
 private:
     QThread thread_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "band_plan.h"
@@ -293,18 +294,57 @@ TEST_F(BridgeForm, ClockAndSlotFollowThePlatformClock) {
     EXPECT_FALSE(form.DbSlotOpen);
 }
 
+// A port that cannot be used leaves the listener where it was: the label
+// and the box keep naming the port held, and that is the one saved.
 TEST_F(BridgeForm, PortBoxRebindsOrReportsAndKeepsTheListener) {
     form.Edit3.set("3000");
     EXPECT_EQ(udp.bound.back(), 3000);
     EXPECT_EQ(form.Label4.caption(), "Listens UDP port 3000");
     EXPECT_TRUE(udp.secondMoves.empty());  // echo is off
-    for (const char* bad : {"abc", "99999", "0"}) {
+    for (const char* bad : {"abc", "99999", "0", "3001"}) {
         errors.clear();
+        udp.failBind = std::string(bad) == "3001";  // taken by another program
         form.Edit3.set(bad);
-        EXPECT_EQ(errors.size(), 1u) << bad;
+        ASSERT_EQ(errors.size(), 1u) << bad;
+        EXPECT_TRUE(contest::EndsWith(errors[0], "Still listening on port 3000.")) << errors[0];
+        EXPECT_EQ(form.Edit3.text(), "3000") << bad;
+        EXPECT_EQ(form.Label4.caption(), "Listens UDP port 3000") << bad;
     }
     EXPECT_EQ(udp.bound.back(), 3000);
-    EXPECT_EQ(form.Label4.caption(), "Listens UDP port 3000");
+    EXPECT_EQ(form.Warnings(), "");
+    form.FormClose();
+    EXPECT_TRUE(contest::Contains(File("Tarvex.ini"), "UDP_In=3000"));
+}
+
+// A port taken at start-up: the bridge says it listens nowhere, reports it
+// once, and takes the port when it comes free.
+TEST(BridgeStart, PortTakenAtStartUpIsTriedAgainUntilItIsFree) {
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::MakeContest(dir.path() / "Pellix.db3", "Winter Sprint");
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    udp.failBind = true;
+    TForm1 form{platform, udp};
+    std::vector<std::string> errors;
+    form.setErrorSink([&](const std::string& e) { errors.push_back(e); });
+    form.FormCreate({});
+    form.FormActivate();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0],
+              "Not listening on port 2333: Address already in use. The bridge tries again every "
+              "few seconds.");
+    EXPECT_EQ(form.Label4.caption(), "Not listening");
+    EXPECT_EQ(form.Warnings(), "Not listening on port 2333: Address already in use");
+    EXPECT_TRUE(form.ContestOpen);  // the rest of the start-up ran
+    for (int i = 0; i < 6; ++i) form.Timer5Timer();
+    EXPECT_EQ(errors.size(), 1u);  // the tries do not report again
+    udp.failBind = false;
+    for (int i = 0; i < 3; ++i) form.Timer5Timer();
+    EXPECT_EQ(udp.bound, (std::vector<std::uint16_t>{2333}));
+    EXPECT_EQ(form.Label4.caption(), "Listens UDP port 2333");
+    EXPECT_EQ(form.Warnings(), "");
+    EXPECT_FALSE(form.Timer5.enabled());
 }
 
 TEST_F(BridgeForm, EchoSwitchMovesTheSecondEndpoint) {
@@ -465,13 +505,12 @@ TEST_F(BridgeForm, StatusLineTellsWhatBecameOfTheLastContact) {
         EXPECT_EQ(form.StatusLine.caption(), listening + "\n" + step.line) << step.datagram;
     }
 
-    // A port that cannot be bound is told in red, and the next one that can.
+    // A port that cannot be bound leaves the bridge where it listens, and
+    // the line says so; the next one that can be bound is told.
     udp.failBind = true;
     form.Edit3.set("3000");
-    EXPECT_TRUE(contest::StartsWith(form.StatusLine.caption(),
-                                    "Not listening on port 3000: Address already in use\n"))
+    EXPECT_TRUE(contest::StartsWith(form.StatusLine.caption(), listening + "\n"))
         << form.StatusLine.caption();
-    EXPECT_TRUE(form.StatusLine.warning());
     udp.failBind = false;
     form.Edit3.set("3001");
     EXPECT_TRUE(contest::StartsWith(form.StatusLine.caption(),
@@ -484,9 +523,186 @@ TEST_F(BridgeForm, DatabaseFaultsAreReportedAndTheNextDatagramGoesOn) {
     form.IdUDPServer1UDPRead(kRecord);
     ASSERT_FALSE(errors.empty());
     EXPECT_TRUE(contest::Contains(errors.back(), "not a database")) << errors.back();
-    EXPECT_TRUE(contest::EndsWith(errors.back(), "; not logged")) << errors.back();
+    EXPECT_TRUE(contest::Contains(errors.back(), "The contact waits")) << errors.back();
     form.IdUDPServer1UDPRead(kRecord + " ");
     EXPECT_EQ(contest::SplitLines(File("udp_log.txt")).size(), 2u);
+    EXPECT_EQ(form.Waiting(), 2u);            // behind the first, not lost
+    EXPECT_TRUE(form.Memo3.lines().empty());  // waiting is not "not logged"
+}
+
+std::vector<std::string> CallsOf(const std::filesystem::path& db) {
+    std::vector<std::string> calls;
+    for (const auto& row : Rows(db)) calls.push_back(row.at("sql_callSign"));
+    return calls;
+}
+
+std::string RecordOf(const std::string& call, const std::string& time) {
+    return "<call:" + std::to_string(call.size()) + ">" + call +
+           " <gridsquare:6>QF22LC <mode:3>FT8 <qso_date:8>20240427 <time_on:6>" + time +
+           " <freq:9>14.075234 <station_callsign:5>VK2XY <my_gridsquare:6>QF56OD <eor>";
+}
+
+// Contacts that meet a locked database wait, in order, visibly, with one
+// box for the cause; the timer writes them once the lock is gone, each
+// once, and says so once. The points are counted once, not per try.
+TEST_F(BridgeForm, LockedDatabaseMakesContactsWaitAndTheTimerWritesThem) {
+    form.RadioGroup1.select(2);  // JM: a rule check reads the log first
+    std::vector<std::string> infos;
+    form.setInfoSink([&](const std::string& t) { infos.push_back(t); });
+    {
+        contest::SqliteDb holder(dir.path() / "Pellix.db3");
+        holder.Execute("begin exclusive");
+        form.IdUDPServer1UDPRead(RecordOf("VK3ABC", "041200"));
+        form.IdUDPServer1UDPRead(RecordOf("VK4DEF", "041500"));
+        form.IdUDPServer1UDPRead(RecordOf("VK4DEF", "041500"));  // the same again: already waiting
+        form.Timer5Timer();                                      // still locked
+        form.IdUDPServer1UDPRead(RecordOf("ZL1XYZ", "042000"));
+        EXPECT_EQ(form.Waiting(), 3u);
+        EXPECT_EQ(form.Warnings(),
+                  "3 contacts not yet in the database (database is locked): VK3ABC 0412, VK4DEF "
+                  "0415, ZL1XYZ 0420");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], "The contest database \"" + dir.str() +
+                                 "Pellix.db3\" cannot be written: database is locked. The contact "
+                                 "waits, with those received after it, and is written as soon as "
+                                 "the database can be written.");
+        EXPECT_FALSE(form.Timer4.enabled());
+        EXPECT_TRUE(form.Timer5.enabled());
+        holder.Execute("rollback");
+    }
+    form.Timer5Timer();
+    while (form.Timer4.enabled()) form.Timer4Timer();
+    EXPECT_EQ(CallsOf(dir.path() / "Pellix.db3"),
+              (std::vector<std::string>{"VK3ABC", "VK4DEF", "ZL1XYZ"}));
+    EXPECT_EQ(form.Waiting(), 0u);
+    EXPECT_EQ(form.Warnings(), "");
+    EXPECT_EQ(infos, (std::vector<std::string>{
+                         "All contacts that waited for the database are done: 3 written."}));
+    EXPECT_EQ(form.Edit4.text(), "3");  // one point each, counted once
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(contest::SplitLines(File("udp_log.txt")).size(), 4u);  // every copy received
+    EXPECT_EQ(contest::SplitLines(File("calc_log.txt")).size(), 3u);
+    EXPECT_EQ(form.Pending.Unfinished(), 0u);
+
+    // Sent again once it is stored: skipped. A record that failed is not
+    // stored, so a copy of it is processed again.
+    form.IdUDPServer1UDPRead(RecordOf("ZL1XYZ", "042000"));
+    const std::string bad = "<call:5>VK3AB <time_on:6>010203 <freq:6>14.074";
+    form.IdUDPServer1UDPRead(bad);
+    form.IdUDPServer1UDPRead(bad);
+    EXPECT_EQ(errors.size(), 3u);
+    EXPECT_EQ(Rows(dir.path() / "Pellix.db3").size(), 3u);
+}
+
+// After a crash the journal may hold a contact whose row was committed
+// just before: at the next start it is found stored and not written again,
+// while the one after it is written.
+TEST(BridgeStart, ContactsLeftInTheJournalAreWrittenOnceAtStartUp) {
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::MakeContest(dir.path() / "Pellix.db3", "Winter Sprint");
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    {
+        TForm1 first{platform, udp};
+        first.FormCreate({});
+        first.FormActivate();
+        first.IdUDPServer1UDPRead(RecordOf("VK3ABC", "041200"));
+        first.FormClose();
+    }
+    {
+        PendingStore crashed;  // as the crash left it: committed, not yet finished
+        crashed.Open(dir.path() / "Tarvex.pending");
+        crashed.Take({RecordOf("VK3ABC", "041200"), RecordOf("VK4DEF", "041500")}, 0);
+    }
+    TForm1 form{platform, udp};
+    std::vector<std::string> errors;
+    form.setErrorSink([&](const std::string& e) { errors.push_back(e); });
+    form.FormCreate({});
+    form.FormActivate();
+    EXPECT_EQ(form.Waiting(), 2u);
+    EXPECT_TRUE(form.Timer4.enabled());
+    while (form.Timer4.enabled()) form.Timer4Timer();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(CallsOf(dir.path() / "Pellix.db3"), (std::vector<std::string>{"VK3ABC", "VK4DEF"}));
+    EXPECT_EQ(form.Waiting(), 0u);
+}
+
+// A contest database that cannot be used at start-up is named with its
+// fault; the bridge still listens, keeps what it receives, and writes it
+// once the file is put right.
+TEST(BridgeStart, UnusableDatabaseAtStartUpKeepsContactsUntilItIsRight) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> spoil;
+        std::string message;  // after the file's name
+        std::string cause;    // in the warning
+    } cases[] = {
+        {"not a database",
+         [](const auto& db) { std::ofstream(db, std::ios::trunc) << std::string(4096, 'x'); },
+         "\" cannot be read: file is not a database", "file is not a database"},
+        {"no contest tables", [](const auto& db) { std::ofstream(db, std::ios::trunc); },
+         "\" is not a contest database: it has no table Contest", "it has no table Contest"},
+        {"no log table",
+         [](const auto& db) { contest::SqliteDb(db).Execute("drop table contLog"); },
+         "\" is not a contest database: it has no table contLog", "it has no table contLog"},
+    };
+    for (const auto& c : cases) {
+        testing_support::TempDir dir;
+        testing_support::CurrentDir cwd{dir.path()};
+        const auto db = dir.path() / "Pellix.db3";
+        testing_support::MakeContest(db, "Winter Sprint");
+        std::filesystem::copy_file(db, dir.path() / "good.db3");
+        c.spoil(db);
+        testing_support::FakePlatform platform;
+        testing_support::FakeUdp udp;
+        TForm1 form{platform, udp};
+        std::vector<std::string> errors;
+        form.setErrorSink([&](const std::string& e) { errors.push_back(e); });
+        form.FormCreate({});
+        form.FormActivate();
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_TRUE(contest::StartsWith(errors[0], "The contest database \"" + db.string() +
+                                                       c.message + ". Contacts received are kept"))
+            << errors[0];
+        EXPECT_EQ(udp.bound, (std::vector<std::uint16_t>{2333})) << c.name;
+        form.IdUDPServer1UDPRead(RecordOf("VK3ABC", "041200"));
+        form.IdUDPServer1UDPRead(RecordOf("VK4DEF", "041500"));
+        EXPECT_EQ(form.Warnings(),
+                  "2 contacts not yet in the database (" + c.cause + "): VK3ABC 0412, VK4DEF 0415")
+            << c.name;
+        form.Timer5Timer();
+        EXPECT_EQ(errors.size(), 1u) << c.name;  // one box for the cause
+        std::filesystem::remove(db);             // (overwriting copies fail with MinGW's library)
+        std::filesystem::copy_file(dir.path() / "good.db3", db);
+        {
+            // Put right, but locked now: a new cause, told once, then gone.
+            contest::SqliteDb holder(db);
+            holder.Execute("begin exclusive");
+            form.Timer5Timer();
+            form.Timer5Timer();
+            ASSERT_EQ(errors.size(), 2u) << c.name;
+            EXPECT_TRUE(contest::Contains(errors[1], "\" cannot be read: database is locked"))
+                << errors[1];
+            EXPECT_TRUE(contest::StartsWith(form.Warnings(),
+                                            "2 contacts not yet in the database (database is "
+                                            "locked)"))
+                << form.Warnings();
+            holder.Execute("rollback");
+        }
+        form.Timer5Timer();
+        while (form.Timer4.enabled()) form.Timer4Timer();
+        EXPECT_EQ(CallsOf(db), (std::vector<std::string>{"VK3ABC", "VK4DEF"})) << c.name;
+        EXPECT_EQ(form.Edit2.text(), "Winter Sprint") << c.name;
+        EXPECT_EQ(form.Warnings(), "") << c.name;
+    }
+}
+
+TEST_F(BridgeForm, DroppedDatagramsAreShown) {
+    udp.drops = 7;
+    form.Timer1Timer();
+    EXPECT_EQ(form.Warnings(),
+              "7 datagrams were dropped by the system before the bridge could read them");
 }
 
 TEST_F(BridgeForm, CloseSavesSettingsAndTheRejectNote) {
@@ -698,10 +914,10 @@ TEST(BridgeStart, MissingDatabaseEndsWithTheDatabaseError) {
 }
 
 // A database file without the contest tables (here an empty file, which
-// SQLite reads as an empty database) fails the start-up's first query. The
-// failure is reported once and the connection is closed: the clock timer must
-// not find it open and repeat the failing count four times a second, nor may
-// a failed "Extract Matches" leave it open for that.
+// SQLite reads as an empty database) fails the start-up's check. The failure
+// is reported once, naming the file, and the connection is closed: the clock
+// timer must not find it open and repeat the failing count four times a
+// second, nor may a failed "Extract Matches" leave it open for that.
 TEST(BridgeStart, DatabaseWithoutTablesIsReportedOnceAndClosed) {
     testing_support::TempDir dir;
     testing_support::CurrentDir cwd{dir.path()};
@@ -714,7 +930,10 @@ TEST(BridgeStart, DatabaseWithoutTablesIsReportedOnceAndClosed) {
     form.FormCreate({});
     form.guard([&] { form.FormActivate(); });
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(contest::Contains(errors[0], "no such table")) << errors[0];
+    EXPECT_TRUE(contest::Contains(errors[0], "\"" + dir.str() +
+                                                 "Pellix.db3\" is not a contest "
+                                                 "database: it has no table Contest"))
+        << errors[0];
     EXPECT_FALSE(form.ZConn.Connected());
     EXPECT_EQ(form.Shape3.colour(), Colour::White);
     for (int i = 0; i < 8; ++i) form.Timer1.fire();
@@ -744,7 +963,10 @@ TEST(BridgeStart, BadStoredPortIsReportedAndContactsAreStillWritten) {
     form.FormCreate({});
     form.guard([&] { form.FormActivate(); });
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.back(), "'abc' is not a valid integer value");
+    EXPECT_EQ(errors.back(),
+              "Not listening: 'abc' is not a valid integer value. Type a port number in the UDP "
+              "box.");
+    EXPECT_EQ(form.Label4.caption(), "Not listening");
     EXPECT_TRUE(udp.bound.empty());
     EXPECT_TRUE(form.ContestOpen);
     EXPECT_EQ(form.Edit2.text(), "Winter Sprint");

@@ -119,10 +119,13 @@ TEST_F(BridgeE2E, BurstOfTwoThousandRecordsLosesNone) {
         std::snprintf(time, sizeof time, "%02d%02d%02d", i / 3600 % 24, i / 60 % 60, i % 60);
         sender.Send(Record("VK3A" + std::to_string(i), time));
     }
+    // Every datagram is received (the reception log is written on receipt)
+    // long before the last is processed; processing takes some 30 ms each.
+    ASSERT_TRUE(WaitFor([&] { return CountLines(File("udp_log.txt")) == kCount; }))
+        << CountLines(File("udp_log.txt"));
     ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == kCount; },
-                        std::chrono::seconds(60)))
+                        std::chrono::seconds(100)))
         << CountLines(File("calc_log.txt"));
-    EXPECT_EQ(CountLines(File("udp_log.txt")), static_cast<std::size_t>(kCount));
     // Arrival order is kept.
     const auto lines = contest::SplitLines(File("calc_log.txt"));
     EXPECT_TRUE(contest::Contains(lines.front(), ",VK3A0,"));
@@ -217,10 +220,14 @@ TEST_F(BridgeE2E, MissingDatabaseEndsWithTheDatabaseError) {
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "Pellix.db3"));  // no empty database made
 }
 
-// A database that breaks under the running bridge: the error reaches the
-// user, the datagram stays in the reception log, the next one is handled.
+// A database that breaks under the running bridge: each fault reaches the
+// user, the datagrams are in the reception log, and the bridge runs on
+// (the contacts wait; the fault table in bridge_faults_e2e_test.cpp sees
+// them written once the faults are gone).
 TEST_F(BridgeE2E, DatabaseFaultsAreReportedAndTheBridgeGoesOn) {
     Start();
+    // The start-up has checked the database before it breaks.
+    ASSERT_TRUE(WaitFor([&] { return contest::Contains(File("stdout.txt"), "Contest database"); }));
     UdpSender sender(kPort);
     {
         contest::SqliteDb db(dir_.path() / "Pellix.db3");

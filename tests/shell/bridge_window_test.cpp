@@ -230,11 +230,17 @@ QByteArray StreamedMessage(quint32 type, const std::function<void(QDataStream&)>
 TEST_F(BridgeWindow, WsjtxMessagesFromTheNetworkReachTheWindow) {
     std::vector<std::string> errors;
     form.setErrorSink([&](const std::string& e) { errors.push_back(e); });
-    tarvex::shell::UdpEndpoints endpoints([&](const QByteArray& bytes, quint16 senderPort) {
-        form.guard([&] {
-            form.IdUDPServer1UDPRead(std::string_view(bytes.constData(), bytes.size()), senderPort);
+    // The receiver thread's reads, handed to the window's thread one by one.
+    tarvex::shell::UdpEndpoints endpoints(
+        [&](std::vector<tarvex::shell::ListenSocket::Read> reads) {
+            for (auto& read : reads)
+                QMetaObject::invokeMethod(
+                    &window,
+                    [&, read] {
+                        form.guard([&] { form.IdUDPServer1UDPRead(read.bytes, read.senderPort); });
+                    },
+                    Qt::QueuedConnection);
         });
-    });
     quint16 port = 0;
     for (quint16 p = 24000 + static_cast<quint16>(getpid() % 4000); port == 0; ++p) try {
             endpoints.BindListener(p);

@@ -46,6 +46,13 @@ public:
         return Wait(std::chrono::seconds(10));
     }
 
+    // Kills the program at once, as a crash or a power cut would end it.
+    void Kill() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        Wait(std::chrono::seconds(10));
+    }
+
     // Waits for the program to end by itself; kills it after the timeout.
     int Wait(std::chrono::milliseconds timeout) {
         if (pid_ <= 0) return status_;

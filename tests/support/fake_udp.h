@@ -16,8 +16,11 @@ public:
     std::vector<std::uint16_t> bound, secondMoves;
     std::vector<std::pair<std::uint16_t, std::string>> echoes;
     bool failBind = false;
+    std::uint64_t drops = 0;
 
+    // The port held already is kept, as the real endpoints keep it.
     void BindListener(std::uint16_t port) override {
+        if (!bound.empty() && bound.back() == port) return;
         if (failBind) throw std::runtime_error("Address already in use");
         bound.push_back(port);
     }
@@ -25,6 +28,7 @@ public:
     void SendEcho(std::uint16_t port, std::string_view bytes) override {
         echoes.emplace_back(port, std::string(bytes));
     }
+    std::uint64_t DroppedDatagrams() const override { return drops; }
 };
 
 }  // namespace testing_support
