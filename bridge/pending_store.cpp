@@ -7,84 +7,20 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <share.h>
-#include <sys/stat.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "platform.h"
 
 namespace tarvex {
 
 namespace {
 
-// ---- The few file calls, for both systems ----
-
-#ifdef _WIN32
-int OpenFile(const std::filesystem::path& file) {
-    int fd = -1;
-    _wsopen_s(&fd, file.c_str(), _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
-              _SH_DENYNO, _S_IREAD | _S_IWRITE);
-    return fd;
-}
-bool LockFile(int fd) {
-    OVERLAPPED all{};
-    return LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)),
-                      LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &all) != 0;
-}
-long long FileSize(int fd) {
-    return _filelengthi64(fd);
-}
-bool Resize(int fd, long long size) {
-    return _chsize_s(fd, size) == 0;
-}
-bool SyncFile(int fd) {
-    return _commit(fd) == 0;
-}
-void SyncFolder(const std::filesystem::path&) {}  // the system keeps folder entries itself
-int WriteSome(int fd, const char* data, std::size_t size) {
-    return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
-}
-void CloseFile(int fd) {
-    _close(fd);
-}
-#else
-int OpenFile(const std::filesystem::path& file) {
-    return ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-}
-bool LockFile(int fd) {
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-}
-long long FileSize(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-bool Resize(int fd, long long size) {
-    return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-}
-bool SyncFile(int fd) {
-    return ::fdatasync(fd) == 0;
-}
-// Makes a new or renamed entry of the folder survive the machine.
-void SyncFolder(const std::filesystem::path& folder) {
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC);
-    if (dir < 0) return;
-    ::fsync(dir);
-    ::close(dir);
-}
-int WriteSome(int fd, const char* data, std::size_t size) {
-    return static_cast<int>(::write(fd, data, std::min<std::size_t>(size, 1u << 30)));
-}
-void CloseFile(int fd) {
-    ::close(fd);
-}
-#endif
+using contest::CloseFileDescriptor;
+using contest::FileSizeOf;
+using contest::LockFileAlone;
+using contest::OpenAppendFile;
+using contest::ResizeFile;
+using contest::SyncFileData;
+using contest::SyncFolder;
+using contest::WriteSome;
 
 // Writes all bytes at the end of the file; false with errno on failure.
 bool WriteAll(int fd, std::string_view bytes) {
@@ -191,7 +127,7 @@ std::uint32_t Crc32(std::string_view bytes) {
 }
 
 PendingStore::~PendingStore() {
-    if (fd_ >= 0) CloseFile(fd_);
+    if (fd_ >= 0) CloseFileDescriptor(fd_);
 }
 
 std::vector<Receipt> PendingStore::Open(const std::filesystem::path& file) {
@@ -199,27 +135,21 @@ std::vector<Receipt> PendingStore::Open(const std::filesystem::path& file) {
     if (fd_ >= 0) return {};
     file_ = file;
     const std::string name = "The pending contacts file \"" + file.string() + "\"";
-    const int fd = OpenFile(file);
+    const int fd = OpenAppendFile(file);
     if (fd < 0) {
         problem_ = name + " cannot be opened: " + ErrorText(errno);
         return {};
     }
-    if (!LockFile(fd)) {
-        CloseFile(fd);
+    if (!LockFileAlone(fd)) {
+        CloseFileDescriptor(fd);
         problem_ = name + " is in use by another Tarvex";
         return {};
     }
-    std::string text(static_cast<std::size_t>(std::max(0LL, FileSize(fd))), '\0');
+    std::string text(static_cast<std::size_t>(std::max(0LL, FileSizeOf(fd))), '\0');
     std::size_t got = 0;
-#ifdef _WIN32
-    _lseeki64(fd, 0, SEEK_SET);
     while (got < text.size()) {
-        const int n = _read(fd, text.data() + got, static_cast<unsigned>(text.size() - got));
-#else
-    while (got < text.size()) {
-        const ssize_t n =
-            ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
-#endif
+        const long long n =
+            contest::ReadAt(fd, text.data() + got, text.size() - got, static_cast<long long>(got));
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
@@ -256,23 +186,23 @@ std::vector<Receipt> PendingStore::Open(const std::filesystem::path& file) {
 bool PendingStore::replaceLocked(const std::string& records) {
     const std::filesystem::path temp = file_.string() + ".new";
     std::error_code ec;
-    const int t = OpenFile(temp);
-    bool ok = t >= 0 && Resize(t, 0) && WriteAll(t, records) && SyncFile(t);
+    const int t = OpenAppendFile(temp);
+    bool ok = t >= 0 && ResizeFile(t, 0) && WriteAll(t, records) && SyncFileData(t);
     int err = errno;
     ++syncs_;
-    if (t >= 0) CloseFile(t);
+    if (t >= 0) CloseFileDescriptor(t);
     if (ok) {
         // The lock moves to the new file: the old one is closed first, as
         // Windows renames no open file.
-        CloseFile(fd_);
+        CloseFileDescriptor(fd_);
         fd_ = -1;
         std::filesystem::rename(temp, file_, ec);
-        const int fd = OpenFile(file_);
-        if (fd >= 0 && LockFile(fd)) {
+        const int fd = OpenAppendFile(file_);
+        if (fd >= 0 && LockFileAlone(fd)) {
             fd_ = fd;
         } else {
             err = errno;
-            if (fd >= 0) CloseFile(fd);
+            if (fd >= 0) CloseFileDescriptor(fd);
         }
         ok = !ec && fd_ >= 0;
         if (ec) err = ec.value();
@@ -286,7 +216,7 @@ bool PendingStore::replaceLocked(const std::string& records) {
 
 void PendingStore::Close() {
     std::lock_guard lock(mutex_);
-    if (fd_ >= 0) CloseFile(fd_);
+    if (fd_ >= 0) CloseFileDescriptor(fd_);
     fd_ = -1;
 }
 
@@ -296,16 +226,16 @@ bool PendingStore::IsOpen() const {
 }
 
 bool PendingStore::appendLocked(std::string_view bytes, bool sync) {
-    const long long before = FileSize(fd_);
+    const long long before = FileSizeOf(fd_);
     bool ok = before >= 0 && WriteAll(fd_, bytes);
     int err = errno;
     if (ok && sync) {
-        ok = SyncFile(fd_);
+        ok = SyncFileData(fd_);
         err = errno;
         ++syncs_;
     }
     if (ok) return true;
-    if (before >= 0) Resize(fd_, before);
+    if (before >= 0) ResizeFile(fd_, before);
     problem_ = "Contacts cannot be saved in \"" + file_.string() + "\": " + ErrorText(err);
     return false;
 }
@@ -358,7 +288,7 @@ void PendingStore::Finish(std::uint64_t id) {
         appendLocked(FinishRecord(id), false);  // a lost mark only means a second try
     }
     if (unfinished_.empty() && fd_ >= 0) {
-        if (FileSize(fd_) > static_cast<long long>(emptyPast_)) Resize(fd_, 0);
+        if (FileSizeOf(fd_) > static_cast<long long>(emptyPast_)) ResizeFile(fd_, 0);
         problem_.clear();
     }
 }

@@ -113,4 +113,19 @@ std::string LocateArchiver(std::string_view program);
 // the system has no shell links.
 std::string ResolveShellLink(const std::filesystem::path& link);
 
+// ---- A locked file written by appending (the bridge's journal) ----
+// Raw descriptors, -1 for none; a failure returns false or a negative
+// number with errno set.
+int OpenAppendFile(const std::filesystem::path& file);  // read and append, made when missing
+bool LockFileAlone(int fd);                             // exclusive; false when another holds it
+long long FileSizeOf(int fd);
+bool ResizeFile(int fd, long long size);
+bool SyncFileData(int fd);
+// Makes a new or renamed entry of the folder survive the machine (POSIX;
+// Windows keeps folder entries itself).
+void SyncFolder(const std::filesystem::path& folder);
+int WriteSome(int fd, const char* data, std::size_t size);  // at the end; bytes written
+long long ReadAt(int fd, char* data, std::size_t size, long long offset);
+void CloseFileDescriptor(int fd);
+
 }  // namespace contest

@@ -1,6 +1,8 @@
 // The POSIX half of the platform seam.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,6 +197,38 @@ std::string LocateArchiver(std::string_view program) {
 
 std::string ResolveShellLink(const std::filesystem::path&) {
     return {};
+}
+
+int OpenAppendFile(const std::filesystem::path& file) {
+    return ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+bool LockFileAlone(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+long long FileSizeOf(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+bool ResizeFile(int fd, long long size) {
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+bool SyncFileData(int fd) {
+    return ::fdatasync(fd) == 0;
+}
+void SyncFolder(const std::filesystem::path& folder) {
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC);
+    if (dir < 0) return;
+    ::fsync(dir);
+    ::close(dir);
+}
+int WriteSome(int fd, const char* data, std::size_t size) {
+    return static_cast<int>(::write(fd, data, std::min<std::size_t>(size, 1u << 30)));
+}
+long long ReadAt(int fd, char* data, std::size_t size, long long offset) {
+    return static_cast<long long>(::pread(fd, data, size, static_cast<off_t>(offset)));
+}
+void CloseFileDescriptor(int fd) {
+    ::close(fd);
 }
 
 }  // namespace contest

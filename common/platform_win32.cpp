@@ -1,5 +1,9 @@
 // The Windows half of the platform seam: wide Windows calls throughout, texts
 // converted from and to UTF-8 at this boundary.
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 #include <windows.h>
 // after windows.h
 #include <knownfolders.h>
@@ -288,6 +292,38 @@ std::string ResolveShellLink(const std::filesystem::path& link) {
     wchar_t target[MAX_PATH] = L"";
     if (shellLink.p->GetPath(target, MAX_PATH, nullptr, SLGP_UNCPRIORITY) != S_OK) return {};
     return TextOfPath(std::filesystem::path(target));
+}
+
+int OpenAppendFile(const std::filesystem::path& file) {
+    int fd = -1;
+    _wsopen_s(&fd, file.c_str(), _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+              _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    return fd;
+}
+bool LockFileAlone(int fd) {
+    OVERLAPPED all{};
+    return LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)),
+                      LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &all) != 0;
+}
+long long FileSizeOf(int fd) {
+    return _filelengthi64(fd);
+}
+bool ResizeFile(int fd, long long size) {
+    return _chsize_s(fd, size) == 0;
+}
+bool SyncFileData(int fd) {
+    return _commit(fd) == 0;
+}
+void SyncFolder(const std::filesystem::path&) {}
+int WriteSome(int fd, const char* data, std::size_t size) {
+    return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+long long ReadAt(int fd, char* data, std::size_t size, long long offset) {
+    if (_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+    return _read(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+void CloseFileDescriptor(int fd) {
+    _close(fd);
 }
 
 }  // namespace contest

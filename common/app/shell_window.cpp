@@ -8,11 +8,7 @@
 #include "form_binder.h"
 #include "quit_signal.h"
 
-#ifdef _WIN32
-#include <QWinEventNotifier>
-#else
 #include <QSocketNotifier>
-#endif
 
 namespace contest::shell {
 
@@ -38,13 +34,10 @@ void OnQuitSignal(QObject* context, std::function<void()> handler) {
         QuitSignal::Acknowledge();
         handler();
     };
-#ifdef _WIN32
-    auto* notifier = new QWinEventNotifier(handle, context);
-    QObject::connect(notifier, &QWinEventNotifier::activated, context, onRequest);
-#else
+    // The Qt shell runs on POSIX only (Windows has its own shell): the
+    // request arrives on a pipe.
     auto* notifier = new QSocketNotifier(handle, QSocketNotifier::Read, context);
     QObject::connect(notifier, &QSocketNotifier::activated, context, onRequest);
-#endif
 }
 
 void TerminateProgram(QWidget* parent, bool headless, const std::string& caption,
