@@ -104,17 +104,17 @@ public:
             if (lt == std::string_view::npos) break;
             const std::size_t gt = text.find('>', lt + 1);
             if (gt == std::string_view::npos) break;
-            const std::string_view spec = text.substr(lt + 1, gt - lt - 1);
+            const std::string_view inside = text.substr(lt + 1, gt - lt - 1);
             pos = gt + 1;
-            const std::size_t colon = spec.find(':');
+            const std::size_t colon = inside.find(':');
             if (colon == std::string_view::npos) {
-                const std::string_view name = TrimBlanks(spec);
+                const std::string_view name = TrimBlanks(inside);
                 if (SameName(name, "EOH")) fields_ = {};  // what came before was the header
                 if (SameName(name, "EOR")) break;
                 continue;
             }
-            const std::string_view name = TrimBlanks(spec.substr(0, colon));
-            std::string_view length = spec.substr(colon + 1);
+            const std::string_view name = TrimBlanks(inside.substr(0, colon));
+            std::string_view length = inside.substr(colon + 1);
             length = TrimBlanks(length.substr(0, length.find(':')));  // a data type may follow
             const int field = FieldOf(name);
             if (!contest::AllDigits(length)) {

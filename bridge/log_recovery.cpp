@@ -21,8 +21,8 @@ char Upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool IsTag(std::string_view spec, std::string_view upperName) {
-    const std::string name = contest::Trim(spec);
+bool IsTag(std::string_view inside, std::string_view upperName) {
+    const std::string name = contest::Trim(inside);
     if (name.size() != upperName.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i)
         if (Upper(name[i]) != upperName[i]) return false;
@@ -99,16 +99,16 @@ std::vector<AdifFileRecord> SplitAdifFile(std::string_view text) {
         if (lt == std::string_view::npos) break;
         const std::size_t gt = text.find('>', lt + 1);
         if (gt == std::string_view::npos) break;
-        const std::string_view spec = text.substr(lt + 1, gt - lt - 1);
+        const std::string_view inside = text.substr(lt + 1, gt - lt - 1);
         pos = gt + 1;
-        const std::size_t colon = spec.find(':');
+        const std::size_t colon = inside.find(':');
         if (colon == std::string_view::npos) {
-            if (IsTag(spec, "EOH")) recordStart = std::string_view::npos;  // that was the header
-            if (IsTag(spec, "EOR")) close(pos);
+            if (IsTag(inside, "EOH")) recordStart = std::string_view::npos;  // that was the header
+            if (IsTag(inside, "EOR")) close(pos);
             continue;
         }
         if (recordStart == std::string_view::npos) recordStart = lt;
-        std::string_view length = spec.substr(colon + 1);
+        std::string_view length = inside.substr(colon + 1);
         length = length.substr(0, length.find(':'));  // a data type may follow
         const std::string digits = contest::Trim(length);
         if (!contest::AllDigits(digits) || digits.size() > 9) continue;  // the reader names it
