@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "crc32.h"
 #include "platform.h"
 
 namespace tarvex {
@@ -14,6 +15,7 @@ namespace tarvex {
 namespace {
 
 using contest::CloseFileDescriptor;
+using contest::Crc32;
 using contest::FileSizeOf;
 using contest::LockFileAlone;
 using contest::OpenAppendFile;
@@ -110,21 +112,6 @@ std::string ErrorText(int err) {
 }
 
 }  // namespace
-
-std::uint32_t Crc32(std::string_view bytes) {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
 
 PendingStore::~PendingStore() {
     if (fd_ >= 0) CloseFileDescriptor(fd_);

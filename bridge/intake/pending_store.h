@@ -100,7 +100,4 @@ private:
     std::uint64_t syncs_ = 0;
 };
 
-// The CRC-32 (IEEE 802.3) of the bytes.
-std::uint32_t Crc32(std::string_view bytes);
-
 }  // namespace tarvex
