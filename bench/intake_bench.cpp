@@ -54,19 +54,25 @@ void BM_ClassifyAndParseLoggedAdif(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassifyAndParseLoggedAdif);
 
-void BM_ParseAndShowContact(benchmark::State& state) {
+// A parsed contact shown by the window: every box, the history and the
+// status block filled from its outcome.
+void BM_ParseAndShowOutcome(benchmark::State& state) {
     testing_support::FakePlatform platform;
     testing_support::FakeUdp udp;
     tarvex::TForm1 form(platform, udp);
+    tarvex::TStationState station;
     std::size_t i = 0;
     for (auto _ : state) {
-        tarvex::ParseAdifRecord(kRecords[i++ & 1], form.Qso, form.Station, platform.local);
-        form.ShowContact();
+        tarvex::ContactOutcome outcome;
+        outcome.record = kRecords[i++ & 1];
+        tarvex::ParseContact(outcome, station, platform.local, platform.utc);
+        outcome.kind = tarvex::ContactOutcome::Kind::Logged;
+        form.ShowOutcome(outcome);
     }
     state.counters["records/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ParseAndShowContact);
+BENCHMARK(BM_ParseAndShowOutcome);
 
 }  // namespace
 

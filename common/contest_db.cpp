@@ -149,6 +149,10 @@ std::string LogTimeText(const SqliteStatement& rows, int column) {
 }
 
 std::vector<LogRow> ReadLogRows(SqliteStatement& rows) {
+    return ReadLogRows(rows, UnreadableTime::Throw);
+}
+
+std::vector<LogRow> ReadLogRows(SqliteStatement& rows, UnreadableTime unreadable) {
     std::array<int, std::size(kLogColumns)> index{};
     for (std::size_t c = 0; c < index.size(); ++c) index[c] = rows.ColumnIndex(kLogColumns[c].name);
     const int timeIndex = rows.ColumnIndex("sql_zDTime");
@@ -158,7 +162,15 @@ std::vector<LogRow> ReadLogRows(SqliteStatement& rows) {
         LogRow& row = result.emplace_back();
         for (std::size_t c = 0; c < index.size(); ++c)
             row.*kLogColumns[c].field = Trim(rows.ColumnText(index[c]));
-        row.timeText = LogTimeText(rows, timeIndex);
+        if (unreadable == UnreadableTime::Throw) {
+            row.timeText = LogTimeText(rows, timeIndex);
+            continue;
+        }
+        try {
+            row.timeText = LogTimeText(rows, timeIndex);
+        } catch (const ConversionError&) {
+            row.timeText.clear();
+        }
     }
     return result;
 }
@@ -189,6 +201,8 @@ int EntryCountNumber(std::string_view countText) {
 namespace {
 
 // The contest row read on the open connection.
+}  // namespace
+
 TContestInfo ContestRowOf(ContestConnection& conn) {
     SqliteStatement rows = conn.Prepare(kReadContestRowSql);
     const std::string line = ContestRowToText(rows);
@@ -200,7 +214,6 @@ TContestInfo ContestRowOf(ContestConnection& conn) {
                         ExtractField(line, ',', 7)};
 }
 
-}  // namespace
 
 TContestInfo ReadContestRow(DbAccess access) {
     BeginOperation(access);
@@ -245,7 +258,7 @@ void CheckContestDatabase(DbAccess access) {
     } catch (const DatabaseError& e) {
         access.conn.Disconnect();  // a transaction left open is rolled back
         if (StartsWith(e.what(), file)) throw;
-        throw DatabaseError(file + step + ": " + e.what());
+        throw DatabaseError(file + step + ": " + e.what(), e.code());
     }
     access.conn.Disconnect();
 }
@@ -286,6 +299,7 @@ void MakeContestDatabase(DbAccess access, const TContestInfo& info) {
     CreateContestTable(access);
     CreateLogTable(access);
     CreateLogIndexes(access);
+    ExecuteOne(access, kCallTimeIndexSql);
     InsertContestRow(access, info);
 }
 

@@ -60,6 +60,11 @@ inline constexpr std::string_view kCountLogEntriesSql = "Select seq from sqlite_
 inline constexpr std::string_view kReadContestRowSql = "Select * from contest; ";
 inline constexpr std::string_view kHistorySql =
     "select * from contlog where sql_callsign = :call order by sql_zDTime";
+// The index that keeps the history of a call as quick at 50,000 rows as at
+// none. The programs make it in files of their own and once in files made
+// elsewhere.
+inline constexpr std::string_view kCallTimeIndexSql =
+    "CREATE INDEX IF NOT EXISTS \"sql_callSign_zDTime\" ON \"contLog\" (sql_callSign, sql_zDTime)";
 inline constexpr std::string_view kLogListSql = "Select * from contlog  order by sql_zDTime ";
 
 // ---- The connection ----
@@ -170,6 +175,15 @@ bool SameContact(const LogRow& row, const ContactKey& contact);
 // Steps through a prepared contLog query and reads every row, each value
 // trimmed, the time as LogTimeText gives it.
 std::vector<LogRow> ReadLogRows(SqliteStatement& rows);
+// The same; with Empty, a stored time that cannot be read leaves timeText
+// empty instead of stopping the read: one bad row of another program's
+// does not hide the others.
+enum class UnreadableTime { Throw, Empty };
+std::vector<LogRow> ReadLogRows(SqliteStatement& rows, UnreadableTime unreadable);
+
+// The last row of table Contest on a connection already made, as part of a
+// larger operation (no slot wait, no disconnect).
+TContestInfo ContestRowOf(ContestConnection& conn);
 
 // sql_zDTime of a row as "yyyy-mm-dd hh:nn:ss"; empty for an empty value.
 // Reads that text, a "T" between date and time, seconds with a fraction, or
@@ -184,7 +198,8 @@ std::vector<LogRow> ReadHistoryRows(DbAccess access, std::string_view callSign);
 std::vector<LogRow> ReadLogRows(DbAccess access);
 
 // Makes a new contest database in the connection's file (created when
-// missing): both tables, the seven indexes and the contest row.
+// missing): both tables, the seven indexes, the index of a call's history
+// and the contest row.
 void MakeContestDatabase(DbAccess access, const TContestInfo& info);
 
 void CreateContestTable(DbAccess access);

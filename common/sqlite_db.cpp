@@ -12,7 +12,19 @@ namespace contest {
 
 void CheckSqlite(sqlite3* db, int rc) {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
-    throw DatabaseError(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    throw DatabaseError(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc),
+                        db ? sqlite3_extended_errcode(db) : rc);
+}
+
+bool DatabaseError::refusesTheRow() const {
+    switch (code_ & 0xff) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_TOOBIG:
+    case SQLITE_MISMATCH:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // ---- SqliteDb ----
@@ -46,8 +58,9 @@ void SqliteDb::Open(const std::filesystem::path& file, OpenMode mode, int busyTi
     const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
-        throw DatabaseError(message + ": " + name);
+        throw DatabaseError(message + ": " + name, code);
     }
     db_ = db;
     CheckSqlite(db_, sqlite3_busy_timeout(db_, busyTimeoutMs));
@@ -137,7 +150,8 @@ int SqliteStatement::ColumnIndex(std::string_view name) const {
     const std::string wanted = LowerCase(name);
     for (int i = 0; i < ColumnCount(); ++i)
         if (LowerCase(ColumnName(i)) == wanted) return i;
-    throw std::runtime_error("Field '" + std::string(name) + "' not found");
+    // A column the table lacks is the file's fault, not the row's.
+    throw DatabaseError("Field '" + std::string(name) + "' not found");
 }
 
 SqliteStatement::ValueType SqliteStatement::ColumnType(int index) const {

@@ -22,7 +22,18 @@ inline constexpr int kBusyTimeoutMs = 5000;
 // failure to open also names the file.
 class DatabaseError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // code: SQLite's extended result code; SQLITE_ERROR (1) when none applies.
+    explicit DatabaseError(const std::string& text, int code = 1)
+        : std::runtime_error(text), code_(code) {}
+    int code() const { return code_; }
+    // A refusal of one row by the database's own rules (a constraint, a
+    // trigger, a value it cannot take): another row may pass. Every other
+    // fault (busy, locked, read only, full, missing, not a database, a table
+    // or column missing) is the file's, and passes once the file is right.
+    bool refusesTheRow() const;
+
+private:
+    int code_;
 };
 
 // Throws DatabaseError with SQLite's message for the connection when rc is

@@ -67,8 +67,8 @@ void Label::setCaption(std::string_view caption) {
     set(caption_, caption);
 }
 
-void Label::setWarning(bool warning) {
-    set(warning_, warning);
+void Label::setTone(Tone tone) {
+    set(tone_, tone);
 }
 
 Light::Light(FormModel& form, std::string name, Colour colour)

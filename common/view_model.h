@@ -20,7 +20,7 @@
 //               typed text goes to set(), at every keystroke or, when
 //               commitOnFinish(), once the edit is committed (Enter, focus
 //               leaves); a list item chosen goes to set() too.
-//   Label       static text: show caption(), in red while warning().
+//   Label       static text: show caption(), coloured by tone() (red while warning()).
 //   Light       a coloured indicator: show colour().
 //   Memo        a multi-line text: show lines() from their start when they
 //               change; scroll to the last line whenever scrolls() has grown.
@@ -198,19 +198,26 @@ private:
     bool commitOnFinish_ = false;
 };
 
-// A label whose caption the program changes; a warning shows in red. A
-// caption may hold several lines, separated by "\n".
+// How a label's text reads at a glance: plain, good news (green), a
+// caution (amber) or a warning (red). Each shell picks shades that read on
+// its window's background.
+enum class Tone { Plain, Good, Caution, Warning };
+
+// A label whose caption the program changes, in its tone. A caption may
+// hold several lines, separated by "\n".
 class Label : public Control {
 public:
     Label(FormModel& form, std::string name, std::string caption, bool visible = true);
     const std::string& caption() const { return caption_; }
     void setCaption(std::string_view caption);
-    bool warning() const { return warning_; }
-    void setWarning(bool warning);
+    Tone tone() const { return tone_; }
+    void setTone(Tone tone);
+    bool warning() const { return tone_ == Tone::Warning; }
+    void setWarning(bool warning) { setTone(warning ? Tone::Warning : Tone::Plain); }
 
 private:
     std::string caption_;
-    bool warning_ = false;
+    Tone tone_ = Tone::Plain;
 };
 
 enum class Colour { White, Green, Red, Yellow };

@@ -11,22 +11,19 @@ BridgeWindow::BridgeWindow(TForm1& form, bool headless) {
 }
 
 BridgeProgram::BridgeProgram(const std::vector<std::string>& parameters, bool headless)
-    // The receiver thread hands each read straight to the receipt writer,
-    // which stores it on disk and posts it to this thread for processing.
+    // The receiver thread hands each read straight to the intake, which
+    // journals it on its own thread and writes it on its worker.
     : udp_([this](std::vector<ListenSocket::Read> datagrams) {
-          std::vector<Arrival> arrivals;
-          arrivals.reserve(datagrams.size());
-          for (ListenSocket::Read& d : datagrams)
-              arrivals.push_back({std::move(d.bytes), d.senderPort});
-          form_.Receipts.Push(std::move(arrivals));
+          for (ListenSocket::Read& d : datagrams) form_.Receive(std::move(d.bytes), d.senderPort);
       }),
       form_(platform_, udp_),
       window_(form_, headless) {
     QWidget* context = &window_.window();
-    form_.Post = [this, context](std::function<void()> task) {
+    form_.Post = [context](std::function<void()> task) {
         QMetaObject::invokeMethod(
-            context, [this, task = std::move(task)] { form_.guard(task); }, Qt::QueuedConnection);
+            context, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
     };
+    form_.StartIntakeThreads();
     if (headless) form_.Trace = [](const std::string& line) { std::cout << line << std::endl; };
     form_.guard([&] { udp_.OpenSecondEndpoint(2334); });
     form_.guard([&] { form_.FormCreate(parameters); });
@@ -34,9 +31,9 @@ BridgeProgram::BridgeProgram(const std::vector<std::string>& parameters, bool he
 
 BridgeProgram::~BridgeProgram() {
     // Nothing may reach the form once it goes: first the socket reader, then
-    // the writer that posts to the window.
+    // the intake that posts to the window.
     udp_.Stop();
-    form_.Receipts.Stop();
+    form_.intake.Stop();
 }
 
 }  // namespace tarvex::shell

@@ -33,16 +33,17 @@ const char* const kSampleRecord =
 
 namespace {
 
-// How long a statement waits for another program's lock. Short, so that the
-// window never waits long; a contact that meets a longer lock waits in the
-// pending store and is tried again.
-constexpr int kBusyTimeoutMs = 50;
+// The listener is tried again every this many ticks of Timer5.
+constexpr int kListenRetryTicks = 3;
 
-// A file the write needs cannot be written: the contact waits.
-class WriteBlocked : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+std::uint16_t PortNumber(const std::string& text) {
+    std::int64_t p = 0;
+    if (!contest::TryStrToInt64(contest::Trim(text), p) || p < 1 || p > 65535)
+        throw contest::ConversionError("'" + text +
+                                       "' is not a UDP port number (a whole number from 1 to "
+                                       "65535, such as 2333)");
+    return static_cast<std::uint16_t>(p);
+}
 
 }  // namespace
 
@@ -55,10 +56,34 @@ std::string MissingDatabaseText(const std::string& dbFile) {
 }
 
 TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
-    : BaseForm(platform, contest::SlotOwner::Bridge, {250, 100, false}), udp_(udp) {
-    ZConn.SetBusyTimeout(kBusyTimeoutMs);
-    Timer4.onTimer([this] { Timer4Timer(); });
+    : BaseForm(platform, contest::SlotOwner::Bridge, {250, 100, false}),
+      intake(platform),
+      udp_(udp) {
     Timer5.onTimer([this] { Timer5Timer(); });
+    // The intake's events, on this thread: through Post once a shell runs
+    // the intake on threads of its own.
+    IntakeEvents events;
+    events.contact = [this](const ContactOutcome& o) { ShowOutcome(o); };
+    events.state = [this](const IntakeState& s) { ShowIntakeState(s); };
+    events.opened = [this](const LogStore::Opened& o) { ContestOpened(o); };
+    events.fault = [this](const std::string& text) { ReportError(text); };
+    events.notice = [this](const std::string& text) {
+        notice_ = text;
+        trace(text);
+        ShowStatusLine();
+    };
+    events.stray = [this](std::uint16_t port, const std::string& problem) {
+        strayDatagram(port, problem);
+    };
+    events.echo = [this](const std::string& bytes) { sendEcho(bytes); };
+    events.contactArrived = [this] { Shape2.setColour(Colour::Green); };
+    events.trace = [this](const std::string& text) { trace(text); };
+    intake.SetEvents(std::move(events), [this](std::function<void()> task) {
+        if (Post)
+            Post([this, task = std::move(task)] { guard(task); });
+        else
+            guard(task);
+    });
     Edit7.onChange([this] { Edit7Change(); });
     // Typed text in these boxes takes effect when the edit is committed (Enter
     // or leaving the box), not at every keystroke: a half-typed record would
@@ -101,7 +126,7 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
 }
 
 TForm1::~TForm1() {
-    Receipts.Stop();  // before the members its hand-over uses go
+    intake.Stop();  // before the members its events use go
 }
 
 bool TForm1::HasSwitch(std::string_view name) const {
@@ -169,93 +194,59 @@ void TForm1::FormActivate() {
     if (HasSwitch("UDP_ECHO")) CheckBox4.setChecked(true);
     RadioGroup1Click();
 
-    Qso.WriteAllowed = true;
     IdleTicks = 0;
     PointsTotal = 0;
     DbSlotOpen = true;
 
     if (contest::IsFile(contest::PathFromText(Settings.DbFile))) {
-        openContestAndPending();
-        if (HasSwitch("RECOVER") && dbProblem_.empty())
-            guard([this] { Inform(RecoverFromSwitches()); });
+        openContest();
+        if (HasSwitch("RECOVER")) RecoverFromSwitches();
     } else {
         saveSettings();
         terminate("Database error", MissingDatabaseText(Settings.DbFile), 1);
     }
 }
 
-void TForm1::OpenContestDatabase() {
-    const std::filesystem::path file = contest::PathFromText(Settings.DbFile);
-    if (!contest::IsFile(file)) return;
-    ZConn.SetDatabase(file);
-    contest::CheckContestDatabase(Access());
-    ZConn.Connect();
+void TForm1::openContest() {
     ContestOpen = true;
-    Label2.setCaption("Contest");
-    try {
-        Edit35.set(contest::CountLogEntries(Access()));
-        contest_ = contest::ReadContestRow(Access());
-        Edit1.set(contest_.CallSign);
-        Edit2.set(contest_.Contest);
-        contestDate_ = contest_.Date;
-    } catch (...) {
-        // A file without the contest tables: report it once, closed, rather
-        // than leave the connection for the clock timer to count again.
-        ZConn.Disconnect();
-        throw;
-    }
-    Timer2.start();
-    ZConn.Disconnect();
+    intake.Open(contest::PathFromText(Settings.DbFile), contest::PathFromText(ContestFolder()),
+                ContestContext{ScoringBasis, Edit1.text()});
 }
 
-std::vector<contest::LogRow> TForm1::LoadHistory() {
-    const contest::ContactKey key{Qso.callSign, contest::Trim(Qso.Freq), Qso.iBand, Qso.WLctr,
-                                  Edit12.text()};
-    std::vector<contest::LogRow> history = contest::ReadHistoryRows(Access(), Edit13.text());
-    Memo2.clear();
-    Memo2.add(contest::HistoryText(history));
-    for (const contest::LogRow& row : history)
-        if (contest::SameContact(row, key)) {
-            Qso.WriteAllowed = false;
-            Shape1.setColour(Colour::Yellow);
-            break;
-        }
-    return history;
+void TForm1::ContestOpened(const LogStore::Opened& opened) {
+    Label2.setCaption("Contest");
+    Edit1.set(opened.contest.CallSign);
+    Edit2.set(opened.contest.Contest);
+    contestDate_ = opened.contest.Date;
+    Edit35.set(opened.entries);
+    // The contest's points so far, not this run's.
+    PointsTotal = opened.total;
+    Edit4.set(std::to_string(PointsTotal));
+    contestChanged();
+    trace("Contest database " + Settings.DbFile + " open: \"" + Edit2.text() + "\", " +
+          (Edit35.text().empty() ? "no" : Edit35.text()) + " entries");
+}
+
+void TForm1::contestChanged() {
+    intake.SetContest(ContestContext{ScoringBasis, Edit1.text()});
+}
+
+void TForm1::Receive(std::string bytes, std::uint16_t senderPort) {
+    intake.Receive(std::move(bytes), senderPort);
+}
+
+void TForm1::IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPort) {
+    intake.Receive(std::string(bytes), senderPort);
 }
 
 void TForm1::Button18Click() {
     const std::string call =
         Edit37.text().empty() ? Edit13.text() : contest::UpperCase(Edit37.text());
-    Memo2.clear();
-    Memo2.add(contest::HistoryText(contest::ReadHistoryRows(Access(), call)));
-}
-
-void TForm1::WriteContact() {
-    if (Edit12.text().empty() || !Qso.WriteAllowed) return;
-    if (!Edit11.text().empty()) Qso.Seq = Edit11.text();
-    const contest::ContactKey key{Qso.callSign, contest::Trim(Qso.Freq), Qso.iBand, Qso.WLctr,
-                                  Edit12.text()};
-    ContactInsert insert = BuildContactInsert(Qso);
-    // Replaced whole or left as it was: a full disk never leaves half a line.
-    try {
-        contest::WriteFileAtomically("sqlwr.txt", insert.text + "\r\n",
-                                     contest::Durability::Unsynced);
-    } catch (const std::exception& e) {
-        throw WriteBlocked(e.what());
-    }
-    insert.values.emplace_back(kContactTimeParameter, Edit12.text());
-    // A contact tried before may have been stored by that try (its row
-    // committed, the count after it failed): then it is not written again.
-    if (contest::InsertLogRow(Access(), insert.boundText, insert.values, contest_,
-                              run_.checkStored ? &key : nullptr)) {
-        written_ = true;
-    } else {
-        Qso.WriteAllowed = false;
-        Shape1.setColour(Colour::Yellow);
-        trace(Qso.callSign + " " + Edit12.text() + " is already in the log: not written again");
-    }
-    Edit35.set(contest::CountLogEntries(Access()));
-    ZConn.Disconnect();
+    intake.Lookup(call, [this](const std::vector<contest::LogRow>& rows, const std::string& error) {
+        if (!error.empty()) throw std::runtime_error(error);
+        Memo2.clear();
+        Memo2.add(contest::HistoryText(rows));
+    });
 }
 
 void TForm1::Edit12Change() {
@@ -291,11 +282,9 @@ void TForm1::saveSettings() {
 }
 
 void TForm1::FormClose() {
-    ZConn.Disconnect();
-    Receipts.Stop();
-    Pending.Close();
-    if (!queue_.empty())
-        trace(std::to_string(queue_.size()) +
+    intake.Stop();
+    if (intakeState_.waiting > 0)
+        trace(std::to_string(intakeState_.waiting) +
               " contacts are not yet in the database; they are kept and written at the next "
               "start");
     if (settingsLoaded_) saveSettings();
@@ -322,9 +311,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button3Click() {
-    ZConn.Disconnect();
-    Receipts.Stop();
-    Pending.Close();
+    intake.Stop();
     if (settingsLoaded_) saveSettings();  // never the defaults over unread settings
     terminate("", "", 0);
 }
@@ -334,176 +321,119 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Edit7Change() {
-    try {
-        RunPipeline();
-    } catch (...) {
-        if (run_.active) run_.failed = true;  // reported by the box, and finished
-        throw;
-    }
+    // The box shows each contact the intake took; only a record the
+    // operator typed or pasted is a new contact.
+    if (showing_) return;
+    if (contest::Trim(Edit7.text()).empty()) return;
+    IdleTicks = 0;
+    Timer2.start();
+    intake.SubmitTyped(Edit7.text());
 }
 
-bool TForm1::waitsOut(const std::exception& error) {
-    if (!run_.active) return false;  // a record typed by the operator
-    if (const auto* wrong = dynamic_cast<const contest::WrongContestError*>(&error)) {
-        run_.waitFor = "another contest's file is in its place";
-        run_.waitMessage = wrong->what();
-    } else if (dynamic_cast<const contest::DatabaseError*>(&error)) {
-        const std::string suffix = ": " + Settings.DbFile;
-        std::string fault = error.what();
-        if (contest::EndsWith(fault, suffix)) fault.resize(fault.size() - suffix.size());
-        run_.waitFor = fault;
-        run_.waitMessage =
-            "The contest database \"" + Settings.DbFile + "\" cannot be written: " + fault;
-    } else if (dynamic_cast<const WriteBlocked*>(&error)) {
-        run_.waitFor = error.what();
-        run_.waitMessage = error.what();
-    } else {
-        return false;
-    }
-    return true;
-}
-
-void TForm1::TakeRecord(std::string_view text, bool recovered, bool again) {
-    Qso.WriteAllowed = true;
-    Qso.Recovered = recovered;
-    written_ = contactFailed_ = false;
-    lastRefusal_.clear();
-    if (!Edit7.set(text) && (recovered || again)) guard([this] { Edit7Change(); });
-}
-
-void TForm1::RunPipeline() {
-    // A received contact that the database or a file it needs refuses
-    // waits to be tried again: not reported here, not "not logged".
-    try {
-        if (!ZConn.Connected() && ContestOpen) {
-            ZConn.Connect();
-            SetWriteEnabled(true);
-        }
-    } catch (const std::exception& e) {
-        if (waitsOut(e)) return;
-        throw;
+void TForm1::ShowOutcome(const ContactOutcome& o) {
+    using Kind = ContactOutcome::Kind;
+    {
+        showing_ = true;
+        struct Shown {
+            bool& flag;
+            ~Shown() { flag = false; }
+        } shown{showing_};
+        Edit7.set(o.record);
     }
     IdleTicks = 0;
     Timer2.start();
-    const std::string record = Edit7.text();
-    if (record.empty()) return;
-
-    written_ = false;
-    reworkOf_.clear();
-    try {
-        ParseAdifRecord(record, Qso, Station, platform_.LocalNow());
-    } catch (const AdifRecordError& e) {
-        const std::string message = RefusalMessage(e, Qso, platform_.UtcNow());
-        notLogged(message, e.what());
-        NoteContact(e.what(), false);
-        throw contest::ConversionError(message);
-    } catch (const std::exception& e) {
-        NoteContact(e.what(), false);
-        throw;
+    SetWriteEnabled(true);
+    Qso = o.qso;
+    // Rejects.txt keeps every re-work of the run.
+    rejectNote_ += o.qso.RejectNote;
+    Qso.RejectNote = rejectNote_;
+    if (o.parsed) {
+        Edit12.set(o.timeText);
+        Edit16.set(o.qso.Mode);
+        Edit9.set(o.qso.Band);
+        Edit24.set(o.qso.iBand);
+        Edit10.set(o.qso.Freq);
+        Edit13.set(o.qso.callSign);
+        Edit17.set(o.qso.rptSent);
+        Edit19.set(o.qso.nmbSent);
+        Edit18.set(o.qso.rptRcvd);
+        Edit20.set(o.qso.nmbRcvd);
+        Edit23.set(o.qso.Country);
+        Edit25.set(o.qso.Contnt);
+        Edit26.set(o.qso.Multpl);
+        Edit27.set(o.qso.Points);
+        Edit15.set(o.qso.WLctr);
+        Edit29.set(o.qso.ALctr);
+        Edit30.set(o.qso.ALctr4);
+        Edit34.set(o.qso.Heading);
     }
-    try {
-        processContact();
-    } catch (const std::exception& e) {
-        if (waitsOut(e)) return;
-        const std::string message = ContactMessage(Qso, e.what(), written_);
-        if (!written_) notLogged(message, e.what());
-        contactFailed_ = true;
-        NoteContact(e.what(), true);
-        throw contest::ConversionError(message);
+    if (o.historyRead) {
+        Memo2.clear();
+        Memo2.add(contest::HistoryText(o.history));
     }
-    NoteContact("", true);
+    switch (o.kind) {
+    case Kind::Logged:
+        if (!o.reworkOf.empty()) {
+            Shape1.setColour(Colour::Red);
+            trace("QSO light red: " + o.qso.callSign + " Re-work time fail");
+        } else {
+            Shape1.setColour(Colour::White);
+        }
+        if (o.scored) {
+            PointsTotal = o.contestTotal;
+            Edit4.set(std::to_string(PointsTotal));
+        }
+        if (!o.entry.empty()) Edit35.set(o.entry);
+        break;
+    case Kind::AlreadyLogged:
+        Shape1.setColour(Colour::Yellow);
+        trace(o.qso.callSign + " " + o.timeText + " is already in the log: not written again");
+        break;
+    case Kind::NotLogged: {
+        std::vector<std::string> list = Memo3.lines();
+        AddNotLogged(list, o.message);
+        Memo3.setLines(std::move(list));
+        trace(o.message);
+        break;
+    }
+    }
+    if (!o.calcLine.empty()) trace(o.calcLine);
+    showContactFacts(o);
 }
 
-void TForm1::processContact() {
-    ShowContact();
-    ScoreContact();
-    if (WriteEnabled()) WriteContact();
-    if (!Qso.Warning.empty()) Inform(ContactMessage(Qso, Qso.Warning, written_));
-    if (!Qso.WriteAllowed) {
-        const char* reason = "the same contact is already in the log";
-        notLogged(ContactMessage(Qso, reason, false), reason);
+void TForm1::showContactFacts(const ContactOutcome& o) {
+    using Kind = ContactOutcome::Kind;
+    ContactFacts c;
+    if (o.parsed) c.time = o.timeText.substr(11, 5);
+    c.callSign = contest::Trim(o.qso.callSign);
+    c.band = contest::Trim(o.qso.Freq.empty() ? o.qso.Band : SpokenBandName(o.qso.Freq));
+    if (c.band.empty()) c.band = contest::Trim(o.qso.Band);
+    c.mode = contest::Trim(o.qso.Mode);
+    switch (o.kind) {
+    case Kind::Logged:
+        c.outcome = o.reworkOf.empty() ? ContactFacts::Outcome::Logged
+                                       : ContactFacts::Outcome::Rework;
+        c.earlierTime = o.reworkOf;
+        c.entry = o.entry;
+        if (RuleOf(ScoringBasis).score) c.points = o.qso.ContactPoints;
+        c.reason = o.zeroReason;
+        c.note = o.note;
+        break;
+    case Kind::AlreadyLogged:
+        c.outcome = ContactFacts::Outcome::AlreadyLogged;
+        break;
+    case Kind::NotLogged:
+        c.outcome = ContactFacts::Outcome::NotLogged;
+        c.reason = o.reason;
+        break;
     }
-    const std::string line = CalcLogLine(Qso);
-    contest::AppendLine(ContestFile("calc_log.txt"), line);
-    trace(line);
-}
-
-void TForm1::notLogged(const std::string& message, const std::string& reason) {
-    lastRefusal_ = reason;
-    std::vector<std::string> list = Memo3.lines();
-    AddNotLogged(list, message);
-    Memo3.setLines(std::move(list));
+    Status.lastContact = c;
+    notice_.clear();
+    ShowStatusLine();
 }
 
 void TForm1::Button19Click() {
     Memo3.clear();
-}
-
-void TForm1::ShowContact() {
-    Edit12.set(contest::FormatIsoDateTime(Qso.zDTime));
-    Edit16.set(Qso.Mode);
-    Edit9.set(Qso.Band);
-    Edit24.set(Qso.iBand);
-    Edit10.set(Qso.Freq);
-    Edit13.set(Qso.callSign);
-    Edit17.set(Qso.rptSent);
-    Edit19.set(Qso.nmbSent);
-    Edit18.set(Qso.rptRcvd);
-    Edit20.set(Qso.nmbRcvd);
-    Edit23.set(Qso.Country);
-    Edit25.set(Qso.Contnt);
-    Edit26.set(Qso.Multpl);
-    Edit27.set(Qso.Points);
-    Edit15.set(Qso.WLctr);
-    // A contact without a band number is no contact of the band plan.
-    if (Qso.iBand.empty()) throw contest::ConversionError(NoBandReason(Qso));
-    Qso.Name = StrToInt(Qso.iBand) <= 30 ? "" : Qso.WLctr;
-    Edit29.set(Qso.ALctr);
-    Edit30.set(Qso.ALctr4);
-    Edit34.set(Qso.Heading);
-}
-
-void TForm1::ScoreContact() {
-    const ScoringRule& rule = RuleOf(ScoringBasis);
-    if (!rule.score) return;
-    const ScoringInputs in = ScoringInputsOf(Qso, Station, Edit1.text());
-    Qso.ContactPoints = 0;
-    const RulePoints scored = rule.score(in);
-    if (scored.counts) {
-        int points = scored.points;
-        if (ContestOpen && points > 0 && !CheckRework(rule.reworkHours)) points = 0;
-        Qso.ContactPoints = points;
-        PointsTotal += points;
-        Edit4.set(std::to_string(PointsTotal));
-    }
-    Qso.Points = std::to_string(Qso.ContactPoints);
-    Qso.Multpl.clear();
-    Edit26.set(Qso.Multpl);
-    Edit27.set(Qso.Points);
-}
-
-bool TForm1::CheckRework(int hours) {
-    Memo2.clear();
-    std::vector<contest::LogRow> history;
-    if (!Edit35.text().empty()) history = LoadHistory();
-    if (history.empty()) return true;  // nothing stored: a pass that leaves the light alone
-    // A recovered contact may be older than stored ones: it is judged as it
-    // would have been in its turn, and takes the zero itself where it would
-    // have cost a stored contact its points.
-    const ReworkKind kind = RuleOf(ScoringBasis).rework;
-    if (const contest::LogRow* earlier =
-            Qso.Recovered
-                ? FirstReworkFailureBeforeStored(kind, history, Qso.iBand, Qso.zDTime, hours)
-                : FirstReworkFailure(kind, history, Qso.iBand, Qso.zDTime, hours)) {
-        reworkOf_ =
-            earlier->timeText.substr(std::min<std::size_t>(earlier->timeText.size(), 11), 5);
-        Shape1.setColour(Colour::Red);
-        Qso.RejectNote += Qso.callSign + " Re-work time fail, ";
-        trace("QSO light red: " + Qso.callSign + " Re-work time fail");
-        return false;
-    }
-    Shape1.setColour(Colour::White);
-    return true;
 }
 
 void TForm1::Button4Click() {
@@ -524,6 +454,7 @@ void TForm1::Edit2Change() {
     // same basis; a name that fits no rule leaves the group as it is.
     if (basis != TScoringBasis::sbNone) RadioGroup1.select(ItemOf(basis));
     ScoringBasis = basis;
+    contestChanged();
     PointsTotal = 0;
     Edit4.set("");
     // The contest's calculation log goes with a change of contest, not with
@@ -564,6 +495,7 @@ void TForm1::CheckBox4Click() {
 
 void TForm1::RadioGroup1Click() {
     ScoringBasis = RuleAtItem(RadioGroup1.itemIndex()).basis;
+    contestChanged();
 }
 
 void TForm1::Timer1Timer() {
@@ -576,16 +508,6 @@ void TForm1::Timer1Timer() {
         warningShown_ = warnings_;
         if (!warningShown_.empty()) trace(warningShown_);
     }
-    if (ZConn.Connected()) {
-        // A count that fails is reported once: the connection is closed, so
-        // the next tick does not run it again.
-        try {
-            Edit35.set(contest::CountLogEntries(Access()));
-        } catch (...) {
-            ZConn.Disconnect();
-            throw;
-        }
-    }
     ShowUtcClock();
     Shape2.setColour(Colour::White);
     PollArchiver();
@@ -596,37 +518,19 @@ void TForm1::IdleClosed() {
     Shape1.setColour(Colour::White);
 }
 
-void TForm1::NoteContact(const std::string& error, bool parsed) {
-    ContactFacts c;
-    // The parse empties the contact first: what it holds is this record's.
-    if (parsed) c.time = contest::FormatIsoDateTime(Qso.zDTime).substr(11, 5);
-    c.callSign = contest::Trim(Qso.callSign);
-    c.band = contest::Trim(Qso.Band);
-    c.mode = contest::Trim(Qso.Mode);
-    if (RuleOf(ScoringBasis).score && parsed) c.points = Qso.ContactPoints;
-    if (!error.empty()) {
-        c.outcome = ContactFacts::Outcome::NotLogged;
-        c.reason = error;
-        c.points.reset();
-    } else if (written_) {
-        c.outcome =
-            reworkOf_.empty() ? ContactFacts::Outcome::Logged : ContactFacts::Outcome::Rework;
-        c.earlierTime = reworkOf_;
-        c.entry = Edit35.text();
-    } else {
-        c.outcome = ContactFacts::Outcome::NotLogged;
-        c.reason = !Qso.WriteAllowed ? "the same contact is in the log already"
-                                     : "no contest database is open";
-        c.points.reset();
-    }
-    Status.lastContact = c;
-    ShowStatusLine();
+void TForm1::ShowStatusLine() {
+    Status.news = notice_;
+    const StatusBlock block = BuildStatusBlock(Status);
+    StatusLine.setCaption(block.listener.text);
+    StatusLine.setTone(block.listener.tone);
+    StatusContact.setCaption(block.contact.text);
+    StatusContact.setTone(block.contact.tone);
+    StatusWaiting.setCaption(block.waiting.text);
+    StatusWaiting.setTone(block.waiting.tone);
 }
 
-void TForm1::ShowStatusLine() {
-    const StatusText line = BuildStatusLine(Status);
-    StatusLine.setCaption(line.text);
-    StatusLine.setWarning(line.warning);
+std::string TForm1::StatusBlockText() const {
+    return BuildStatusLine(Status).text;
 }
 
 std::string TForm1::ContestFolder() const {
@@ -637,41 +541,126 @@ std::filesystem::path TForm1::ContestFile(std::string_view name) const {
     return contest::PathFromText(ContestFolder() + std::string(name));
 }
 
+// ---- The listener, the echo, what waits ----
+
+void TForm1::BindListener() {
+    std::uint16_t port = 0;
+    std::string reason;
+    bool number = true;  // the box holds a port number
+    try {
+        port = PortNumber(Edit3.text());
+        udp_.BindListener(port);
+    } catch (const contest::ConversionError& e) {
+        reason = e.what();
+        number = false;
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    if (reason.empty()) {
+        heldPort_ = port;
+        listenProblem_.clear();
+        Label4.setCaption("Listens UDP port " + std::to_string(port));
+        Status.listener = {true, std::to_string(port), Status.listener.addresses, ""};
+        showWarnings();
+        return;
+    }
+    if (heldPort_ != 0)
+        throw std::runtime_error("Cannot listen on port " + Edit3.text() + ": " + reason +
+                                 ". Still listening on port " + std::to_string(heldPort_) + ".");
+    // Listening nowhere: the labels say so and the port is tried again; a
+    // failure is reported once, not at every try.
+    const std::string problem = number ? "Not listening on port " + Edit3.text() + ": " + reason
+                                       : "Not listening: " + reason;
+    const bool isNew = problem != listenProblem_;
+    listenProblem_ = problem;
+    Label4.setCaption("Not listening");
+    Status.listener = {false, Edit3.text(), Status.listener.addresses, reason};
+    showWarnings();
+    Timer5.start();
+    if (isNew)
+        throw std::runtime_error(problem + (number ? ". The bridge tries again every few seconds."
+                                                   : ". Type a port number in the UDP box."));
+}
+
+void TForm1::tryListening() {
+    try {
+        BindListener();
+    } catch (const std::exception&) {
+        // Reported when it first failed; the warning stands meanwhile.
+    }
+    if (heldPort_ != 0)
+        trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + std::to_string(heldPort_));
+}
+
+void TForm1::sendEcho(std::string_view bytes) {
+    if (!EchoEnabled()) return;
+    try {
+        udp_.SendEcho(static_cast<std::uint16_t>(PortNumber(Edit3.text()) + 1), bytes);
+    } catch (const std::exception& e) {
+        trace(std::string("Echo not sent: ") + e.what());
+    }
+}
+
+void TForm1::strayDatagram(std::uint16_t port, const std::string& problem) {
+    const contest::TDateTime now = platform_.UtcNow();
+    if (lastStrayReport_ >= 0 && now - lastStrayReport_ < 1.0 / (24 * 60)) return;
+    lastStrayReport_ = now;
+    ReportError(StrayDatagramMessage(port, problem));
+}
+
+void TForm1::ShowIntakeState(const IntakeState& state) {
+    intakeState_ = state;
+    Shape3.setColour(state.databaseOpen ? Colour::Green : Colour::Red);
+    if (state.waiting > 0 || !state.databaseProblem.empty() || state.unsaved > 0) Timer5.start();
+    showWarnings();
+}
+
+void TForm1::Timer5Timer() {
+    ++retryTicks_;
+    if (heldPort_ == 0 && retryTicks_ % kListenRetryTicks == 0) tryListening();
+    const bool waits = intakeState_.waiting > 0 || !intakeState_.databaseProblem.empty() ||
+                       intakeState_.unsaved > 0;
+    if (waits) intake.Retry();
+    if (heldPort_ != 0 && !waits) Timer5.stop();
+}
+
+void TForm1::showWarnings() {
+    const IntakeState& s = intakeState_;
+    // Contacts waiting for the database are counted on the status line; with
+    // a fault in the way it names the fault and the first of them.
+    Status.waiting = static_cast<int>(s.waiting);
+    Status.waitingCause = !s.cause.empty() ? s.cause : s.databaseProblem;
+    Status.waitingContacts = s.firstWaiting;
+    Status.alerts.clear();
+    if (!s.databaseProblem.empty() && s.waiting == 0)
+        Status.alerts.push_back("The contest database cannot be used (" + s.databaseProblem + ")");
+    if (!s.journalProblem.empty())
+        Status.alerts.push_back(s.journalProblem +
+                                (s.unsaved == 0 ? ""
+                                                : "; " + std::to_string(s.unsaved) +
+                                                      " contacts are kept in memory only"));
+    if (drops_ > 0)
+        Status.alerts.push_back(std::to_string(drops_) +
+                                " datagrams were dropped by the system before the bridge could "
+                                "read them");
+    ShowStatusLine();
+
+    // The same in the lines that stand until the trouble is gone.
+    std::vector<std::string> lines;
+    if (heldPort_ == 0 && !listenProblem_.empty()) lines.push_back(listenProblem_);
+    if (!Status.waitingCause.empty() && s.waiting > 0) lines.push_back(WaitingLine(Status));
+    lines.insert(lines.end(), Status.alerts.begin(), Status.alerts.end());
+    warnings_.clear();
+    for (const std::string& l : lines) warnings_ += (warnings_.empty() ? "" : "\n") + l;
+}
+
 // ---- Recovery from WSJT-X's own log ----
 
-RecoveryPlan TForm1::PlanLogRecovery(const std::filesystem::path& file,
-                                     const RecoveryRange& range) {
-    if (!ContestOpen)
-        throw contest::ConversionError(
-            "No contest database is open, so there is no log to recover contacts into.");
-    const std::string text = contest::ReadTextFile(file);
-    return PlanRecovery(text, range, contest::ReadLogRows(Access()));
+void TForm1::recoverPlan(RecoveryPlan plan, std::function<void(const std::string&)> done) {
+    intake.Recover(std::move(plan), std::move(done));
 }
 
-std::string TForm1::RecoverContacts(const RecoveryPlan& plan) {
-    RecoveryOutcome outcome;
-    bool failed = false;
-    for (const RecoveryItem& item : plan.missing) {
-        // After a failure (a database that is locked or gone, a full disk)
-        // the others would only wait for the same: a later recovery finds
-        // them again.
-        if (failed) {
-            outcome.notRecovered.push_back(item.label + " (not tried after that)");
-            continue;
-        }
-        TakeRecord(item.record, true);
-        if (written_)
-            outcome.recovered.push_back(item.label);
-        else
-            outcome.notRecovered.push_back(
-                item.label + " (" + (lastRefusal_.empty() ? "not written" : lastRefusal_) + ")");
-        failed = contactFailed_ && !written_;
-    }
-    Qso.Recovered = false;  // a record typed into the box later came from no file
-    return RecoverySummary(plan, outcome);
-}
-
-std::string TForm1::RecoverFromSwitches() {
+void TForm1::RecoverFromSwitches() {
     const auto value = [this](std::string_view name) -> std::optional<std::string> {
         for (const std::string& p : Parameters)
             if (const std::size_t n = contest::SwitchLength(p, name))
@@ -681,13 +670,24 @@ std::string TForm1::RecoverFromSwitches() {
     const std::string named = value("RECOVER").value_or("");
     const std::filesystem::path file =
         named.empty() ? platform_.WsjtxLogFile() : contest::PathFromText(named);
-    const RecoveryRange contest = DefaultRecoveryRange(contestDate_, platform_.UtcNow());
+    const contest::TDateTime now = platform_.UtcNow();
+    // The contest's date is known once the database is open: the worker
+    // has opened it before it plans.
+    const std::optional<std::string> from = value("RECOVER-FROM");
+    const std::optional<std::string> to = value("RECOVER-TO");
+    const RecoveryRange contestRange = DefaultRecoveryRange(contestDate_, now);
     const RecoveryRange range =
-        ParseRecoveryRange(value("RECOVER-FROM").value_or(RangeEndText(contest.from)),
-                           value("RECOVER-TO").value_or(RangeEndText(contest.to)));
+        ParseRecoveryRange(from.value_or(RangeEndText(contestRange.from)),
+                           to.value_or(RangeEndText(contestRange.to)));
     trace("Recovering contacts from " + contest::TextOfPath(file) + ", " +
           RangeEndText(range.from) + " to " + RangeEndText(range.to) + " UTC");
-    return RecoverContacts(PlanLogRecovery(file, range));
+    intake.PlanRecovery(file, range, [this](RecoveryPlan plan, const std::string& error) {
+        if (!error.empty()) throw contest::ConversionError(error);
+        recoverPlan(std::move(plan), [this](const std::string& summary) {
+            trace(summary);
+            Inform(summary);
+        });
+    });
 }
 
 void TForm1::Button20Click() {
@@ -695,6 +695,7 @@ void TForm1::Button20Click() {
     if (Edit40.text().empty()) Edit40.set(contest::TextOfPath(platform_.WsjtxLogFile()));
     const RecoveryRange range = DefaultRecoveryRange(contestDate_, platform_.UtcNow());
     Edit41.set(RangeEndText(range.from));
+    // Now, to the second: a contact of this minute is in the range.
     Edit42.set(RangeEndText(range.to));
     Button22Click();
 }
@@ -722,11 +723,19 @@ void TForm1::Button22Click() {
         return;
     }
     const RecoveryRange range = ParseRecoveryRange(Edit41.text(), Edit42.text());
-    recoveryPlan_ = PlanLogRecovery(file, range);
-    recoveryFile_ = file;
-    recoveryRange_ = range;
-    Memo4.setLines(RecoveryListLines(recoveryPlan_, range));
-    showRecoveryPlan();
+    Memo4.setLines({"Reading " + Edit40.text() + " ..."});
+    intake.PlanRecovery(file, range,
+                        [this, file, range](RecoveryPlan plan, const std::string& error) {
+                            if (!error.empty()) {
+                                Memo4.setLines({error});
+                                throw contest::ConversionError(error);
+                            }
+                            recoveryPlan_ = std::move(plan);
+                            recoveryFile_ = file;
+                            recoveryRange_ = range;
+                            Memo4.setLines(RecoveryListLines(recoveryPlan_, range));
+                            showRecoveryPlan();
+                        });
 }
 
 void TForm1::showRecoveryPlan() {
@@ -743,17 +752,22 @@ void TForm1::Button23Click() {
     RecoveryPlan plan = std::move(recoveryPlan_);
     recoveryPlan_ = {};
     showRecoveryPlan();
-    const RecoveryPlan now = PlanLogRecovery(recoveryFile_, recoveryRange_);
-    std::erase_if(plan.missing, [&](const RecoveryItem& item) {
-        const bool stillMissing =
-            std::any_of(now.missing.begin(), now.missing.end(),
-                        [&](const RecoveryItem& m) { return m.record == item.record; });
-        if (!stillMissing) ++plan.alreadyLogged;
-        return !stillMissing;
-    });
-    const std::string summary = RecoverContacts(plan);
-    Memo4.setLines(contest::SplitLines(summary));
-    trace(summary);
+    intake.PlanRecovery(
+        recoveryFile_, recoveryRange_,
+        [this, plan = std::move(plan)](RecoveryPlan now, const std::string& error) mutable {
+            if (!error.empty()) throw contest::ConversionError(error);
+            std::erase_if(plan.missing, [&](const RecoveryItem& item) {
+                const bool stillMissing =
+                    std::any_of(now.missing.begin(), now.missing.end(),
+                                [&](const RecoveryItem& m) { return m.record == item.record; });
+                if (!stillMissing) ++plan.alreadyLogged;
+                return !stillMissing;
+            });
+            recoverPlan(std::move(plan), [this](const std::string& summary) {
+                Memo4.setLines(contest::SplitLines(summary));
+                trace(summary);
+            });
+        });
 }
 
 void TForm1::Button24Click() {

@@ -18,10 +18,10 @@
 #include "contest_db.h"
 #include "contest_rules.h"
 #include "log_recovery.h"
-#include "pending_store.h"
+#include "log_store.h"
+#include "intake.h"
 #include "platform.h"
 #include "qso_record.h"
-#include "receipt_writer.h"
 #include "settings.h"
 #include "status_line.h"
 #include "udp_ports.h"
@@ -59,89 +59,61 @@ public:
     void Button3Click();  // Exit
     void Button5Click();  // Open Folder
 
-    // The contest database.
-    void OpenContestDatabase();
-    // The stored contacts with the callsign box's callsign, shown in the
-    // history box; marks the contact as a duplicate when one of them is it.
-    std::vector<contest::LogRow> LoadHistory();
-    void WriteContact();
-    void Edit11Change();
-    void Edit12Change();
-    void Button8Click();   // Dec sqlSEQ
-    void Button10Click();  // Adj Time
-    void Button18Click();  // Extract Matches
+    // ---- Contacts ----
+    //
+    // Every contact takes the intake's road: received datagrams (from the
+    // shell's receiver thread, through Receive), records typed into the
+    // record box, and contacts recovered from WSJT-X's log. The window only
+    // shows what the intake says became of each (ShowOutcome) and what
+    // waits (ShowIntakeState); it never reads its own boxes back to decide.
 
-    // Intake of one datagram on the window's thread, as the listener hands
-    // it over with the port it came from: it is written to the reception log
-    // and the pending store here, then processed as Received.
+    // A datagram as the socket gave it, with the port it came from. Any
+    // thread: the intake journals it before anything else.
+    void Receive(std::string bytes, std::uint16_t senderPort = 0);
+    // The same, under the window's name for it.
     void IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPort = 0);
     void BindListener();
 
-    // ---- Received contacts: kept until they are in the database ----
-    //
-    // Every received datagram is a receipt in the pending store until its
-    // contact is finished: its row is committed, or the pipeline decided not
-    // to write it (a bad record, a duplicate, no contest). Receipts are
-    // processed one at a time in arrival order. A contact whose database
-    // work fails (locked, read only, full, missing, not a database, another
-    // contest's file) stays first in line and is tried again by Timer5;
-    // contacts that arrive meanwhile wait behind it, and the status line
-    // says so until all are written.
+    void ShowOutcome(const ContactOutcome& outcome);
+    void ShowIntakeState(const IntakeState& state);
+    void ContestOpened(const LogStore::Opened& opened);
 
-    // Receipts already in the store and the reception log (logError tells
-    // why a log line is missing), on the window's thread. ADIF text and
-    // WSJT-X's "Logged ADIF" message are contacts; WSJT-X's other messages
-    // are passed over without a trace (and echoed unchanged); anything else
-    // is reported at most once a minute.
-    void Received(std::vector<Receipt> receipts, const std::string& logError);
-    void Timer4Timer();  // processes the next receipt in line
-    void Timer5Timer();  // tries again what waits: contacts, the database, the port
-    std::size_t Waiting() const { return queue_.size(); }
+    void Timer5Timer();  // tries again what waits: contacts, the database, the journal, the port
+    std::size_t Waiting() const { return intakeState_.waiting; }
     // What stands in the way of logging, one line each, as the status line
     // shows it in red: contacts not yet in the database and why, a contest
     // database that cannot be used, receipts not on disk, datagrams lost.
     const std::string& Warnings() const { return warnings_; }
 
-    PendingStore Pending;    // the journal in the contest folder
-    ReceiptWriter Receipts;  // the shell's receiver thread pushes datagrams into it
-    // Runs a task on the window's thread soon; set by a shell whose receiver
-    // thread hands datagrams to Receipts.
+    Intake intake;  // the road of every contact
+    // Runs a task on the window's thread soon; set by a shell whose intake
+    // runs on threads of its own. Without it the intake's events run at once.
     std::function<void(std::function<void()>)> Post;
+    // Starts the intake's threads: a shell calls it once Post is set.
+    void StartIntakeThreads() { intake.StartThreads(); }
 
-    // Where every contact enters the pipeline: a record received over the
-    // network, or one recovered from WSJT-X's own log file. It is marked
-    // writable (and recovered or not) and goes into the record box, whose
-    // change runs the pipeline; a recovered record, or a received one taken
-    // again (its first run failed, or it waited), runs it also when the box
-    // holds its text already.
-    void TakeRecord(std::string_view text, bool recovered, bool again = false);
+    // The history box for a callsign typed in the debug box (Extract Matches).
+    void Button18Click();
+    void Edit11Change();
+    void Edit12Change();
+    void Button8Click();   // Dec sqlSEQ
+    void Button10Click();  // Adj Time
 
     // ---- Recovery of contacts from WSJT-X's own log ----
     // The panel shows the file, the range and what the file holds that the
-    // log lacks; "Recover" writes those contacts through TakeRecord.
+    // log lacks; "Recover" writes those contacts through the intake.
     void Button20Click();  // Recover from WSJT-X log: opens the panel and lists
     void Button21Click();  // Browse...: asks for the file
     void Button22Click();  // List: reads the file again for the range
     void Button23Click();  // Recover: writes the contacts listed
     void Button24Click();  // Close the panel
     void OpenDialog1Choose(const std::string& file);
+    // The "--recover" switch: the file and the range of the switches, the
+    // contest's by default; the summary is told when it is done.
+    void RecoverFromSwitches();
 
-    // What the file holds for the range against the contest's log.
-    RecoveryPlan PlanLogRecovery(const std::filesystem::path& file, const RecoveryRange& range);
-    // Hands each contact of the plan to the intake, in time order; returns
-    // the summary of what became of them.
-    std::string RecoverContacts(const RecoveryPlan& plan);
-    // Both without asking, for the "--recover" switch: the file and the
-    // range of the switches, the contest's by default. Returns the summary.
-    std::string RecoverFromSwitches();
-
-    // The pipeline, run by every change of the record box.
+    // A record typed into the record box takes the intake's road.
     void Edit7Change();
-    void ShowContact();
-
-    // Scoring by the basis in force, with its common ending.
-    void ScoreContact();
-    bool CheckRework(int hours);
     void Button4Click();   // Zero Pts
     void Button19Click();  // Clear the list of contacts not logged
 
@@ -167,6 +139,9 @@ public:
     // the contacts waiting) and the label that shows them until the next.
     StatusFacts Status;
     void ShowStatusLine();
+    // The whole block as one text, a part a line (what the headless bridge
+    // and the tests read).
+    std::string StatusBlockText() const;
 
     // What the headless bridge prints: each calculation-log line and what
     // it does. Empty by default.
@@ -223,7 +198,10 @@ public:
     Label Label4{*this, "Label4", "Listens UDP port 2333"};
     Label Label39{*this, "Label39", "..."};
     Label Label43{*this, "Label43", "to callsign", false};
-    Label StatusLine{*this, "StatusLine", ""};  // below the window's other controls
+    // The status block below the window's other controls, in three parts.
+    Label StatusLine{*this, "StatusLine", ""};        // where it listens
+    Label StatusContact{*this, "StatusContact", ""};  // the last contact's outcome
+    Label StatusWaiting{*this, "StatusWaiting", ""};  // what waits or stands in the way
 
     Memo Memo1{*this, "Memo1", false};
     Memo Memo2{*this, "Memo2"};  // history box
@@ -269,72 +247,32 @@ public:
     Timer Timer5{*this, "Timer5", 1000, false};
 
 private:
-    // The last contact's facts for the status line, from the current contact
-    // after the pipeline: error is why it stopped, empty when it ran through.
-    void NoteContact(const std::string& error, bool parsed);
-    bool written_ = false;  // the pipeline's insert ran for this contact
-    std::string reworkOf_;  // "hh:nn" of the contact a failed re-work repeats
-
     void IdleClosed() override;
     void saveSettings();
     void deleteCalcLog() const;
-    // The pipeline after the parse; written_ tells
-    // whether its row reached the database.
-    void processContact();
-    // Lists the contact as not logged; reason: what the recovery's summary
-    // says of it.
-    void notLogged(const std::string& message, const std::string& reason);
-    bool contactFailed_ = false;          // an error ended the pipeline after the parse
-    std::string lastRefusal_;             // why the last contact taken in was not logged
+    void openContest();
+    void contestChanged();  // the rule or the station call changed: the intake's context
+    void showContactFacts(const ContactOutcome& o);
+    void tryListening();
+    void showWarnings();
+    void sendEcho(std::string_view bytes);
+    void strayDatagram(std::uint16_t port, const std::string& problem);
+    void showRecoveryPlan();
+    void recoverPlan(RecoveryPlan plan, std::function<void(const std::string&)> done);
+
     std::string contestDate_;             // the contest row's start date
     RecoveryPlan recoveryPlan_;           // listed in the panel, not yet recovered
     std::filesystem::path recoveryFile_;  // the file and range it was listed for
     RecoveryRange recoveryRange_;
-    void showRecoveryPlan();
     contest::TDateTime lastStrayReport_ = -1;  // UTC; -1: none yet
     bool settingsLoaded_ = false;
-    bool started_ = true;  // false while the start-up sequence runs
-
-    struct Queued {
-        Receipt receipt;
-        std::string text;    // as the record box takes it
-        bool tried = false;  // an earlier run may have stored it
-        std::string label;   // call and time, once worked out
-    };
-    // What the current run of the pipeline for a receipt came to.
-    struct Run {
-        bool active = false;
-        bool checkStored = false;  // the write looks for its row first
-        bool failed = false;       // an error ended it: reported, finished
-        std::string waitFor;       // why it must be tried again, in a few words
-        std::string waitMessage;   // the same, naming the file
-    };
-    void RunPipeline();
-    // For a received contact: true when the error is one the contact waits
-    // out (the database or a file it needs refused), noted for its retry.
-    bool waitsOut(const std::exception& error);
-    void openContestAndPending();
-    void traceOpened() const;
-    void runNext();
-    void finishFront();
-    void waitFor(const std::string& cause, const std::string& message);
-    void openPendingStore();
-    void openDatabaseAgain();
-    void tryListening();
-    void showWarnings();
-    void sendEcho(std::string_view bytes);
-    std::deque<Queued> queue_;
-    std::unordered_map<std::string, int> queuedTexts_;
-    Run run_;
-    std::string cause_;               // why the first in line waits; empty while they flow
-    std::set<std::string> reported_;  // causes shown in a box since all were last written
-    std::size_t waited_ = 0;          // most contacts waiting since all were last done
-    std::size_t waitedWritten_ = 0;   // of those, written
-    bool lastRunFinished_ = false;    // the record box's text was fully processed
-    std::string dbProblem_;           // why the contest database cannot be used; empty when it can
-    contest::TContestInfo contest_;   // the contest being logged
-    std::uint16_t heldPort_ = 0;      // the port listened on; 0 for none
-    std::string listenProblem_;       // reported once; the status line shows it
+    bool started_ = true;   // false while the start-up sequence runs
+    bool showing_ = false;  // the record box shows an outcome: no new contact
+    IntakeState intakeState_;
+    std::string notice_;            // the intake's last news, for the status line
+    std::string rejectNote_;        // the re-works of the run, for "Rejects.txt"
+    std::uint16_t heldPort_ = 0;    // the port listened on; 0 for none
+    std::string listenProblem_;     // reported once; the status line shows it
     int retryTicks_ = 0;
     std::uint64_t drops_ = 0;
     std::string warnings_;      // see Warnings()

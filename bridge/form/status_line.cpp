@@ -30,42 +30,71 @@ std::string ContactLine(const ContactFacts& c) {
         case ContactFacts::Outcome::Rework:
             parts.push_back(c.earlierTime.empty() ? "re-work" : "re-work of " + c.earlierTime);
             break;
+        case ContactFacts::Outcome::AlreadyLogged:
+            return ContactName(c) + ": received twice, logged once";
         case ContactFacts::Outcome::NotLogged:
             return ContactName(c) + ": not logged" + (c.reason.empty() ? "" : ": " + c.reason);
     }
-    if (c.points) parts.push_back(Points(*c.points));
+    if (c.points)
+        parts.push_back(Points(*c.points) +
+                        (*c.points == 0 && !c.reason.empty() ? " (" + c.reason + ")" : ""));
     if (!c.entry.empty()) parts.push_back("#" + c.entry);
     std::string line = ContactName(c) + ": ";
     for (std::size_t i = 0; i < parts.size(); ++i) line += (i ? ", " : "") + parts[i];
+    if (!c.note.empty()) line += "\n" + c.note;
     return line;
+}
+
+contest::Tone ContactTone(ContactFacts::Outcome outcome) {
+    switch (outcome) {
+        case ContactFacts::Outcome::Rework:
+            return contest::Tone::Caution;
+        case ContactFacts::Outcome::NotLogged:
+            return contest::Tone::Warning;
+        case ContactFacts::Outcome::Logged:
+        case ContactFacts::Outcome::AlreadyLogged:
+            break;
+    }
+    return contest::Tone::Good;
 }
 
 }  // namespace
 
-StatusText BuildStatusLine(const StatusFacts& facts) {
-    StatusText status;
+StatusBlock BuildStatusBlock(const StatusFacts& facts) {
+    using contest::Tone;
+    StatusBlock block;
     const ListeningFacts& l = facts.listener;
-    if (l.listening) {
-        status.text = "Listening on " + l.addresses + " port " + l.port;
-    } else {
-        status.text = "Not listening on port " + l.port + (l.reason.empty() ? "" : ": " + l.reason);
-        status.warning = true;
-    }
-    if (facts.lastContact) {
-        status.text += "\n" + ContactLine(*facts.lastContact);
-        if (facts.lastContact->outcome == ContactFacts::Outcome::NotLogged) status.warning = true;
-    }
-    if (facts.waiting > 0 && !facts.waitingCause.empty()) {
-        status.text += "\n" + WaitingLine(facts);
-        status.warning = true;
-    } else if (facts.waiting > 0) {
-        status.text += "\n" + std::to_string(facts.waiting) +
-                       (facts.waiting == 1 ? " contact" : " contacts") +
-                       " waiting for the database";
-    }
-    for (const std::string& alert : facts.alerts) {
-        status.text += "\n" + alert;
-        status.warning = true;
+    if (l.listening)
+        block.listener = {"Listening on " + l.addresses + " port " + l.port, Tone::Plain};
+    else
+        block.listener = {"Not listening on port " + l.port + (l.reason.empty() ? "" : ": " + l.reason),
+                          Tone::Warning};
+    if (facts.lastContact)
+        block.contact = {ContactLine(*facts.lastContact), ContactTone(facts.lastContact->outcome)};
+    std::vector<std::string> lines;
+    if (facts.waiting > 0 && !facts.waitingCause.empty())
+        lines.push_back(WaitingLine(facts));
+    else if (facts.waiting > 0)
+        lines.push_back(std::to_string(facts.waiting) +
+                        (facts.waiting == 1 ? " contact" : " contacts") +
+                        " waiting for the database");
+    lines.insert(lines.end(), facts.alerts.begin(), facts.alerts.end());
+    for (const std::string& line : lines)
+        block.waiting.text += (block.waiting.text.empty() ? "" : "\n") + line;
+    if (!lines.empty())
+        block.waiting.tone = Tone::Warning;
+    else if (!facts.news.empty())
+        block.waiting = {facts.news, Tone::Good};
+    return block;
+}
+
+StatusText BuildStatusLine(const StatusFacts& facts) {
+    const StatusBlock block = BuildStatusBlock(facts);
+    StatusText status;
+    for (const StatusPart* part : {&block.listener, &block.contact, &block.waiting}) {
+        if (part->text.empty()) continue;
+        status.text += (status.text.empty() ? "" : "\n") + part->text;
+        status.warning = status.warning || part->tone == contest::Tone::Warning;
     }
     return status;
 }

@@ -5,6 +5,8 @@
 // facts and shows the result in one label.
 #pragma once
 
+#include "view_model.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@ struct ListeningFacts {
 
 // What became of the last contact.
 struct ContactFacts {
-    enum class Outcome { Logged, Rework, NotLogged };
+    enum class Outcome { Logged, Rework, AlreadyLogged, NotLogged };
     Outcome outcome = Outcome::Logged;
     std::string time;           // the contact's UTC time, "hh:nn"; may be empty
     std::string callSign;       // may be empty when the record could not be read
@@ -30,7 +32,8 @@ struct ContactFacts {
     std::optional<int> points;  // none without a scoring rule
     std::string entry;          // the log's entry number after the insert
     std::string earlierTime;    // Rework: "hh:nn" of the contact it repeats
-    std::string reason;         // NotLogged: why
+    std::string reason;         // NotLogged: why; Logged with 0 points: why none
+    std::string note;           // Logged: a doubt about a value (a locator that is none)
 };
 
 struct StatusFacts {
@@ -42,7 +45,24 @@ struct StatusFacts {
     std::string waitingCause;
     std::vector<std::string> waitingContacts;
     std::vector<std::string> alerts;  // other things in the way of logging, a line each
+    std::string news;  // the intake's last good news ("All contacts that waited ... written")
 };
+
+// One part of the status block: its text (lines separated by "\n") and tone.
+struct StatusPart {
+    std::string text;
+    contest::Tone tone = contest::Tone::Plain;
+};
+
+// The status block in three parts, each replaced by its own news: where the
+// bridge listens (plain, red when it does not), the last contact's outcome
+// (green logged or received twice, amber a re-work, red not logged), and
+// what waits or stands in the way (red while anything does; the last good
+// news in green when nothing does).
+struct StatusBlock {
+    StatusPart listener, contact, waiting;
+};
+StatusBlock BuildStatusBlock(const StatusFacts& facts);
 
 struct StatusText {
     std::string text;      // one line per fact, joined by "\n"
@@ -52,7 +72,8 @@ struct StatusText {
 // "Listening on 127.0.0.1 and ::1 port 2333" or "Not listening on port 2333:
 // <reason>"; then the last contact, e.g. "14:48 VK5LGT 40 m FT8: logged, 1
 // point, #18", "14:49 VK3ABC 20 m FT8: re-work of 14:33, 0 points, #19",
-// "14:50 VK9ZZ: not logged: <reason>"; then, when contacts wait, "2
+// "14:50 VK9ZZ: not logged: <reason>", "14:51 VK3ABC 20 m FT8: received
+// twice, logged once"; then, when contacts wait, "2
 // contacts waiting for the database", or with a fault in the way the
 // waiting line below; then each alert. A fault or an alert is a warning.
 StatusText BuildStatusLine(const StatusFacts& facts);

@@ -142,7 +142,9 @@ RecoveryRange DefaultRecoveryRange(std::string_view contestDate, TDateTime utcNo
 }
 
 std::string RangeEndText(TDateTime t) {
-    return contest::FormatIsoDateTime(t).substr(0, 16);
+    const std::string text = contest::FormatIsoDateTime(t);
+    // "hh:nn" reads as hh:nn:00: a time with seconds keeps them.
+    return contest::EndsWith(text, ":00") ? text.substr(0, 16) : text;
 }
 
 RecoveryPlan PlanRecovery(std::string_view fileText, const RecoveryRange& range,

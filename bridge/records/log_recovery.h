@@ -44,7 +44,8 @@ RecoveryRange ParseRecoveryRange(std::string_view from, std::string_view to);
 // now; from the start of today when the contest has no date that reads.
 RecoveryRange DefaultRecoveryRange(std::string_view contestDate, contest::TDateTime utcNow);
 
-// A range end as the range boxes show it: "yyyy-mm-dd hh:nn".
+// A range end as the range boxes show it: "yyyy-mm-dd hh:nn", with ":ss"
+// when the seconds are not 0 (now, as the end of the default range).
 std::string RangeEndText(contest::TDateTime t);
 
 // A contact of the file to recover.

@@ -34,6 +34,21 @@ namespace contest::shell {
 
 namespace {
 
+// Shades that read on the window's light grey: dark enough for small text.
+const char* ToneStyle(contest::Tone tone) {
+    switch (tone) {
+    case contest::Tone::Good:
+        return "color: #1a7f1a;";
+    case contest::Tone::Caution:
+        return "color: #a86400;";
+    case contest::Tone::Warning:
+        return "color: #c00000;";
+    case contest::Tone::Plain:
+        break;
+    }
+    return "";
+}
+
 // Error boxes beyond this many open at once go to standard error only, so a
 // burst of bad datagrams cannot bury the window under boxes.
 constexpr int kMaxOpenErrorBoxes = 10;
@@ -289,7 +304,7 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
             auto* ql = WidgetAs<QLabel>(w, c, "a label");
             apply = [&label, ql] {
                 ql->setText(ToQt(label.caption()));
-                ql->setStyleSheet(label.warning() ? "color: #c00000;" : "");
+                ql->setStyleSheet(ToneStyle(label.tone()));
             };
             break;
         }

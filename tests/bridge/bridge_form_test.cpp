@@ -480,40 +480,43 @@ TEST_F(BridgeForm, DoubtfulLocatorEarnsNoDistancePoints) {
 // that cannot be read: each line stays until the next contact.
 TEST_F(BridgeForm, StatusLineTellsWhatBecameOfTheLastContact) {
     const std::string listening = "Listening on 127.0.0.1 and ::1 port 2333";
-    EXPECT_EQ(form.StatusLine.caption(), listening);
+    EXPECT_EQ(form.StatusBlockText(), listening);
     form.RadioGroup1.select(2);  // JM
     const std::string second =
         "<call:5>VK3AB <gridsquare:6>QF22LC <mode:2>CW <qso_date:8>20240427 "
         "<time_on:6>014500 <freq:6>14.030 <my_gridsquare:6>QF56OD";
+    using contest::Tone;
+    // Each outcome in its own part and tone; the listener's part stays plain.
     const struct {
         std::string datagram, line;
-        bool warning;
+        Tone tone;
     } steps[] = {
-        {kRecord, "01:02 VK3AB 20 m DIG: logged, 1 point, #1", false},
-        {second, "01:45 VK3AB 20 m CW: re-work of 01:02, 0 points, #2", false},
-        {second + " ", "01:45 VK3AB 20 m CW: not logged: the same contact is in the log already",
-         true},
+        {kRecord, "01:02 VK3AB 20 m DIG: logged, 1 point, #1", Tone::Good},
+        {second, "01:45 VK3AB 20 m CW: re-work of 01:02, 0 points, #2", Tone::Caution},
+        {second + " ", "01:45 VK3AB 20 m CW: received twice, logged once", Tone::Good},
         {"<call:5>VK9ZZ <mode:3>FT8 <eor>",
-         "VK9ZZ DIG: not logged: qso_date '' is missing: the record has no date", true},
+         "VK9ZZ DIG: not logged: qso_date '' is missing: the record has no date", Tone::Warning},
     };
     for (const auto& step : steps) {
         form.IdUDPServer1UDPRead(step.datagram);
-        EXPECT_EQ(form.StatusLine.caption(), listening + "\n" + step.line) << step.datagram;
-        EXPECT_EQ(form.StatusLine.warning(), step.warning) << step.datagram;
+        EXPECT_EQ(form.StatusBlockText(), listening + "\n" + step.line) << step.datagram;
+        EXPECT_EQ(form.StatusContact.caption(), step.line);
+        EXPECT_EQ(form.StatusContact.tone(), step.tone) << step.datagram;
+        EXPECT_EQ(form.StatusLine.tone(), Tone::Plain) << step.datagram;
         for (int i = 0; i < 6; ++i) form.Timer2Timer();  // the lights go out, the line stays
         form.Timer1Timer();
-        EXPECT_EQ(form.StatusLine.caption(), listening + "\n" + step.line) << step.datagram;
+        EXPECT_EQ(form.StatusBlockText(), listening + "\n" + step.line) << step.datagram;
     }
 
     // A port that cannot be bound leaves the bridge where it listens, and
     // the line says so; the next one that can be bound is told.
     udp.failBind = true;
     form.Edit3.set("3000");
-    EXPECT_TRUE(contest::StartsWith(form.StatusLine.caption(), listening + "\n"))
-        << form.StatusLine.caption();
+    EXPECT_TRUE(contest::StartsWith(form.StatusBlockText(), listening + "\n"))
+        << form.StatusBlockText();
     udp.failBind = false;
     form.Edit3.set("3001");
-    EXPECT_TRUE(contest::StartsWith(form.StatusLine.caption(),
+    EXPECT_TRUE(contest::StartsWith(form.StatusBlockText(),
                                     "Listening on 127.0.0.1 and ::1 port 3001\n"));
 }
 
@@ -566,31 +569,37 @@ TEST_F(BridgeForm, LockedDatabaseMakesContactsWaitAndTheTimerWritesThem) {
                                  "Pellix.db3\" cannot be written: database is locked. The contact "
                                  "waits, with those received after it, and is written as soon as "
                                  "the database can be written.");
-        EXPECT_FALSE(form.Timer4.enabled());
         EXPECT_TRUE(form.Timer5.enabled());
         holder.Execute("rollback");
     }
     form.Timer5Timer();
-    while (form.Timer4.enabled()) form.Timer4Timer();
+    // The copy of VK4DEF is received twice and logged once.
     EXPECT_EQ(CallsOf(dir.path() / "Pellix.db3"),
               (std::vector<std::string>{"VK3ABC", "VK4DEF", "ZL1XYZ"}));
     EXPECT_EQ(form.Waiting(), 0u);
     EXPECT_EQ(form.Warnings(), "");
-    EXPECT_EQ(infos, (std::vector<std::string>{
-                         "All contacts that waited for the database are done: 3 written."}));
+    EXPECT_TRUE(infos.empty());  // good news needs no box: the status line tells it
+    EXPECT_TRUE(contest::Contains(form.StatusBlockText(),
+                                  "All contacts that waited for the database are done: 3 written."))
+        << form.StatusBlockText();
     EXPECT_EQ(form.Edit4.text(), "3");  // one point each, counted once
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(contest::SplitLines(File("udp_log.txt")).size(), 4u);  // every copy received
     EXPECT_EQ(contest::SplitLines(File("calc_log.txt")).size(), 3u);
-    EXPECT_EQ(form.Pending.Unfinished(), 0u);
+    EXPECT_EQ(form.intake.Journal().Unfinished(), 0u);
 
-    // Sent again once it is stored: skipped. A record that failed is not
-    // stored, so a copy of it is processed again.
+    // Sent again once it is stored: received twice, logged once, no fault.
+    // A record that is no contact is not stored, so a copy of it is
+    // processed again; neither takes a box.
     form.IdUDPServer1UDPRead(RecordOf("ZL1XYZ", "042000"));
+    EXPECT_EQ(form.Shape1.colour(), Colour::Yellow);
+    EXPECT_TRUE(contest::Contains(form.StatusBlockText(), "received twice, logged once"))
+        << form.StatusBlockText();
     const std::string bad = "<call:5>VK3AB <time_on:6>010203 <freq:6>14.074";
     form.IdUDPServer1UDPRead(bad);
     form.IdUDPServer1UDPRead(bad);
-    EXPECT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(form.Memo3.lines().size(), 2u);
     EXPECT_EQ(Rows(dir.path() / "Pellix.db3").size(), 3u);
 }
 
@@ -619,10 +628,7 @@ TEST(BridgeStart, ContactsLeftInTheJournalAreWrittenOnceAtStartUp) {
     std::vector<std::string> errors;
     form.setErrorSink([&](const std::string& e) { errors.push_back(e); });
     form.FormCreate({});
-    form.FormActivate();
-    EXPECT_EQ(form.Waiting(), 2u);
-    EXPECT_TRUE(form.Timer4.enabled());
-    while (form.Timer4.enabled()) form.Timer4Timer();
+    form.FormActivate();  // writes what the journal holds
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(CallsOf(dir.path() / "Pellix.db3"), (std::vector<std::string>{"VK3ABC", "VK4DEF"}));
     EXPECT_EQ(form.Waiting(), 0u);
@@ -691,7 +697,6 @@ TEST(BridgeStart, UnusableDatabaseAtStartUpKeepsContactsUntilItIsRight) {
             holder.Execute("rollback");
         }
         form.Timer5Timer();
-        while (form.Timer4.enabled()) form.Timer4Timer();
         EXPECT_EQ(CallsOf(db), (std::vector<std::string>{"VK3ABC", "VK4DEF"})) << c.name;
         EXPECT_EQ(form.Edit2.text(), "Winter Sprint") << c.name;
         EXPECT_EQ(form.Warnings(), "") << c.name;

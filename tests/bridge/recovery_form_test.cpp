@@ -77,6 +77,21 @@ public:
     testing_support::FakeUdp udp;
     TForm1 form{platform, udp};
     std::vector<std::string> errors, infos;
+
+    // The intake's plan and recovery, as the panel asks for them.
+    RecoveryPlan Plan(const std::filesystem::path& file, const RecoveryRange& range) {
+        RecoveryPlan result;
+        form.intake.PlanRecovery(file, range, [&](RecoveryPlan plan, const std::string& error) {
+            EXPECT_EQ(error, "");
+            result = std::move(plan);
+        });
+        return result;
+    }
+    std::string Recover(RecoveryPlan plan) {
+        std::string result;
+        form.intake.Recover(std::move(plan), [&](const std::string& summary) { result = summary; });
+        return result;
+    }
 };
 
 const char* const kVhfContest = "Spring VHF-UHF Contest";
@@ -149,7 +164,10 @@ TEST(Recovery, WritesExactlyTheMissingContactsScoredAsLive) {
     EXPECT_TRUE(contest::EndsWith(a->form.Memo4.lines()[0],
                                   "10 contacts, 10 already logged, nothing to recover."));
     EXPECT_FALSE(a->form.Button23.enabled());
-    EXPECT_EQ(a->form.RecoverFromSwitches(),
+    a->infos.clear();
+    a->form.RecoverFromSwitches();
+    ASSERT_EQ(a->infos.size(), 1u);
+    EXPECT_EQ(a->infos[0],
               "10 contacts in WSJT-X's log for this contest, 10 already logged, nothing to "
               "recover.\n2 records cannot be used:\nline 8: VK5JKL: time_off '026175' is not a "
               "time (HHMMSS)\nline 9: 2024-06-15 02:17:00 VK7MNO 0.4757 MHz JT9: 630 m is outside "
@@ -216,14 +234,13 @@ TEST(Recovery, SwitchRecoversTheRangeAtStartUp) {
 // tried, and a recovery once it is free writes them all.
 TEST(Recovery, LockedDatabaseStopsTheRecoveryAndALaterOneFinishesIt) {
     Bridge bridge(kVhfContest);
-    bridge.form.ZConn.SetBusyTimeout(50);
     const RecoveryRange range = ParseRecoveryRange("2024-06-15 04:00", "2024-06-15");
-    const RecoveryPlan plan = bridge.form.PlanLogRecovery(kFixture, range);
+    const RecoveryPlan plan = bridge.Plan(kFixture, range);
     ASSERT_EQ(plan.missing.size(), 2u);
     {
         contest::SqliteDb other(bridge.db());
         other.Execute("begin exclusive");
-        const std::string summary = bridge.form.RecoverContacts(plan);
+        const std::string summary = bridge.Recover(plan);
         EXPECT_TRUE(contest::StartsWith(summary,
                                         "2 contacts in WSJT-X's log for this contest, 0 already "
                                         "logged, 0 recovered; 2 not recovered: VK2DEF 0411 ("))
@@ -236,7 +253,7 @@ TEST(Recovery, LockedDatabaseStopsTheRecoveryAndALaterOneFinishesIt) {
     EXPECT_TRUE(Rows(bridge.db()).empty());
     // The 630 m record lies before the range; the one whose time is none
     // only has a day, and that day is in it.
-    EXPECT_EQ(bridge.form.RecoverContacts(bridge.form.PlanLogRecovery(kFixture, range)),
+    EXPECT_EQ(bridge.Recover(bridge.Plan(kFixture, range)),
               "2 contacts in WSJT-X's log for this contest, 0 already logged, 2 recovered: "
               "VK2DEF 0411, VK1ZZ 0501.\n1 record cannot be used:\nline 8: VK5JKL: time_off "
               "'026175' is not a time (HHMMSS)");

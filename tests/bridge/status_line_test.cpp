@@ -50,51 +50,52 @@ TEST(StatusLine, EachCaseReadsAsTheOperatorSeesIt) {
         bool warning;
     } cases[] = {
         {"listening, no contact yet",
-         {Listening(), std::nullopt, 0, {}, {}, {}},
+         {Listening(), std::nullopt, 0, {}, {}, {}, {}},
          "Listening on 127.0.0.1 and ::1 port 2333",
          false},
         {"not listening",
-         {{false, "2333", "127.0.0.1 and ::1", "The address is in use"}, {}, 0, {}, {}, {}},
+         {{false, "2333", "127.0.0.1 and ::1", "The address is in use"}, {}, 0, {}, {}, {}, {}},
          "Not listening on port 2333: The address is in use",
          true},
         {"logged",
-         {Listening(), logged, 0, {}, {}, {}},
+         {Listening(), logged, 0, {}, {}, {}, {}},
          "Listening on 127.0.0.1 and ::1 port 2333\n14:48 VK5LGT 40 m FT8: logged, 1 point, #18",
          false},
         {"points in the plural",
-         {Listening(), many, 0, {}, {}, {}},
+         {Listening(), many, 0, {}, {}, {}, {}},
          "Listening on 127.0.0.1 and ::1 port 2333\n14:48 VK5LGT 40 m FT8: logged, 12 points, #18",
          false},
         {"no scoring rule",
-         {Listening(), unscored, 0, {}, {}, {}},
+         {Listening(), unscored, 0, {}, {}, {}, {}},
          "Listening on 127.0.0.1 and ::1 port 2333\n14:48 VK5LGT 40 m FT8: logged, #18",
          false},
         {"re-work",
-         {Listening(), rework, 0, {}, {}, {}},
+         {Listening(), rework, 0, {}, {}, {}, {}},
          "Listening on 127.0.0.1 and ::1 port 2333\n"
          "14:49 VK3ABC 20 m FT8: re-work of 14:33, 0 points, #19",
          false},
         {"not logged",
-         {Listening(), refused, 0, {}, {}, {}},
+         {Listening(), refused, 0, {}, {}, {}, {}},
          "Listening on 127.0.0.1 and ::1 port 2333\n"
          "14:48 VK5LGT 40 m FT8: not logged: the same contact is in the log already",
          true},
         {"not logged, nothing readable",
-         {Listening(), unreadable, 0, {}, {}, {}},
+         {Listening(), unreadable, 0, {}, {}, {}, {}},
          "Listening on 127.0.0.1 and ::1 port 2333\nLast contact: not logged: '' is not a valid "
          "date",
          true},
         {"one waiting",
-         {Listening("3000"), logged, 1, {}, {}, {}},
+         {Listening("3000"), logged, 1, {}, {}, {}, {}},
          "Listening on 127.0.0.1 and ::1 port 3000\n14:48 VK5LGT 40 m FT8: logged, 1 point, #18\n"
          "1 contact waiting for the database",
-         false},
+         true},  // red while anything waits
         {"waiting for a fault, the first named",
          {Listening(),
           logged,
           7,
           "database is locked",
           {"VK3ABC 0412", "VK4DEF 0415", "VK5GHI 0416", "VK2JKL 0417", "ZL1MNO 0418"},
+          {},
           {}},
          "Listening on 127.0.0.1 and ::1 port 2333\n14:48 VK5LGT 40 m FT8: logged, 1 point, #18\n"
          "7 contacts not yet in the database (database is locked): VK3ABC 0412, VK4DEF 0415, "
@@ -106,13 +107,14 @@ TEST(StatusLine, EachCaseReadsAsTheOperatorSeesIt) {
           1,
           "file is not a database",
           {"VK3ABC 0412"},
-          {"12 datagrams were dropped by the system before the bridge could read them"}},
+          {"12 datagrams were dropped by the system before the bridge could read them"},
+          {}},
          "Listening on 127.0.0.1 and ::1 port 2333\n1 contact not yet in the database (file is "
          "not a database): VK3ABC 0412\n12 datagrams were dropped by the system before the "
          "bridge could read them",
          true},
         {"several waiting, not listening",
-         {{false, "3000", "127.0.0.1", "Permission denied"}, std::nullopt, 3, {}, {}, {}},
+         {{false, "3000", "127.0.0.1", "Permission denied"}, std::nullopt, 3, {}, {}, {}, {}},
          "Not listening on port 3000: Permission denied\n3 contacts waiting for the database",
          true},
     };
@@ -120,6 +122,61 @@ TEST(StatusLine, EachCaseReadsAsTheOperatorSeesIt) {
         const StatusText status = BuildStatusLine(c.facts);
         EXPECT_EQ(status.text, c.text) << c.what;
         EXPECT_EQ(status.warning, c.warning) << c.what;
+    }
+}
+
+// Each part of the block in its own tone: an outcome never colours where the
+// bridge listens, and what waits is red until it is gone, then good news.
+StatusFacts Facts(ListeningFacts listener, std::optional<ContactFacts> contact = std::nullopt,
+                  int waiting = 0, std::string news = {}) {
+    StatusFacts f;
+    f.listener = std::move(listener);
+    f.lastContact = std::move(contact);
+    f.waiting = waiting;
+    f.news = std::move(news);
+    return f;
+}
+
+TEST(StatusBlock, EachOutcomeInItsPartAndColour) {
+    using contest::Tone;
+    ContactFacts zero = Contact(Outcome::Logged);
+    zero.points = 0;
+    zero.reason = "no locator, so no distance";
+    const struct {
+        const char* what;
+        StatusFacts facts;
+        const StatusPart StatusBlock::*part;
+        std::string text;
+        Tone tone;
+    } cases[] = {
+        {"logged", Facts(Listening(), Contact(Outcome::Logged)), &StatusBlock::contact,
+         "14:48 VK5LGT 40 m FT8: logged", Tone::Good},
+        {"logged, no points and why", Facts(Listening(), zero), &StatusBlock::contact,
+         "14:48 VK5LGT 40 m FT8: logged, 0 points (no locator, so no distance)", Tone::Good},
+        {"re-work", Facts(Listening(), Contact(Outcome::Rework)), &StatusBlock::contact,
+         "14:48 VK5LGT 40 m FT8: re-work", Tone::Caution},
+        {"received twice", Facts(Listening(), Contact(Outcome::AlreadyLogged)), &StatusBlock::contact,
+         "14:48 VK5LGT 40 m FT8: received twice, logged once", Tone::Good},
+        {"not logged", Facts(Listening(), Contact(Outcome::NotLogged)), &StatusBlock::contact,
+         "14:48 VK5LGT 40 m FT8: not logged", Tone::Warning},
+        {"not logged leaves the listener plain", Facts(Listening(), Contact(Outcome::NotLogged)),
+         &StatusBlock::listener, "Listening on 127.0.0.1 and ::1 port 2333", Tone::Plain},
+        {"not listening", Facts({false, "2333", "127.0.0.1 and ::1", "in use"}), &StatusBlock::listener,
+         "Not listening on port 2333: in use", Tone::Warning},
+        {"waiting", Facts(Listening(), std::nullopt, 2), &StatusBlock::waiting,
+         "2 contacts waiting for the database", Tone::Warning},
+        {"all written", Facts(Listening(), std::nullopt, 0, "All done: 3 written."),
+         &StatusBlock::waiting, "All done: 3 written.", Tone::Good},
+        {"news gives way to what waits",
+         Facts(Listening(), std::nullopt, 1, "All done: 3 written."),
+         &StatusBlock::waiting, "1 contact waiting for the database", Tone::Warning},
+        {"nothing waits", Facts(Listening(), Contact(Outcome::Logged)), &StatusBlock::waiting, "",
+         Tone::Plain},
+    };
+    for (const auto& c : cases) {
+        const StatusBlock block = BuildStatusBlock(c.facts);
+        EXPECT_EQ((block.*c.part).text, c.text) << c.what;
+        EXPECT_EQ((block.*c.part).tone, c.tone) << c.what;
     }
 }
 

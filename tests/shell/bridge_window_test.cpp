@@ -123,22 +123,31 @@ TEST_F(BridgeWindow, StatusLineAndLamps) {
     form.Status.waiting = 2;
     form.ShowStatusLine();
     window.show();
-    EXPECT_EQ(ui.StatusLine->text().toStdString(), form.StatusLine.caption());
-    EXPECT_EQ(ui.StatusLine->text().count('\n'), 2);
-    EXPECT_TRUE(ui.StatusLine->styleSheet().contains("color"))
-        << ui.StatusLine->styleSheet().toStdString();
-    const QSize needed = QFontMetrics(ui.StatusLine->font())
-                             .boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop,
-                                           ui.StatusLine->text())
-                             .size();
-    EXPECT_LE(needed.width(), ui.StatusLine->contentsRect().width());
-    EXPECT_LE(needed.height(), ui.StatusLine->contentsRect().height());
-    EXPECT_LE(ui.StatusLine->geometry().bottom(), window.height() - 1);
+    // Each part whole in its own label, none past the window's foot.
+    const QString joined = ui.StatusLine->text() + "\n" + ui.StatusContact->text() + "\n" +
+                           ui.StatusWaiting->text();
+    EXPECT_EQ(joined.toStdString(), form.StatusBlockText());
+    for (QLabel* label : {ui.StatusLine, ui.StatusContact, ui.StatusWaiting}) {
+        EXPECT_FALSE(label->text().isEmpty());
+        const int flags = Qt::AlignLeft | Qt::AlignTop | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        const QSize needed =
+            QFontMetrics(label->font())
+                .boundingRect(QRect(0, 0, label->contentsRect().width(), 10000), flags,
+                              label->text())
+                .size();
+        EXPECT_LE(needed.width(), label->contentsRect().width()) << label->text().toStdString();
+        EXPECT_LE(needed.height(), label->contentsRect().height()) << label->text().toStdString();
+        EXPECT_LE(label->geometry().bottom(), window.height() - 1);
+    }
+    EXPECT_TRUE(ui.StatusLine->styleSheet().contains("#c00000"));     // not listening: red
+    EXPECT_TRUE(ui.StatusContact->styleSheet().contains("#1a7f1a"));  // logged: green
+    EXPECT_TRUE(ui.StatusWaiting->styleSheet().contains("#c00000"));  // waiting: red
 
     form.Status.listener.listening = true;
     form.Status.waiting = 0;
     form.ShowStatusLine();
     EXPECT_TRUE(ui.StatusLine->styleSheet().isEmpty());
+    EXPECT_TRUE(ui.StatusWaiting->text().isEmpty());
 
     // The middle of the lamp and of its left rim, lit and unlit.
     auto lamp = [&](contest::Colour colour) {

@@ -1,0 +1,394 @@
+#include "intake.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+#include "contact_logs.h"
+#include "contest_db.h"
+#include "text.h"
+#include "text_file.h"
+#include "wsjtx_message.h"
+
+namespace tarvex {
+
+namespace {
+
+// Contacts named in the waiting state before "...".
+constexpr std::size_t kContactsNamed = 5;
+// Contacts written in one transaction at most: a backlog of thousands is
+// committed in steps, so that the window hears of progress.
+constexpr std::size_t kBatchLimit = 500;
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool HoldsContact(const Datagram& d) {
+    return d.kind == Datagram::Kind::AdifText || d.kind == Datagram::Kind::LoggedAdif;
+}
+
+// The fault of a message that names the file first: its last part.
+std::string FaultOf(const std::string& message) {
+    const std::size_t colon = message.rfind(": ");
+    return colon == std::string::npos ? message : message.substr(colon + 2);
+}
+
+}  // namespace
+
+Intake::Intake(contest::Platform& platform) : platform_(platform), store_(platform) {}
+
+Intake::~Intake() {
+    Stop();
+}
+
+void Intake::SetEvents(IntakeEvents events, Post post) {
+    events_ = std::move(events);
+    post_ = std::move(post);
+}
+
+void Intake::StartThreads() {
+    threads_ = true;
+    worker_.Start();
+}
+
+void Intake::Stop() {
+    receipts_.Stop();  // first what feeds the worker
+    worker_.Stop();
+    journal_.Close();
+}
+
+void Intake::tell(std::function<void()> task) {
+    if (post_)
+        post_(std::move(task));
+    else
+        task();
+}
+
+void Intake::trace(const std::string& text) {
+    if (events_.trace) tell([this, text] { events_.trace(text); });
+}
+
+// ---- Entry ----
+
+void Intake::Receive(std::string bytes, std::uint16_t senderPort) {
+    if (threads_) {
+        std::vector<Arrival> arrival;
+        arrival.push_back({std::move(bytes), senderPort});
+        receipts_.Push(std::move(arrival));
+        return;
+    }
+    // Without threads the journal is written here, as the writer thread would.
+    const Datagram datagram = ClassifyDatagram(bytes);
+    std::string logError;
+    if (datagram.kind != Datagram::Kind::WsjtxOther) {
+        try {
+            contest::AppendLine(folder_ / "udp_log.txt", datagram.text);
+        } catch (const std::exception& e) {
+            logError = e.what();
+        }
+    }
+    Receipt receipt{0, NowMs(), bytes, senderPort};
+    if (HoldsContact(datagram)) {
+        receipt = std::move(journal_.Take({bytes}, receipt.receivedMs).front());
+        receipt.senderPort = senderPort;
+    }
+    std::vector<Receipt> receipts;
+    receipts.push_back(std::move(receipt));
+    worker_.Post([this, receipts = std::move(receipts), logError]() mutable {
+        received(std::move(receipts), logError);
+    });
+}
+
+void Intake::SubmitTyped(std::string record) {
+    worker_.Post([this, record = std::move(record)] {
+        queue_.push_back(Waiting{0, ContactSource::Typed, record, {}});
+        writeWaiting();
+        publishState();
+    });
+}
+
+void Intake::Open(const std::filesystem::path& database, const std::filesystem::path& folder,
+                  const ContestContext& contest) {
+    folder_ = folder;
+    worker_.Post([this, database, contest] {
+        database_ = database;
+        contest_ = contest;
+        for (Receipt& r : journal_.Open(folder_ / kPendingFileName))
+            queue_.push_back(Waiting{r.id, ContactSource::Received,
+                                     RecordBoxText(ClassifyDatagram(r.bytes).text),
+                                     {}});
+        if (!queue_.empty())
+            trace(std::to_string(queue_.size()) + " contacts received before are not finished yet");
+        if (const std::string problem = journal_.Problem(); !problem.empty() && events_.fault)
+            tell([this, problem] { events_.fault(problem); });
+        openDatabase();
+        writeWaiting();
+        publishState();
+    });
+    if (threads_)
+        receipts_.Start(journal_, folder_ / "udp_log.txt",
+                        [this](std::vector<Receipt> receipts, std::string logError) {
+                            worker_.Post([this, receipts = std::move(receipts),
+                                          logError = std::move(logError)]() mutable {
+                                received(std::move(receipts), logError);
+                            });
+                        });
+}
+
+void Intake::SetContest(const ContestContext& contest) {
+    worker_.Post([this, contest] { contest_ = contest; });
+}
+
+void Intake::Retry() {
+    worker_.Post([this] {
+        if (journal_.Unsaved() > 0) journal_.Flush();
+        if (!store_.IsOpen()) openDatabase();
+        cause_.clear();
+        writeWaiting();
+        publishState();
+    });
+}
+
+// ---- On the worker ----
+
+void Intake::received(std::vector<Receipt> receipts, const std::string& logError) {
+    if (!logError.empty()) trace(logError);  // the reception log is best effort
+    for (Receipt& r : receipts) {
+        const Datagram datagram = ClassifyDatagram(r.bytes);
+        // WSJT-X's other messages arrive every few seconds: echoed, no more.
+        if (datagram.kind == Datagram::Kind::WsjtxOther) {
+            if (events_.echo) tell([this, bytes = r.bytes] { events_.echo(bytes); });
+            continue;
+        }
+        // An echo follows the reception log's line: none when it failed.
+        if (logError.empty() && events_.echo) {
+            std::string echoed =
+                datagram.kind == Datagram::Kind::LoggedAdif ? r.bytes : datagram.text;
+            tell([this, echoed = std::move(echoed)] { events_.echo(echoed); });
+        }
+        if (datagram.kind == Datagram::Kind::Unknown) {
+            if (events_.stray)
+                tell([this, port = r.senderPort, problem = datagram.problem] {
+                    events_.stray(port, problem);
+                });
+            continue;
+        }
+        if (events_.contactArrived) tell([this] { events_.contactArrived(); });
+        queue_.push_back(
+            Waiting{r.id, ContactSource::Received, RecordBoxText(datagram.text), {}});
+    }
+    writeWaiting();
+    publishState();
+}
+
+void Intake::openDatabase() {
+    if (database_.empty()) return;
+    try {
+        const LogStore::Opened opened = store_.Open(database_);
+        databaseProblem_.clear();
+        if (events_.opened) tell([this, opened] { events_.opened(opened); });
+    } catch (const contest::DatabaseError& e) {
+        databaseProblem_ = e.what();
+        if (told_.insert(FaultOf(databaseProblem_)).second && events_.fault)
+            tell([this, message = databaseProblem_ +
+                                  ". Contacts received are kept until it can be written."] {
+                events_.fault(message);
+            });
+    }
+}
+
+void Intake::writeWaiting() {
+    while (!queue_.empty() && cause_.empty() && store_.IsOpen()) {
+        const std::size_t n = std::min(queue_.size(), kBatchLimit);
+        std::vector<LogStore::Entry> entries;
+        entries.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            entries.push_back({queue_[i].source, queue_[i].record});
+        std::vector<ContactOutcome> outcomes;
+        try {
+            outcomes = store_.Write(entries, contest_, station_);
+        } catch (const contest::WrongContestError& e) {
+            noteFault("another contest's file is in its place", e.what());
+            return;
+        } catch (const contest::DatabaseError& e) {
+            const std::string file = contest::TextOfPath(database_);
+            std::string fault = e.what();
+            if (contest::EndsWith(fault, ": " + file)) fault.resize(fault.size() - file.size() - 2);
+            noteFault(fault, "The contest database \"" + file + "\" cannot be written: " + fault);
+            return;
+        } catch (const std::exception& e) {
+            noteFault(e.what(), e.what());
+            return;
+        }
+        finished(std::move(outcomes), n);
+    }
+    if (!queue_.empty() && !databaseProblem_.empty() && cause_.empty())
+        cause_ = FaultOf(databaseProblem_);
+}
+
+void Intake::noteFault(const std::string& cause, const std::string& message) {
+    cause_ = cause;
+    waited_ = std::max(waited_, queue_.size());
+    // One box per cause, not one per contact.
+    if (told_.insert(cause).second && events_.fault)
+        tell([this, text = message +
+                           ". The contact waits, with those received after it, and is "
+                           "written as soon as the database can be written."] {
+            events_.fault(text);
+        });
+}
+
+void Intake::finished(std::vector<ContactOutcome> outcomes, std::size_t count) {
+    // The rows are committed and final on disk: now the receipts may go.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (queue_.front().receipt != 0) journal_.Finish(queue_.front().receipt);
+        if (waited_ > 0 && outcomes[i].kind == ContactOutcome::Kind::Logged) ++waitedWritten_;
+        queue_.pop_front();
+    }
+    writeLogs(outcomes);
+    if (events_.contact)
+        for (ContactOutcome& o : outcomes)
+            tell([this, o = std::move(o)] { events_.contact(o); });
+    if (queue_.empty() && waited_ > 0) {
+        const std::string text = "All contacts that waited for the database are done: " +
+                                 std::to_string(waitedWritten_) + " written.";
+        if (events_.notice) tell([this, text] { events_.notice(text); });
+        waited_ = 0;
+        waitedWritten_ = 0;
+        told_.clear();
+    }
+}
+
+void Intake::writeLogs(const std::vector<ContactOutcome>& outcomes) {
+    std::vector<std::string_view> lines;
+    for (const ContactOutcome& o : outcomes)
+        if (!o.calcLine.empty()) lines.push_back(o.calcLine);
+    if (lines.empty()) return;
+    // The logs are the operator's copies: a failure is told once and stops
+    // no contact (the rows are in the database).
+    try {
+        contest::AppendLines(folder_ / "calc_log.txt", lines);
+        calcLogTold_ = false;
+    } catch (const std::exception& e) {
+        if (!calcLogTold_ && events_.notice)
+            tell([this, text = std::string(e.what())] { events_.notice(text); });
+        calcLogTold_ = true;
+    }
+    try {
+        // Replaced whole or left as it was: a full disk never leaves half a line.
+        contest::WriteFileAtomically("sqlwr.txt", store_.LastInsertText() + "\r\n",
+                                     contest::Durability::Unsynced);
+        sqlwrTold_ = false;
+    } catch (const std::exception& e) {
+        if (!sqlwrTold_ && events_.notice)
+            tell([this, text = std::string(e.what())] {
+                events_.notice(text + " (the contacts are logged all the same)");
+            });
+        sqlwrTold_ = true;
+    }
+}
+
+void Intake::publishState() {
+    IntakeState s;
+    s.waiting = queue_.size();
+    s.cause = cause_;
+    if (!s.cause.empty())
+        for (std::size_t i = 0; i < queue_.size() && i < kContactsNamed; ++i) {
+            Waiting& w = queue_[i];
+            if (w.label.empty()) w.label = ContactLabel(w.record);
+            s.firstWaiting.push_back(w.label);
+        }
+    s.databaseProblem = databaseProblem_.empty() ? "" : FaultOf(databaseProblem_);
+    s.journalProblem = journal_.Problem();
+    s.unsaved = journal_.Unsaved();
+    s.databaseOpen = store_.IsOpen() && cause_.empty();
+    if (events_.state) tell([this, s = std::move(s)] { events_.state(s); });
+}
+
+// ---- Requests of the window ----
+
+void Intake::Lookup(std::string callSign,
+                    std::function<void(std::vector<contest::LogRow>, std::string)> done) {
+    worker_.Post([this, callSign = std::move(callSign), done = std::move(done)] {
+        std::vector<contest::LogRow> rows;
+        std::string error;
+        try {
+            rows = store_.History(callSign);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        tell([done, rows = std::move(rows), error] { done(rows, error); });
+    });
+}
+
+void Intake::PlanRecovery(std::filesystem::path file, RecoveryRange range,
+                          std::function<void(RecoveryPlan, std::string)> done) {
+    worker_.Post([this, file = std::move(file), range, done = std::move(done)] {
+        RecoveryPlan plan;
+        std::string error;
+        try {
+            if (!store_.IsOpen())
+                throw contest::ConversionError(
+                    "No contest database is open, so there is no log to recover contacts into.");
+            plan = tarvex::PlanRecovery(contest::ReadTextFile(file), range, store_.AllRows());
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        tell([done, plan = std::move(plan), error] { done(plan, error); });
+    });
+}
+
+void Intake::Recover(RecoveryPlan plan, std::function<void(std::string)> done) {
+    worker_.Post([this, plan = std::move(plan), done = std::move(done)] {
+        writeWaiting();  // what was received first goes first
+        RecoveryOutcome result;
+        std::string fault = !cause_.empty() ? cause_ : databaseProblem_;
+        std::vector<ContactOutcome> outcomes;
+        if (fault.empty() && !plan.missing.empty()) {
+            std::vector<LogStore::Entry> entries;
+            for (const RecoveryItem& item : plan.missing)
+                entries.push_back({ContactSource::Recovered, item.record});
+            try {
+                outcomes = store_.Write(entries, contest_, station_);
+            } catch (const std::exception& e) {
+                fault = FaultOf(e.what());
+                if (told_.insert(fault).second && events_.fault)
+                    tell([this, text = "The contest database \"" + contest::TextOfPath(database_) +
+                                       "\" cannot be written: " + fault +
+                                       ". The recovery stopped; recover again once it can be "
+                                       "written."] { events_.fault(text); });
+            }
+        }
+        for (std::size_t i = 0; i < plan.missing.size(); ++i) {
+            const std::string& label = plan.missing[i].label;
+            if (!fault.empty()) {
+                // The others would only wait for the same: a later recovery
+                // finds them again.
+                result.notRecovered.push_back(label + " (" +
+                                              (i == 0 ? fault : "not tried after that") + ")");
+                continue;
+            }
+            const ContactOutcome& o = outcomes[i];
+            if (o.kind == ContactOutcome::Kind::Logged)
+                result.recovered.push_back(label);
+            else
+                result.notRecovered.push_back(
+                    label + " (" +
+                    (o.kind == ContactOutcome::Kind::AlreadyLogged
+                         ? std::string("the same contact is in the log already")
+                         : o.reason) +
+                    ")");
+        }
+        writeLogs(outcomes);
+        if (events_.contact)
+            for (ContactOutcome& o : outcomes)
+                tell([this, o = std::move(o)] { events_.contact(o); });
+        publishState();
+        tell([done, summary = RecoverySummary(plan, result)] { done(summary); });
+    });
+}
+
+}  // namespace tarvex

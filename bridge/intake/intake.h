@@ -1,0 +1,160 @@
+// The one road of a contact, from the datagram to its row. Both shells feed
+// it the same way, from their receiver threads, with the raw datagram and
+// its sender: it sorts the datagram, journals a contact before anything else
+// (on the receiving side, one disk sync for all that arrived together),
+// keeps arrival order, runs the pipeline and the database work on its
+// worker, retries what can pass later, and says what became of each
+// contact. Contacts typed into the record box and recovered from WSJT-X's
+// own log take the same road (without the journal).
+// Works with: PendingStore and ReceiptWriter (the journal), LogStore (the
+// database), the contact pipeline, and a window that shows the events it
+// posts; nothing here waits on the window's thread.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "contact_outcome.h"
+#include "contact_pipeline.h"
+#include "log_recovery.h"
+#include "log_store.h"
+#include "pending_store.h"
+#include "platform.h"
+#include "receipt_writer.h"
+#include "serial_worker.h"
+
+namespace tarvex {
+
+// What stands in the way of logging, as the window shows it.
+struct IntakeState {
+    std::size_t waiting = 0;    // contacts not yet finished
+    std::string cause;          // why they wait (a fault of the database or the disk); empty
+                                // while they flow
+    std::vector<std::string> firstWaiting;  // "VK3ABC 0412" of the first few, with a cause
+    std::string databaseProblem;            // the contest database cannot be used: why
+    std::string journalProblem;             // receipts not on disk: why
+    std::size_t unsaved = 0;                // receipts kept in memory only
+    bool databaseOpen = false;              // the last use of the database went through
+};
+
+// The events of the intake; each runs on the window's thread (through the
+// post function), in the order they happened.
+struct IntakeEvents {
+    std::function<void(const ContactOutcome&)> contact;
+    std::function<void(const IntakeState&)> state;
+    // The contest database was opened: its contest row, entries and total.
+    std::function<void(const LogStore::Opened&)> opened;
+    // A fault that needs the operator's hand, told once per cause.
+    std::function<void(const std::string&)> fault;
+    // News that needs no hand (all waiting contacts written, a log file
+    // that could not be written).
+    std::function<void(const std::string&)> notice;
+    // A datagram that is neither a contact nor WSJT-X's: its port, what it is not.
+    std::function<void(std::uint16_t, const std::string&)> stray;
+    // Bytes to echo, as received (WSJT-X's messages) or as logged (ADIF text).
+    std::function<void(const std::string&)> echo;
+    std::function<void()> contactArrived;  // the data light
+    std::function<void(const std::string&)> trace;
+};
+
+class Intake {
+public:
+    using Post = std::function<void(std::function<void()>)>;
+
+    explicit Intake(contest::Platform& platform);
+    ~Intake();
+    Intake(const Intake&) = delete;
+    Intake& operator=(const Intake&) = delete;
+
+    // Where events go: post runs a task on the window's thread (by default
+    // at once, on whichever thread the event arises).
+    void SetEvents(IntakeEvents events, Post post = {});
+
+    // The worker and the journal run on threads of their own from now on;
+    // without this everything runs on the calling thread (tests).
+    void StartThreads();
+    // Ends the threads: what was received is journaled, what waits stays in
+    // the journal for the next start.
+    void Stop();
+
+    // Opens the journal in the folder and the contest database, then writes
+    // what the journal still holds. A database that cannot be used is told
+    // (fault) and tried again by Retry; contacts wait meanwhile.
+    void Open(const std::filesystem::path& database, const std::filesystem::path& folder,
+              const ContestContext& contest);
+    void SetContest(const ContestContext& contest);
+
+    // A datagram as the socket gave it. Any thread; never waits for the
+    // database, and for the disk only without threads.
+    void Receive(std::string bytes, std::uint16_t senderPort);
+    // A record typed into the record box.
+    void SubmitTyped(std::string record);
+    // Tries again what waits: the journal, the database, the contacts.
+    void Retry();
+
+    // The stored contacts of a call, for the history box.
+    void Lookup(std::string callSign,
+                std::function<void(std::vector<contest::LogRow>, std::string error)> done);
+    // What WSJT-X's log file holds for the range against the contest's log.
+    void PlanRecovery(std::filesystem::path file, RecoveryRange range,
+                      std::function<void(RecoveryPlan, std::string error)> done);
+    // Writes the contacts of the plan in time order through the pipeline;
+    // done gets the summary.
+    void Recover(RecoveryPlan plan, std::function<void(std::string summary)> done);
+
+    // The receipts' disk syncs and the commits' folder syncs (benchmarks).
+    std::uint64_t JournalSyncs() const { return journal_.Syncs(); }
+
+    PendingStore& Journal() { return journal_; }
+
+private:
+    struct Waiting {
+        std::uint64_t receipt = 0;  // 0: not journaled
+        ContactSource source = ContactSource::Received;
+        std::string record;
+        std::string label;  // "VK3ABC 0412", worked out when first shown
+    };
+
+    // On the worker.
+    void received(std::vector<Receipt> receipts, const std::string& logError);
+    void openDatabase();
+    void writeWaiting();
+    void noteFault(const std::string& cause, const std::string& message);
+    void finished(std::vector<ContactOutcome> outcomes, std::size_t count);
+    void publishState();
+    void writeLogs(const std::vector<ContactOutcome>& outcomes);
+
+    // To the window.
+    void tell(std::function<void()> task);
+    void trace(const std::string& text);
+
+    contest::Platform& platform_;
+    IntakeEvents events_;
+    Post post_;
+    SerialWorker worker_;
+    PendingStore journal_;
+    ReceiptWriter receipts_;
+    bool threads_ = false;
+
+    // Worker state.
+    LogStore store_;
+    std::filesystem::path database_, folder_;
+    ContestContext contest_;
+    TStationState station_;
+    std::deque<Waiting> queue_;
+    std::string cause_;              // why the first in line waits
+    std::string databaseProblem_;    // the store cannot be opened: why
+    std::set<std::string> told_;     // causes told since all were last written
+    std::size_t waited_ = 0;         // most waiting since all were last written
+    std::size_t waitedWritten_ = 0;  // of those, written
+    bool sqlwrTold_ = false;
+    bool calcLogTold_ = false;
+};
+
+}  // namespace tarvex
