@@ -210,7 +210,7 @@ void TForm1::FormActivate() {
 void TForm1::openContest() {
     ContestOpen = true;
     intake.Open(contest::PathFromText(Settings.DbFile), contest::PathFromText(ContestFolder()),
-                ContestContext{ScoringBasis, Edit1.text()});
+                ContestContext{ScoringBasis, Edit1.text()}, Station);
 }
 
 void TForm1::ContestOpened(const LogStore::Opened& opened) {
@@ -344,6 +344,7 @@ void TForm1::ShowOutcome(const ContactOutcome& o) {
     Timer2.start();
     SetWriteEnabled(true);
     Qso = o.qso;
+    Station = o.station;
     // Rejects.txt keeps every re-work of the run.
     rejectNote_ += o.qso.RejectNote;
     Qso.RejectNote = rejectNote_;
@@ -371,6 +372,7 @@ void TForm1::ShowOutcome(const ContactOutcome& o) {
         Memo2.clear();
         Memo2.add(contest::HistoryText(o.history));
     }
+    if (o.kind != Kind::NotLogged) Shape3.setColour(Colour::Green);  // the database took it
     switch (o.kind) {
     case Kind::Logged:
         if (!o.reworkOf.empty()) {
@@ -516,6 +518,7 @@ void TForm1::Timer1Timer() {
 void TForm1::IdleClosed() {
     SetWriteEnabled(false);
     Shape1.setColour(Colour::White);
+    if (Shape3.colour() == Colour::Green) Shape3.setColour(Colour::White);
 }
 
 void TForm1::ShowStatusLine() {
@@ -610,7 +613,11 @@ void TForm1::strayDatagram(std::uint16_t port, const std::string& problem) {
 
 void TForm1::ShowIntakeState(const IntakeState& state) {
     intakeState_ = state;
-    Shape3.setColour(state.databaseOpen ? Colour::Green : Colour::Red);
+    // The database lamp: red while it cannot be used or contacts wait on it.
+    if (!state.databaseProblem.empty() || !state.cause.empty())
+        Shape3.setColour(Colour::Red);
+    else if (Shape3.colour() == Colour::Red)
+        Shape3.setColour(Colour::White);
     if (state.waiting > 0 || !state.databaseProblem.empty() || state.unsaved > 0) Timer5.start();
     showWarnings();
 }

@@ -51,6 +51,8 @@ struct ContactOutcome {
     std::string entry;           // Logged: the log's entry number after the write
     long long contestTotal = 0;  // Logged: the contest's points after it
     std::string calcLine;        // the line added to "calc_log.txt"; empty for none
+
+    TStationState station;  // the station values the parser keeps, after this record
 };
 
 }  // namespace tarvex

@@ -49,6 +49,8 @@ bool ParseContact(ContactOutcome& o, TStationState& station, contest::TDateTime 
     }
     o.parsed = true;
     o.timeText = contest::FormatIsoDateTime(q.zDTime);
+    // The sequence marker: the contact's time in Unix seconds.
+    q.Seq = DateTextToUnixText(o.timeText);
     // A contact without a band number is no contact of the band plan.
     if (q.iBand.empty()) {
         const std::string reason = NoBandReason(q);

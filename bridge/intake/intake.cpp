@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "contact_logs.h"
+#include "contest_rules.h"
 #include "contest_db.h"
 #include "text.h"
 #include "text_file.h"
@@ -104,22 +105,23 @@ void Intake::Receive(std::string bytes, std::uint16_t senderPort) {
 
 void Intake::SubmitTyped(std::string record) {
     worker_.Post([this, record = std::move(record)] {
-        queue_.push_back(Waiting{0, ContactSource::Typed, record, {}});
+        enqueue(Waiting{0, ContactSource::Typed, record, {}});
         writeWaiting();
         publishState();
     });
 }
 
 void Intake::Open(const std::filesystem::path& database, const std::filesystem::path& folder,
-                  const ContestContext& contest) {
+                  const ContestContext& contest, const TStationState& station) {
     folder_ = folder;
-    worker_.Post([this, database, contest] {
+    worker_.Post([this, database, contest, station] {
         database_ = database;
         contest_ = contest;
+        station_ = station;
         for (Receipt& r : journal_.Open(folder_ / kPendingFileName))
-            queue_.push_back(Waiting{r.id, ContactSource::Received,
-                                     RecordBoxText(ClassifyDatagram(r.bytes).text),
-                                     {}});
+            enqueue(Waiting{r.id, ContactSource::Received,
+                            RecordBoxText(ClassifyDatagram(r.bytes).text),
+                            {}});
         if (!queue_.empty())
             trace(std::to_string(queue_.size()) + " contacts received before are not finished yet");
         if (const std::string problem = journal_.Problem(); !problem.empty() && events_.fault)
@@ -177,8 +179,21 @@ void Intake::received(std::vector<Receipt> receipts, const std::string& logError
             continue;
         }
         if (events_.contactArrived) tell([this] { events_.contactArrived(); });
-        queue_.push_back(
-            Waiting{r.id, ContactSource::Received, RecordBoxText(datagram.text), {}});
+        std::string record = RecordBoxText(datagram.text);
+        // A copy of a contact that waits already (WSJT-X's two servers, a
+        // re-send) is received twice and logged once.
+        if (queuedTexts_.count(record) > 0) {
+            journal_.Finish(r.id);
+            ContactOutcome copy;
+            copy.record = record;
+            TStationState station = station_;
+            if (ParseContact(copy, station, platform_.LocalNow(), platform_.UtcNow()))
+                copy.kind = ContactOutcome::Kind::AlreadyLogged;
+            copy.station = station_;
+            if (events_.contact) tell([this, copy = std::move(copy)] { events_.contact(copy); });
+            continue;
+        }
+        enqueue(Waiting{r.id, ContactSource::Received, std::move(record), {}});
     }
     writeWaiting();
     publishState();
@@ -189,6 +204,10 @@ void Intake::openDatabase() {
     try {
         const LogStore::Opened opened = store_.Open(database_);
         databaseProblem_.clear();
+        // The contest's name chooses its rule, as the window's does: what
+        // the journal still holds is scored by it, not by the last setting.
+        contest_.basis = ScoringBasisFromName(opened.contest.Contest, contest_.basis);
+        contest_.stationCall = opened.contest.CallSign;
         if (events_.opened) tell([this, opened] { events_.opened(opened); });
     } catch (const contest::DatabaseError& e) {
         databaseProblem_ = e.what();
@@ -246,12 +265,16 @@ void Intake::finished(std::vector<ContactOutcome> outcomes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         if (queue_.front().receipt != 0) journal_.Finish(queue_.front().receipt);
         if (waited_ > 0 && outcomes[i].kind == ContactOutcome::Kind::Logged) ++waitedWritten_;
-        queue_.pop_front();
+        popFront();
     }
     writeLogs(outcomes);
     if (events_.contact)
-        for (ContactOutcome& o : outcomes)
-            tell([this, o = std::move(o)] { events_.contact(o); });
+        for (const ContactOutcome& o : outcomes) tell([this, o] { events_.contact(o); });
+    if (pendingNotice_.size() > 0) {
+        for (std::string& text : pendingNotice_)
+            if (events_.notice) tell([this, text = std::move(text)] { events_.notice(text); });
+        pendingNotice_.clear();
+    }
     if (queue_.empty() && waited_ > 0) {
         const std::string text = "All contacts that waited for the database are done: " +
                                  std::to_string(waitedWritten_) + " written.";
@@ -273,8 +296,7 @@ void Intake::writeLogs(const std::vector<ContactOutcome>& outcomes) {
         contest::AppendLines(folder_ / "calc_log.txt", lines);
         calcLogTold_ = false;
     } catch (const std::exception& e) {
-        if (!calcLogTold_ && events_.notice)
-            tell([this, text = std::string(e.what())] { events_.notice(text); });
+        if (!calcLogTold_) pendingNotice_.push_back(e.what());
         calcLogTold_ = true;
     }
     try {
@@ -283,12 +305,23 @@ void Intake::writeLogs(const std::vector<ContactOutcome>& outcomes) {
                                      contest::Durability::Unsynced);
         sqlwrTold_ = false;
     } catch (const std::exception& e) {
-        if (!sqlwrTold_ && events_.notice)
-            tell([this, text = std::string(e.what())] {
-                events_.notice(text + " (the contacts are logged all the same)");
-            });
+        if (!sqlwrTold_)
+            pendingNotice_.push_back(std::string(e.what()) +
+                                     " (the contacts are logged all the same)");
         sqlwrTold_ = true;
     }
+}
+
+void Intake::enqueue(Waiting waiting) {
+    ++queuedTexts_[waiting.record];
+    queue_.push_back(std::move(waiting));
+}
+
+void Intake::popFront() {
+    if (const auto it = queuedTexts_.find(queue_.front().record);
+        it != queuedTexts_.end() && --it->second == 0)
+        queuedTexts_.erase(it);
+    queue_.pop_front();
 }
 
 void Intake::publishState() {
@@ -384,8 +417,10 @@ void Intake::Recover(RecoveryPlan plan, std::function<void(std::string)> done) {
         }
         writeLogs(outcomes);
         if (events_.contact)
-            for (ContactOutcome& o : outcomes)
-                tell([this, o = std::move(o)] { events_.contact(o); });
+            for (const ContactOutcome& o : outcomes) tell([this, o] { events_.contact(o); });
+        for (std::string& text : pendingNotice_)
+            if (events_.notice) tell([this, text = std::move(text)] { events_.notice(text); });
+        pendingNotice_.clear();
         publishState();
         tell([done, summary = RecoverySummary(plan, result)] { done(summary); });
     });

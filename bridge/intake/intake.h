@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -86,8 +87,9 @@ public:
     // Opens the journal in the folder and the contest database, then writes
     // what the journal still holds. A database that cannot be used is told
     // (fault) and tried again by Retry; contacts wait meanwhile.
+    // station: the station values saved from the last run.
     void Open(const std::filesystem::path& database, const std::filesystem::path& folder,
-              const ContestContext& contest);
+              const ContestContext& contest, const TStationState& station);
     void SetContest(const ContestContext& contest);
 
     // A datagram as the socket gave it. Any thread; never waits for the
@@ -129,6 +131,8 @@ private:
     void finished(std::vector<ContactOutcome> outcomes, std::size_t count);
     void publishState();
     void writeLogs(const std::vector<ContactOutcome>& outcomes);
+    void enqueue(Waiting waiting);
+    void popFront();
 
     // To the window.
     void tell(std::function<void()> task);
@@ -148,6 +152,7 @@ private:
     ContestContext contest_;
     TStationState station_;
     std::deque<Waiting> queue_;
+    std::unordered_map<std::string, int> queuedTexts_;  // records in queue_, with their count
     std::string cause_;              // why the first in line waits
     std::string databaseProblem_;    // the store cannot be opened: why
     std::set<std::string> told_;     // causes told since all were last written
@@ -155,6 +160,7 @@ private:
     std::size_t waitedWritten_ = 0;  // of those, written
     bool sqlwrTold_ = false;
     bool calcLogTold_ = false;
+    std::vector<std::string> pendingNotice_;  // told after the contacts they concern
 };
 
 }  // namespace tarvex

@@ -107,7 +107,9 @@ std::vector<ContactOutcome> LogStore::Write(const std::vector<Entry>& entries,
             ContactOutcome& o = outcomes.emplace_back();
             o.source = entry.source;
             o.record = entry.record;
-            if (!ParseContact(o, st, localNow, utcNow)) continue;
+            const bool parsed = ParseContact(o, st, localNow, utcNow);
+            o.station = st;
+            if (!parsed) continue;
             history.Reset();
             history.BindText(":call", o.qso.callSign);
             o.history = contest::ReadLogRows(history, contest::UnreadableTime::Empty);

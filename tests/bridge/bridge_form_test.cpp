@@ -131,11 +131,14 @@ TEST_F(BridgeForm, HighBytesBecomeQuestionMarksAndNulEndsOnlyTheRecordBox) {
     EXPECT_EQ(File("udp_log.txt"), full + "\r\n");
     ASSERT_EQ(udp.echoes.size(), 1u);
     EXPECT_EQ(udp.echoes[0], std::make_pair(std::uint16_t{2334}, full));
-    EXPECT_EQ(errors.size(), 1u);  // no contact: reported, not fatal
+    EXPECT_TRUE(errors.empty());  // no contact: listed with its reason, no box
+    ASSERT_EQ(form.Memo3.lines().size(), 1u);
+    EXPECT_EQ(form.StatusContact.tone(), contest::Tone::Warning);
 }
 
 // A contact the bridge cannot log is refused with a message that names it
-// and says so; the datagram stays in the reception log.
+// and says so, in the list and the status block, never in a box that would
+// stand over the next contact; the datagram stays in the reception log.
 TEST_F(BridgeForm, ContactsNotLoggedAreReportedAndListed) {
     platform.utc = contest::EncodeDate(2024, 4, 27) + contest::EncodeTime(1, 3, 10);
     struct Case {
@@ -162,11 +165,10 @@ TEST_F(BridgeForm, ContactsNotLoggedAreReportedAndListed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        errors.clear();
         form.IdUDPServer1UDPRead(c.record);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0], c.message);
+        EXPECT_TRUE(errors.empty()) << errors.front();
         EXPECT_EQ(form.Memo3.lines().front(), c.message);  // newest first
+        EXPECT_TRUE(contest::Contains(form.StatusContact.caption(), "not logged"));
     }
     EXPECT_EQ(form.Memo3.lines().size(), std::size(cases));
     EXPECT_EQ(contest::SplitLines(File("udp_log.txt")).size(), std::size(cases));
@@ -193,13 +195,13 @@ TEST_F(BridgeForm, MalformedRecordsAreReportedAndTheNextOneWorks) {
          "freq '14,07' is not a frequency in MHz"},
     };
     for (const auto& c : cases) {
-        errors.clear();
         form.IdUDPServer1UDPRead(c.record);
-        ASSERT_EQ(errors.size(), 1u) << c.record;
-        EXPECT_TRUE(contest::Contains(errors[0], c.error)) << errors[0];
-        EXPECT_TRUE(contest::EndsWith(errors[0], "; not logged")) << errors[0];
+        const std::string& listed = form.Memo3.lines().front();
+        EXPECT_TRUE(contest::Contains(listed, c.error)) << listed;
+        EXPECT_TRUE(contest::EndsWith(listed, "; not logged")) << listed;
+        EXPECT_TRUE(contest::Contains(form.StatusContact.caption(), c.error))
+            << form.StatusContact.caption();
     }
-    errors.clear();
     form.IdUDPServer1UDPRead(kRecord);
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(contest::SplitLines(File("udp_log.txt")).size(), 5u);
@@ -255,17 +257,19 @@ TEST_F(BridgeForm, StrayDatagramsAreReportedAtMostOnceAMinute) {
     EXPECT_EQ(contest::SplitLines(File("udp_log.txt")).size(), 4u);
 }
 
-TEST_F(BridgeForm, UnwritableReceptionLogSkipsTheEchoSilently) {
-    form.Settings.DbFile = (dir.path() / "missing" / "Pellix.db3").string();
+// The plain-text logs are the operator's copies: one that cannot be written
+// stops no contact and takes no box; the calculation log's failure is told
+// in the status block, once.
+TEST_F(BridgeForm, UnwritableLogsStopNoContact) {
+    std::filesystem::create_directory(dir.path() / "udp_log.txt");
+    std::filesystem::create_directory(dir.path() / "calc_log.txt");
     form.CheckBox4.setChecked(true);
     form.IdUDPServer1UDPRead(kRecord);
-    EXPECT_TRUE(udp.echoes.empty());
-    // Only the calculation log's failure is reported, after the row was written.
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(
-        contest::StartsWith(errors[0], "2024-04-27 01:02:45 VK3AB 14.075234 MHz 20 m FT8: "))
-        << errors[0];
-    EXPECT_TRUE(contest::EndsWith(errors[0], "; logged")) << errors[0];
+    EXPECT_TRUE(udp.echoes.empty());  // an echo follows the reception log's line
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(Rows(dir.path() / "Pellix.db3").size(), 1u);
+    EXPECT_TRUE(contest::Contains(form.StatusWaiting.caption(), "calc_log.txt"))
+        << form.StatusWaiting.caption();
 }
 
 TEST_F(BridgeForm, IdleTimerClosesWritingAfterFiveTicks) {
@@ -396,8 +400,9 @@ TEST_F(BridgeForm, ContactBecomesOneRowWithItsExactValues) {
     EXPECT_EQ(r.at("sql_nmbSent"), "NULL");
     EXPECT_EQ(r.at("sql_Name"), "NULL");
     EXPECT_EQ(form.Edit35.text(), "1");
-    EXPECT_FALSE(form.ZConn.Connected());
-    EXPECT_EQ(form.Shape3.colour(), Colour::White);
+    EXPECT_EQ(form.Shape3.colour(), Colour::Green);  // the database took the contact
+    for (int i = 0; i < 5; ++i) form.Timer2Timer();
+    EXPECT_EQ(form.Shape3.colour(), Colour::White);  // idle: the lamp goes out
     const std::string sqlwr = ReadFile(dir.path() / "sqlwr.txt");
     EXPECT_TRUE(contest::StartsWith(
         sqlwr, "Insert into contlog ( sql_zDTime,sql_Mode,sql_band,sql_iband,"));
@@ -414,7 +419,8 @@ TEST_F(BridgeForm, WritingStopsWhenTheIdleTimerHasClosedIt) {
 
 // Under JM a second contact with the station on the same band within the
 // same two-hour period scores 0 and the contact light turns red; the same
-// contact received again is a duplicate and is not written at all.
+// contact received again (WSJT-X's two servers both on) is logged once: not
+// written again, not listed as not logged, the light yellow.
 TEST_F(BridgeForm, ReworkInsideThePeriodScoresZeroAndDuplicatesAreNotWritten) {
     form.RadioGroup1.select(2);  // JM
     const std::string second =
@@ -430,12 +436,11 @@ TEST_F(BridgeForm, ReworkInsideThePeriodScoresZeroAndDuplicatesAreNotWritten) {
     EXPECT_EQ(form.Memo2.lines().size(), 1u);  // the first contact, listed
 
     form.IdUDPServer1UDPRead(second + " ");  // the same contact again
-    EXPECT_FALSE(form.Qso.WriteAllowed);     // marked yellow, then judged red
-    ASSERT_EQ(form.Memo3.lines().size(), 1u);
-    EXPECT_EQ(form.Memo3.lines()[0],
-              "2024-04-27 01:45:00 VK3AB 14.03 MHz 20 m CW: the same contact is already in the "
-              "log; not logged");
-    EXPECT_EQ(form.Shape1.colour(), Colour::Red);
+    EXPECT_FALSE(form.Qso.WriteAllowed);
+    EXPECT_TRUE(form.Memo3.lines().empty());
+    EXPECT_EQ(form.Shape1.colour(), Colour::Yellow);
+    EXPECT_EQ(form.Edit4.text(), "1");
+    EXPECT_EQ(contest::SplitLines(File("calc_log.txt")).size(), 2u);  // no line for the copy
     const auto rows = Rows(dir.path() / "Pellix.db3");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].at("sql_Points"), "1");
@@ -464,11 +469,12 @@ TEST_F(BridgeForm, DoubtfulLocatorEarnsNoDistancePoints) {
     EXPECT_NE(form.Edit27.text(), valid);
     EXPECT_EQ(form.Edit34.text(), "");
     ASSERT_TRUE(errors.empty()) << errors.front();
-    ASSERT_EQ(infos.size(), 1u);
-    EXPECT_EQ(infos[0],
-              "2024-04-27 03:00:00 VK3AB 144.174 MHz 2 m FT8: gridsquare 'ZZ99ZZ' is not a "
-              "Maidenhead locator (AA00 to RR99, subsquare AA to XX): no distance or bearing, "
-              "scored as a contact without a locator; logged");
+    EXPECT_TRUE(infos.empty());  // the status block tells it, under the contact
+    EXPECT_TRUE(contest::EndsWith(form.StatusContact.caption(),
+                                  "\ngridsquare 'ZZ99ZZ' is not a Maidenhead locator (AA00 to "
+                                  "RR99, subsquare AA to XX): no distance or bearing, scored as a "
+                                  "contact without a locator"))
+        << form.StatusContact.caption();
     const auto rows = Rows(dir.path() / "Pellix.db3");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].at("sql_WLctr"), "ZZ99ZZ");
@@ -939,8 +945,7 @@ TEST(BridgeStart, DatabaseWithoutTablesIsReportedOnceAndClosed) {
                                                  "Pellix.db3\" is not a contest "
                                                  "database: it has no table Contest"))
         << errors[0];
-    EXPECT_FALSE(form.ZConn.Connected());
-    EXPECT_EQ(form.Shape3.colour(), Colour::White);
+    EXPECT_EQ(form.Shape3.colour(), Colour::Red);  // the database cannot be used
     for (int i = 0; i < 8; ++i) form.Timer1.fire();
     EXPECT_EQ(errors.size(), 1u);
 
@@ -969,8 +974,8 @@ TEST(BridgeStart, BadStoredPortIsReportedAndContactsAreStillWritten) {
     form.guard([&] { form.FormActivate(); });
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(),
-              "Not listening: 'abc' is not a valid integer value. Type a port number in the UDP "
-              "box.");
+              "Not listening: 'abc' is not a UDP port number (a whole number from 1 to 65535, "
+              "such as 2333). Type a port number in the UDP box.");
     EXPECT_EQ(form.Label4.caption(), "Not listening");
     EXPECT_TRUE(udp.bound.empty());
     EXPECT_TRUE(form.ContestOpen);
