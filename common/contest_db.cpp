@@ -214,7 +214,6 @@ TContestInfo ContestRowOf(ContestConnection& conn) {
                         ExtractField(line, ',', 7)};
 }
 
-
 TContestInfo ReadContestRow(DbAccess access) {
     BeginOperation(access);
     const TContestInfo info = ContestRowOf(access.conn);

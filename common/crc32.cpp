@@ -19,5 +19,4 @@ std::uint32_t Crc32(std::string_view bytes) {
     return crc ^ 0xFFFFFFFFu;
 }
 
-
 }  // namespace contest

@@ -18,12 +18,12 @@ void CheckSqlite(sqlite3* db, int rc) {
 
 bool DatabaseError::refusesTheRow() const {
     switch (code_ & 0xff) {
-    case SQLITE_CONSTRAINT:
-    case SQLITE_TOOBIG:
-    case SQLITE_MISMATCH:
-        return true;
-    default:
-        return false;
+        case SQLITE_CONSTRAINT:
+        case SQLITE_TOOBIG:
+        case SQLITE_MISMATCH:
+            return true;
+        default:
+            return false;
     }
 }
 

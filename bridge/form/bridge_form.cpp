@@ -199,8 +199,9 @@ void TForm1::FormActivate() {
     DbSlotOpen = true;
 
     if (contest::IsFile(contest::PathFromText(Settings.DbFile))) {
+        // The switch's recovery waits for the contest's date.
+        recoverAtOpen_ = HasSwitch("RECOVER");
         openContest();
-        if (HasSwitch("RECOVER")) RecoverFromSwitches();
     } else {
         saveSettings();
         terminate("Database error", MissingDatabaseText(Settings.DbFile), 1);
@@ -225,6 +226,10 @@ void TForm1::ContestOpened(const LogStore::Opened& opened) {
     contestChanged();
     trace("Contest database " + Settings.DbFile + " open: \"" + Edit2.text() + "\", " +
           (Edit35.text().empty() ? "no" : Edit35.text()) + " entries");
+    if (recoverAtOpen_) {
+        recoverAtOpen_ = false;
+        RecoverFromSwitches();
+    }
 }
 
 void TForm1::contestChanged() {
@@ -345,9 +350,6 @@ void TForm1::ShowOutcome(const ContactOutcome& o) {
     SetWriteEnabled(true);
     Qso = o.qso;
     Station = o.station;
-    // Rejects.txt keeps every re-work of the run.
-    rejectNote_ += o.qso.RejectNote;
-    Qso.RejectNote = rejectNote_;
     if (o.parsed) {
         Edit12.set(o.timeText);
         Edit16.set(o.qso.Mode);
@@ -374,30 +376,30 @@ void TForm1::ShowOutcome(const ContactOutcome& o) {
     }
     if (o.kind != Kind::NotLogged) Shape3.setColour(Colour::Green);  // the database took it
     switch (o.kind) {
-    case Kind::Logged:
-        if (!o.reworkOf.empty()) {
-            Shape1.setColour(Colour::Red);
-            trace("QSO light red: " + o.qso.callSign + " Re-work time fail");
-        } else {
-            Shape1.setColour(Colour::White);
+        case Kind::Logged:
+            if (!o.reworkOf.empty()) {
+                Shape1.setColour(Colour::Red);
+                trace("QSO light red: " + o.qso.callSign + " Re-work time fail");
+            } else {
+                Shape1.setColour(Colour::White);
+            }
+            if (o.scored) {
+                PointsTotal = o.contestTotal;
+                Edit4.set(std::to_string(PointsTotal));
+            }
+            if (!o.entry.empty()) Edit35.set(o.entry);
+            break;
+        case Kind::AlreadyLogged:
+            Shape1.setColour(Colour::Yellow);
+            trace(o.qso.callSign + " " + o.timeText + " is already in the log: not written again");
+            break;
+        case Kind::NotLogged: {
+            std::vector<std::string> list = Memo3.lines();
+            AddNotLogged(list, o.message);
+            Memo3.setLines(std::move(list));
+            trace(o.message);
+            break;
         }
-        if (o.scored) {
-            PointsTotal = o.contestTotal;
-            Edit4.set(std::to_string(PointsTotal));
-        }
-        if (!o.entry.empty()) Edit35.set(o.entry);
-        break;
-    case Kind::AlreadyLogged:
-        Shape1.setColour(Colour::Yellow);
-        trace(o.qso.callSign + " " + o.timeText + " is already in the log: not written again");
-        break;
-    case Kind::NotLogged: {
-        std::vector<std::string> list = Memo3.lines();
-        AddNotLogged(list, o.message);
-        Memo3.setLines(std::move(list));
-        trace(o.message);
-        break;
-    }
     }
     if (!o.calcLine.empty()) trace(o.calcLine);
     showContactFacts(o);
@@ -412,22 +414,22 @@ void TForm1::showContactFacts(const ContactOutcome& o) {
     if (c.band.empty()) c.band = contest::Trim(o.qso.Band);
     c.mode = contest::Trim(o.qso.Mode);
     switch (o.kind) {
-    case Kind::Logged:
-        c.outcome = o.reworkOf.empty() ? ContactFacts::Outcome::Logged
-                                       : ContactFacts::Outcome::Rework;
-        c.earlierTime = o.reworkOf;
-        c.entry = o.entry;
-        if (RuleOf(ScoringBasis).score) c.points = o.qso.ContactPoints;
-        c.reason = o.zeroReason;
-        c.note = o.note;
-        break;
-    case Kind::AlreadyLogged:
-        c.outcome = ContactFacts::Outcome::AlreadyLogged;
-        break;
-    case Kind::NotLogged:
-        c.outcome = ContactFacts::Outcome::NotLogged;
-        c.reason = o.reason;
-        break;
+        case Kind::Logged:
+            c.outcome =
+                o.reworkOf.empty() ? ContactFacts::Outcome::Logged : ContactFacts::Outcome::Rework;
+            c.earlierTime = o.reworkOf;
+            c.entry = o.entry;
+            if (RuleOf(ScoringBasis).score) c.points = o.qso.ContactPoints;
+            c.reason = o.zeroReason;
+            c.note = o.note;
+            break;
+        case Kind::AlreadyLogged:
+            c.outcome = ContactFacts::Outcome::AlreadyLogged;
+            break;
+        case Kind::NotLogged:
+            c.outcome = ContactFacts::Outcome::NotLogged;
+            c.reason = o.reason;
+            break;
     }
     Status.lastContact = c;
     notice_.clear();
@@ -642,10 +644,10 @@ void TForm1::showWarnings() {
     if (!s.databaseProblem.empty() && s.waiting == 0)
         Status.alerts.push_back("The contest database cannot be used (" + s.databaseProblem + ")");
     if (!s.journalProblem.empty())
-        Status.alerts.push_back(s.journalProblem +
-                                (s.unsaved == 0 ? ""
-                                                : "; " + std::to_string(s.unsaved) +
-                                                      " contacts are kept in memory only"));
+        Status.alerts.push_back(s.journalProblem + (s.unsaved == 0
+                                                        ? ""
+                                                        : "; " + std::to_string(s.unsaved) +
+                                                              " contacts are kept in memory only"));
     if (drops_ > 0)
         Status.alerts.push_back(std::to_string(drops_) +
                                 " datagrams were dropped by the system before the bridge could "
@@ -683,9 +685,8 @@ void TForm1::RecoverFromSwitches() {
     const std::optional<std::string> from = value("RECOVER-FROM");
     const std::optional<std::string> to = value("RECOVER-TO");
     const RecoveryRange contestRange = DefaultRecoveryRange(contestDate_, now);
-    const RecoveryRange range =
-        ParseRecoveryRange(from.value_or(RangeEndText(contestRange.from)),
-                           to.value_or(RangeEndText(contestRange.to)));
+    const RecoveryRange range = ParseRecoveryRange(from.value_or(RangeEndText(contestRange.from)),
+                                                   to.value_or(RangeEndText(contestRange.to)));
     trace("Recovering contacts from " + contest::TextOfPath(file) + ", " +
           RangeEndText(range.from) + " to " + RangeEndText(range.to) + " UTC");
     intake.PlanRecovery(file, range, [this](RecoveryPlan plan, const std::string& error) {

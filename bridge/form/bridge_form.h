@@ -17,9 +17,9 @@
 #include "base_form.h"
 #include "contest_db.h"
 #include "contest_rules.h"
+#include "intake.h"
 #include "log_recovery.h"
 #include "log_store.h"
-#include "intake.h"
 #include "platform.h"
 #include "qso_record.h"
 #include "settings.h"
@@ -266,13 +266,13 @@ private:
     RecoveryRange recoveryRange_;
     contest::TDateTime lastStrayReport_ = -1;  // UTC; -1: none yet
     bool settingsLoaded_ = false;
-    bool started_ = true;   // false while the start-up sequence runs
-    bool showing_ = false;  // the record box shows an outcome: no new contact
+    bool started_ = true;         // false while the start-up sequence runs
+    bool showing_ = false;        // the record box shows an outcome: no new contact
+    bool recoverAtOpen_ = false;  // the "--recover" switch, once the contest is open
     IntakeState intakeState_;
-    std::string notice_;            // the intake's last news, for the status line
-    std::string rejectNote_;        // the re-works of the run, for "Rejects.txt"
-    std::uint16_t heldPort_ = 0;    // the port listened on; 0 for none
-    std::string listenProblem_;     // reported once; the status line shows it
+    std::string notice_;          // the intake's last news, for the status line
+    std::uint16_t heldPort_ = 0;  // the port listened on; 0 for none
+    std::string listenProblem_;   // reported once; the status line shows it
     int retryTicks_ = 0;
     std::uint64_t drops_ = 0;
     std::string warnings_;      // see Warnings()

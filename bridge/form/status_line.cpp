@@ -67,8 +67,9 @@ StatusBlock BuildStatusBlock(const StatusFacts& facts) {
     if (l.listening)
         block.listener = {"Listening on " + l.addresses + " port " + l.port, Tone::Plain};
     else
-        block.listener = {"Not listening on port " + l.port + (l.reason.empty() ? "" : ": " + l.reason),
-                          Tone::Warning};
+        block.listener = {
+            "Not listening on port " + l.port + (l.reason.empty() ? "" : ": " + l.reason),
+            Tone::Warning};
     if (facts.lastContact)
         block.contact = {ContactLine(*facts.lastContact), ContactTone(facts.lastContact->outcome)};
     std::vector<std::string> lines;

@@ -32,16 +32,16 @@ struct ContactOutcome {
     ContactSource source = ContactSource::Received;
     std::string record;  // the record as the record box shows it
 
-    bool parsed = false;  // the record read as a contact; qso holds it
-    TQsoRecord qso;       // as parsed, scored and written
+    bool parsed = false;   // the record read as a contact; qso holds it
+    TQsoRecord qso;        // as parsed, scored and written
     std::string timeText;  // the contact's time, "yyyy-mm-dd hh:nn:ss"; empty unless parsed
 
     // The stored contacts of the call before this one, when they were read.
     bool historyRead = false;
     std::vector<contest::LogRow> history;
 
-    bool scored = false;   // a rule scored it: its points count in the total
-    std::string reworkOf;  // "hh:nn" of the stored contact the re-work rule repeats
+    bool scored = false;     // a rule scored it: its points count in the total
+    std::string reworkOf;    // "hh:nn" of the stored contact the re-work rule repeats
     std::string zeroReason;  // why a scored contact earned 0 points, when not a re-work
 
     std::string reason;   // NotLogged: why, in a few words

@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "contact_logs.h"
-#include "contest_rules.h"
 #include "contest_db.h"
+#include "contest_rules.h"
 #include "text.h"
 #include "text_file.h"
 #include "wsjtx_message.h"
@@ -119,9 +119,8 @@ void Intake::Open(const std::filesystem::path& database, const std::filesystem::
         contest_ = contest;
         station_ = station;
         for (Receipt& r : journal_.Open(folder_ / kPendingFileName))
-            enqueue(Waiting{r.id, ContactSource::Received,
-                            RecordBoxText(ClassifyDatagram(r.bytes).text),
-                            {}});
+            enqueue(Waiting{
+                r.id, ContactSource::Received, RecordBoxText(ClassifyDatagram(r.bytes).text), {}});
         if (!queue_.empty())
             trace(std::to_string(queue_.size()) + " contacts received before are not finished yet");
         if (const std::string problem = journal_.Problem(); !problem.empty() && events_.fault)
@@ -193,6 +192,20 @@ void Intake::received(std::vector<Receipt> receipts, const std::string& logError
             if (events_.contact) tell([this, copy = std::move(copy)] { events_.contact(copy); });
             continue;
         }
+        // While the database holds the line up, a record that is no contact
+        // of the band plan is told at once: it would not be written anyway.
+        if (!cause_.empty() || !store_.IsOpen()) {
+            ContactOutcome refused;
+            refused.record = record;
+            TStationState station = station_;
+            if (!ParseContact(refused, station, platform_.LocalNow(), platform_.UtcNow())) {
+                journal_.Finish(r.id);
+                refused.station = station_;
+                if (events_.contact)
+                    tell([this, refused = std::move(refused)] { events_.contact(refused); });
+                continue;
+            }
+        }
         enqueue(Waiting{r.id, ContactSource::Received, std::move(record), {}});
     }
     writeWaiting();
@@ -224,8 +237,7 @@ void Intake::writeWaiting() {
         const std::size_t n = std::min(queue_.size(), kBatchLimit);
         std::vector<LogStore::Entry> entries;
         entries.reserve(n);
-        for (std::size_t i = 0; i < n; ++i)
-            entries.push_back({queue_[i].source, queue_[i].record});
+        for (std::size_t i = 0; i < n; ++i) entries.push_back({queue_[i].source, queue_[i].record});
         std::vector<ContactOutcome> outcomes;
         try {
             outcomes = store_.Write(entries, contest_, station_);
@@ -253,9 +265,8 @@ void Intake::noteFault(const std::string& cause, const std::string& message) {
     waited_ = std::max(waited_, queue_.size());
     // One box per cause, not one per contact.
     if (told_.insert(cause).second && events_.fault)
-        tell([this, text = message +
-                           ". The contact waits, with those received after it, and is "
-                           "written as soon as the database can be written."] {
+        tell([this, text = message + ". The contact waits, with those received after it, and is "
+                                     "written as soon as the database can be written."] {
             events_.fault(text);
         });
 }

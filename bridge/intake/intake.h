@@ -17,8 +17,8 @@
 #include <functional>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "contact_outcome.h"
@@ -34,9 +34,9 @@ namespace tarvex {
 
 // What stands in the way of logging, as the window shows it.
 struct IntakeState {
-    std::size_t waiting = 0;    // contacts not yet finished
-    std::string cause;          // why they wait (a fault of the database or the disk); empty
-                                // while they flow
+    std::size_t waiting = 0;  // contacts not yet finished
+    std::string cause;        // why they wait (a fault of the database or the disk); empty
+                              // while they flow
     std::vector<std::string> firstWaiting;  // "VK3ABC 0412" of the first few, with a cause
     std::string databaseProblem;            // the contest database cannot be used: why
     std::string journalProblem;             // receipts not on disk: why
@@ -153,11 +153,11 @@ private:
     TStationState station_;
     std::deque<Waiting> queue_;
     std::unordered_map<std::string, int> queuedTexts_;  // records in queue_, with their count
-    std::string cause_;              // why the first in line waits
-    std::string databaseProblem_;    // the store cannot be opened: why
-    std::set<std::string> told_;     // causes told since all were last written
-    std::size_t waited_ = 0;         // most waiting since all were last written
-    std::size_t waitedWritten_ = 0;  // of those, written
+    std::string cause_;                                 // why the first in line waits
+    std::string databaseProblem_;                       // the store cannot be opened: why
+    std::set<std::string> told_;                        // causes told since all were last written
+    std::size_t waited_ = 0;                            // most waiting since all were last written
+    std::size_t waitedWritten_ = 0;                     // of those, written
     bool sqlwrTold_ = false;
     bool calcLogTold_ = false;
     std::vector<std::string> pendingNotice_;  // told after the contacts they concern

@@ -83,8 +83,7 @@ void LogStore::Close() {
 }
 
 std::vector<ContactOutcome> LogStore::Write(const std::vector<Entry>& entries,
-                                            const ContestContext& contest,
-                                            TStationState& station) {
+                                            const ContestContext& contest, TStationState& station) {
     std::vector<ContactOutcome> outcomes;
     outcomes.reserve(entries.size());
     TStationState st = station;

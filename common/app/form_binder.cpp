@@ -37,14 +37,14 @@ namespace {
 // Shades that read on the window's light grey: dark enough for small text.
 const char* ToneStyle(contest::Tone tone) {
     switch (tone) {
-    case contest::Tone::Good:
-        return "color: #1a7f1a;";
-    case contest::Tone::Caution:
-        return "color: #a86400;";
-    case contest::Tone::Warning:
-        return "color: #c00000;";
-    case contest::Tone::Plain:
-        break;
+        case contest::Tone::Good:
+            return "color: #1a7f1a;";
+        case contest::Tone::Caution:
+            return "color: #a86400;";
+        case contest::Tone::Warning:
+            return "color: #c00000;";
+        case contest::Tone::Plain:
+            break;
     }
     return "";
 }

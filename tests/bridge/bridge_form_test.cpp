@@ -522,8 +522,8 @@ TEST_F(BridgeForm, StatusLineTellsWhatBecameOfTheLastContact) {
         << form.StatusBlockText();
     udp.failBind = false;
     form.Edit3.set("3001");
-    EXPECT_TRUE(contest::StartsWith(form.StatusBlockText(),
-                                    "Listening on 127.0.0.1 and ::1 port 3001\n"));
+    EXPECT_TRUE(
+        contest::StartsWith(form.StatusBlockText(), "Listening on 127.0.0.1 and ::1 port 3001\n"));
 }
 
 TEST_F(BridgeForm, DatabaseFaultsAreReportedAndTheNextDatagramGoesOn) {

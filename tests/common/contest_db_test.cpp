@@ -116,6 +116,8 @@ TEST_F(ContestDbTest, NewFileHoldsTheSchemaAsWrittenAndOneContestRow) {
                   "CREATE INDEX sql_nPref_Band ON \"contLog\" (sql_nPref, sql_Band)",
                   "CREATE INDEX \"sql_nPref_Mode\" ON \"contLog\" (sql_nPref, sql_Mode)",
                   "CREATE INDEX \"sql_rowID_Idx\" ON \"contLog\" (sql_rowId)",
+                  // the programs' own: a call's history as quick at 50,000 rows as at none
+                  "CREATE INDEX \"sql_callSign_zDTime\" ON \"contLog\" (sql_callSign, sql_zDTime)",
               }));
     // SQLite keeps the text as given, less its "if not exists".
     EXPECT_TRUE(StartsWith(kCreateContestTableSql, "CREATE TABLE if not exists \"Contest\"( "));

@@ -101,11 +101,17 @@ TEST_F(BridgeE2E, BadDatagramsAreReportedLoggedAndSurvived) {
     // Bytes above 127 arrive as "?", and the NUL stays in the logged text.
     EXPECT_EQ(udp.substr(0, 18),
               std::string("\x01??") + "<call:5>AB" + std::string(1, '\0') + "CD\r\n");
-    const std::string errors = File("stderr.txt");
+    // A contact not logged is printed with its reason, as the window lists
+    // it; only the datagram of no kind at all is an error.
+    ASSERT_TRUE(WaitFor([&] {
+        return contest::Contains(File("stdout.txt"), "is shorter than its length of 100");
+    })) << File("stdout.txt");
+    const std::string printed = File("stdout.txt");
     EXPECT_TRUE(contest::Contains(
-        errors, "call 'AB' is shorter than its length of 5: the record is cut short"))
-        << errors;
-    EXPECT_TRUE(contest::Contains(errors, "is shorter than its length of 100")) << errors;
+        printed, "call 'AB' is shorter than its length of 5: the record is cut short"))
+        << printed;
+    EXPECT_TRUE(contest::Contains(printed, "is shorter than its length of 100")) << printed;
+    const std::string errors = File("stderr.txt");
     EXPECT_TRUE(contest::Contains(errors, "neither an ADIF record nor a WSJT-X message")) << errors;
     EXPECT_TRUE(bridge_->Running());
 }

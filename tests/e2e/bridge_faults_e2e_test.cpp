@@ -173,10 +173,12 @@ const Fault kFaults[] = {
     {"KilledInABurstThenStartedAgain",
      [](BridgeUnderFault& b, const fs::path&) {
          b.Start();
-         b.Send(100);
+         // Contacts waiting together are committed together: a burst must
+         // be long for the kill to fall inside it.
+         b.Send(3000);
          ASSERT_TRUE(WaitFor([&] { return b.Rows().size() >= 20; }));
          b.bridge_->Kill();
-         ASSERT_LT(b.Rows().size(), 100u);
+         ASSERT_LT(b.Rows().size(), 3000u);
          b.Start();
          b.Says("contacts received before are not finished yet");
      }},
@@ -216,7 +218,7 @@ const Fault kFaults[] = {
          }
          b.Send(10);
          b.Says("10 contacts not yet in the database (");
-         b.Says("No space left on device");
+         b.Says("database or disk is full");
          fs::remove(small / "filler");
      }},
     {"SecondBridgeOfAnotherContestOnThePort",

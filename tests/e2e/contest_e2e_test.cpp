@@ -300,9 +300,10 @@ TEST_F(ContestE2E, HostileValuesReachEveryOutputWhole) {
     ASSERT_TRUE(ManagerSees("5")) << manager.Edit35.text() << "\n"
                                   << ReadFile(bridge / "stderr.txt");
     // The refusals come after the stored contacts: wait for all of them.
+    // Each is printed with its reason; only the stray datagram is an error.
     const auto notLogged = [&] {
         std::size_t n = 0;
-        for (const auto& line : contest::SplitLines(ReadFile(bridge / "stderr.txt")))
+        for (const auto& line : contest::SplitLines(ReadFile(bridge / "stdout.txt")))
             n += contest::EndsWith(line, "; not logged");
         return n;
     };
@@ -361,7 +362,9 @@ TEST_F(ContestE2E, HostileValuesReachEveryOutputWhole) {
         EXPECT_EQ(t[2], "DG");
         EXPECT_EQ(t[5], "VK2XY");
         EXPECT_EQ(t[8], call);
-        if (i < 5) EXPECT_EQ(t[10], stored[i].nmbRcvd);
+        if (i < 5) {
+            EXPECT_EQ(t[10], stored[i].nmbRcvd);
+        }
         EXPECT_TRUE(contest::Contains(qsoLines[i], stored[i].shownCall + " "));
     }
     EXPECT_EQ(Tokens(qsoLines[1])[6], "5'9");

@@ -44,8 +44,8 @@ protected:
 
 TEST_F(BridgeWindow, EveryControlBindsAndTheWindowHasItsFixedSize) {
     EXPECT_EQ(window.minimumSize(),
-              QSize(625, 552));  // grown for the not-logged list and the status line
-    EXPECT_EQ(window.maximumSize(), QSize(625, 552));
+              QSize(625, 600));  // grown for the not-logged list and the status line
+    EXPECT_EQ(window.maximumSize(), QSize(625, 600));
     EXPECT_EQ(window.windowTitle(),
               "Tarvex : WSJT-X -> Pellix / Morvel Software Interface :  Havrel");
     EXPECT_EQ(ui.Edit3->text(), "2333");
@@ -124,17 +124,16 @@ TEST_F(BridgeWindow, StatusLineAndLamps) {
     form.ShowStatusLine();
     window.show();
     // Each part whole in its own label, none past the window's foot.
-    const QString joined = ui.StatusLine->text() + "\n" + ui.StatusContact->text() + "\n" +
-                           ui.StatusWaiting->text();
+    const QString joined =
+        ui.StatusLine->text() + "\n" + ui.StatusContact->text() + "\n" + ui.StatusWaiting->text();
     EXPECT_EQ(joined.toStdString(), form.StatusBlockText());
     for (QLabel* label : {ui.StatusLine, ui.StatusContact, ui.StatusWaiting}) {
         EXPECT_FALSE(label->text().isEmpty());
         const int flags = Qt::AlignLeft | Qt::AlignTop | (label->wordWrap() ? Qt::TextWordWrap : 0);
-        const QSize needed =
-            QFontMetrics(label->font())
-                .boundingRect(QRect(0, 0, label->contentsRect().width(), 10000), flags,
-                              label->text())
-                .size();
+        const QSize needed = QFontMetrics(label->font())
+                                 .boundingRect(QRect(0, 0, label->contentsRect().width(), 10000),
+                                               flags, label->text())
+                                 .size();
         EXPECT_LE(needed.width(), label->contentsRect().width()) << label->text().toStdString();
         EXPECT_LE(needed.height(), label->contentsRect().height()) << label->text().toStdString();
         EXPECT_LE(label->geometry().bottom(), window.height() - 1);
@@ -286,7 +285,7 @@ TEST_F(BridgeWindow, WsjtxMessagesFromTheNetworkReachTheWindow) {
     // heartbeat before it has been passed over.
     wsjtx.writeDatagram(heartbeat, QHostAddress::LocalHost, port);
     ASSERT_TRUE(deliver(logged, [&] { return !ui.Memo3->toPlainText().isEmpty(); }));
-    EXPECT_TRUE(errors.size() == 1 && contest::Contains(errors[0], "630 m"));
+    EXPECT_TRUE(errors.empty());  // a contact not logged is listed, not boxed
     EXPECT_EQ(contest::SplitLines(testing_support::ReadFile(dir.path() / "udp_log.txt")).size(),
               1u);
     EXPECT_EQ(ui.Edit13->text(), "VK2XYZ");
