@@ -15,6 +15,7 @@
 #include "rework.h"
 #include "scoring.h"
 #include "shortcuts.h"
+#include "status_file.h"
 #include "text.h"
 #include "text_file.h"
 #include "version.h"
@@ -567,6 +568,7 @@ void TForm1::RadioGroup1Click() {
 }
 
 void TForm1::Timer1Timer() {
+    OfferStatusFile(Settings.DbFile, Status, platform_.UtcNow());  // for the manager's bridge line
     if (const std::uint64_t drops = udp_.DroppedDatagrams(); drops != drops_) {
         drops_ = drops;
         showWarnings();

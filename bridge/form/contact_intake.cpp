@@ -24,9 +24,9 @@ constexpr std::size_t kContactsNamed = 5;
 constexpr int kListenRetryTicks = 3;
 
 std::uint16_t PortNumber(const std::string& text) {
-    const int p = contest::StrToInt(text);
-    if (p < 1 || p > 65535)
-        throw contest::ConversionError("'" + text + "' is not a valid UDP port number");
+    std::int64_t p = 0;
+    if (!contest::TryStrToInt64(text, p) || p < 1 || p > 65535)
+        throw contest::ConversionError("'" + text + "' is not a port number from 1 to 65535");
     return static_cast<std::uint16_t>(p);
 }
 

@@ -964,8 +964,8 @@ TEST(BridgeStart, BadStoredPortIsReportedAndContactsAreStillWritten) {
     form.guard([&] { form.FormActivate(); });
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(),
-              "Not listening: 'abc' is not a valid integer value. Type a port number in the UDP "
-              "box.");
+              "Not listening: 'abc' is not a port number from 1 to 65535. Type a port number in "
+              "the UDP box.");
     EXPECT_EQ(form.Label4.caption(), "Not listening");
     EXPECT_TRUE(udp.bound.empty());
     EXPECT_TRUE(form.ContestOpen);

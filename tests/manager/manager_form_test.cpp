@@ -560,7 +560,7 @@ TEST_F(OpenedContest, StatisticsFollowTheLogView) {
     const auto total = [&] { return form.Statistics.BandGrid.rows().back(); };
     EXPECT_EQ(total()[1], form.Edit14.text());
     EXPECT_EQ(total()[2], form.Edit15.text());
-    EXPECT_EQ(total()[3], "1");  // the 0-point contact
+    EXPECT_EQ(total()[3], "0");  // a first contact of 0 points is no re-work
 
     AddContact("VK3AD", "144174", "2", "2024-06-15 01:09:00");
     form.Timer1.fire();

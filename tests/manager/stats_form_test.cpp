@@ -15,6 +15,7 @@ namespace morvel {
 namespace {
 
 using contest::Shape;
+using testing_support::kStatsBasis;
 using testing_support::StatsFixture;
 
 TEST(StatsPictures, RingsAtRoundDistancesTakeInTheFarthestContact) {
@@ -62,7 +63,7 @@ TEST(StatsPictures, MapPutsEachContactAtItsBearingAndDistance) {
 }
 
 TEST(StatsPictures, MapDrawsOneDotPerContactInItsBandsColourAndNamesIt) {
-    const ContestStats stats = ComputeContestStats(StatsFixture());
+    const ContestStats stats = ComputeContestStats(StatsFixture(), kStatsBasis);
     const contest::Drawing map = MapDrawing(stats);
     std::vector<Shape> dots;
     for (const Shape& s : map.shapes)
@@ -89,11 +90,11 @@ TEST(StatsPictures, MapDrawsOneDotPerContactInItsBandsColourAndNamesIt) {
     // 90, 200, 225 and 250 degrees, so the second eighth (45 to 90) is the
     // first empty one.
     EXPECT_EQ(RingLabelBearing(stats), 67.5);
-    EXPECT_EQ(RingLabelBearing(ComputeContestStats({})), 22.5);
+    EXPECT_EQ(RingLabelBearing(ComputeContestStats({}, kStatsBasis)), 22.5);
 }
 
 TEST(StatsPictures, HourBarsStackTheBandsInOrderAndTheTallestReachesTheTop) {
-    const ContestStats stats = ComputeContestStats(StatsFixture());
+    const ContestStats stats = ComputeContestStats(StatsFixture(), kStatsBasis);
     const contest::Drawing chart = RateChartDrawing(stats);
     // The boxes of the bars: 2 + 3 + 1 = six (the legend's swatches are 12 by 12).
     std::vector<Shape> boxes;
@@ -119,7 +120,7 @@ TEST(StatsPictures, HourBarsStackTheBandsInOrderAndTheTallestReachesTheTop) {
     ASSERT_EQ(HourAt(stats, centre02, 200), 1u);
     EXPECT_EQ(DescribeHour(stats, 1), "02 UTC 2024-06-15: 4 contacts (6 m 1, 2 m 2, 23 cm 1)");
     EXPECT_FALSE(HourAt(stats, 5, 200));
-    EXPECT_FALSE(HourAt(ComputeContestStats({}), centre02, 200));
+    EXPECT_FALSE(HourAt(ComputeContestStats({}, kStatsBasis), centre02, 200));
 }
 
 class StatsForm : public ::testing::Test {
@@ -133,7 +134,7 @@ protected:
 
 TEST_F(StatsForm, OpenShowsTheFiguresAndClosedItIsNotRebuilt) {
     EXPECT_FALSE(form.StatsForm.visible());
-    form.Open(StatsFixture(), "/tmp/Winter/", "VK2XY  Winter VHF");
+    form.Open(StatsFixture(), kStatsBasis, "/tmp/Winter/", "VK2XY  Winter VHF");
     EXPECT_TRUE(form.StatsForm.visible());
     EXPECT_EQ(form.StatsForm.raises(), 1);
     EXPECT_EQ(form.Rate10.caption(), "2");
@@ -166,15 +167,15 @@ TEST_F(StatsForm, OpenShowsTheFiguresAndClosedItIsNotRebuilt) {
     form.ContactMap.pointAt(2, 2);
     EXPECT_EQ(form.PointedContact.caption().substr(0, 5), "VK5EE");
     EXPECT_EQ(rings(), 1);
-    form.Rebuild(StatsFixture(), "/tmp/Winter/", "VK2XY  Winter VHF");
+    form.Rebuild(StatsFixture(), kStatsBasis, "/tmp/Winter/", "VK2XY  Winter VHF");
     EXPECT_EQ(form.PointedContact.caption(), "Point at a dot to name its contact.");
     EXPECT_EQ(rings(), 0);
 
     // Closed, the window keeps its figures until it is opened again.
     form.Close();
-    form.Rebuild({}, "/tmp/Winter/", "");
+    form.Rebuild({}, kStatsBasis, "/tmp/Winter/", "");
     EXPECT_EQ(form.stats().contacts, 7);
-    form.Open({}, "/tmp/Winter/", "", "QF56OD");  // the map's centre without rows
+    form.Open({}, kStatsBasis, "/tmp/Winter/", "", "QF56OD");  // the map's centre without rows
     EXPECT_EQ(form.StatsForm.raises(), 2);
     EXPECT_EQ(form.BandGrid.rows(),
               (std::vector<contest::Grid::Row>{{"Total", "0", "0", "0", "", "", ""}}));
@@ -191,7 +192,7 @@ TEST_F(StatsForm, SavePictureWritesChartTableAndMapIntoTheContestFolder) {
         path = p;
         written = d;
     };
-    form.Open(StatsFixture(), "/tmp/Winter/", "VK2XY  Winter VHF");
+    form.Open(StatsFixture(), kStatsBasis, "/tmp/Winter/", "VK2XY  Winter VHF");
     form.SavePicture.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(path, "/tmp/Winter/Statistics.png");
@@ -219,7 +220,7 @@ TEST_F(StatsForm, SavePictureWritesChartTableAndMapIntoTheContestFolder) {
         throw std::runtime_error("disk full");
     };
     form.SavePicture.click();
-    form.Open(StatsFixture(), "", "");
+    form.Open(StatsFixture(), kStatsBasis, "", "");
     form.SavePicture.click();
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0], "disk full");
