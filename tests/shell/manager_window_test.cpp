@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "contest_fixture.h"
+#include "contest_stats.h"
 #include "fake_platform.h"
 #include "ini_file.h"
 #include "log_view.h"
@@ -222,6 +223,35 @@ TEST_F(ManagerWindowTest, StatisticsWindowShowsTheLogAndSavesItsPicture) {
     EXPECT_TRUE(stats.isVisible());
     manager.window().close();
     EXPECT_FALSE(stats.isVisible());
+}
+
+// Legend texts are painted no wider than their slots, in the window's own
+// font and in a font far wider than the layout's estimate, so none runs into
+// the next entry or a title; a text without a slot keeps its size.
+TEST_F(ManagerWindowTest, LegendTextsArePaintedWithinTheirSlots) {
+    const morvel::ContestStats stats =
+        morvel::ComputeContestStats(testing_support::StatsFixture(), testing_support::kStatsBasis);
+    QFont wide = manager.statsWindow().font();
+    wide.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    int legends = 0;
+    for (const QFont& base : {manager.statsWindow().font(), wide})
+        for (const contest::Drawing& d :
+             {morvel::RateChartDrawing(stats), morvel::MapDrawing(stats),
+              morvel::StatisticsPicture(stats, "VK2XY  Winter VHF")})
+            for (const contest::Shape& s : d.shapes) {
+                if (s.type != contest::Shape::Type::Text || s.fit <= 0) continue;
+                ++legends;
+                const QFont font = contest::shell::TextFont(base, s);
+                EXPECT_LE(QFontMetricsF(font).horizontalAdvance(QString::fromStdString(s.text)),
+                          s.fit)
+                    << s.text;
+            }
+    EXPECT_EQ(legends, 2 * 4 * 4);  // two fonts, four legends (two in the picture), four bands
+
+    contest::Shape title = contest::Shape::Label(0, 0, "Contacts per UTC hour", {}, 15);
+    EXPECT_EQ(contest::shell::TextFont(wide, title).pixelSize(), 15);
+    title.fit = 60;
+    EXPECT_LT(contest::shell::TextFont(wide, title).pixelSize(), 15);
 }
 
 // The log view reads as a table on screen: the heading in the lines' font,
