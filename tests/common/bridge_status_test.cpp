@@ -75,7 +75,7 @@ TEST(BridgeStatus, WrittenWholeReadBackAndTakenByNoArchive) {
     // Neither program's archive takes it, nor its temporary file.
     for (const ArchiveProfile* profile : {&kBridgeArchive, &kManagerArchive})
         for (std::string_view pattern : profile->patterns)
-            for (const std::string name :
+            for (const std::string& name :
                  {std::string(kBridgeStatusName), std::string(kBridgeStatusName) + ".tmp12-1"})
                 EXPECT_FALSE(Matches(pattern, name)) << pattern << " takes " << name;
     EXPECT_TRUE(Matches("*.DB*", "pellix.db3"));  // the matcher itself
@@ -105,17 +105,29 @@ TEST(BridgeStatus, RefreshWritesNewsAtOnceAndTheSameAfterAFewSeconds) {
         s.writtenUtc = last + c.seconds * kSecond;
         EXPECT_EQ(RefreshBridgeStatus(dir.path(), s), c.writes) << c.what;
         if (c.writes) last = s.writtenUtc;
-        EXPECT_EQ(ReadBridgeStatus(dir.path())->writtenUtc, last) << c.what;
+        EXPECT_EQ(FormatIsoDateTime(ReadBridgeStatus(dir.path())->writtenUtc),
+                  FormatIsoDateTime(last))
+            << c.what;
         EXPECT_EQ(ReadBridgeStatus(dir.path())->waiting, waiting) << c.what;
     }
 }
 
 TEST(BridgeStatusLine, WhatTheManagerShows) {
-    const auto with = [](auto change) {
-        BridgeStatus s = Running();
-        change(s);
-        return std::optional<BridgeStatus>(s);
-    };
+    BridgeStatus stopped = Running();
+    stopped.stopped = true;
+    BridgeStatus noContact = Running();
+    noContact.last.reset();
+    BridgeStatus rework = Running();
+    rework.last->outcome = Outcome::Rework;
+    BridgeStatus deaf = Running();
+    deaf.port.reset();
+    deaf.waiting = 2;
+    deaf.last->time.clear();
+    deaf.last->callSign = "VK9ZZ";
+    deaf.last->band.clear();
+    deaf.last->outcome = Outcome::NotLogged;
+    BridgeStatus waiting = Running();
+    waiting.waiting = 1;
     const struct {
         const char* what;
         std::optional<BridgeStatus> status;
@@ -129,23 +141,16 @@ TEST(BridgeStatusLine, WhatTheManagerShows) {
          "Bridge: listening on 2333 - last 00:13 VK3DDD 6 m logged - 0 waiting", false},
         {"silent for 16 s", Running(), kBridgeStatusStaleSeconds + 1,
          "Bridge: not running since 00:13", true},
-        {"said it stopped", with([](BridgeStatus& s) { s.stopped = true; }), 0,
-         "Bridge: not running since 00:13", true},
+        {"said it stopped", stopped, 0, "Bridge: not running since 00:13", true},
         {"silent since yesterday", Running(), 86400, "Bridge: not running since 2026-12-16 00:13",
          true},
         {"never ran here", std::nullopt, 0, "Bridge: not running", true},
-        {"no contact yet", with([](BridgeStatus& s) { s.last.reset(); }), 0,
-         "Bridge: listening on 2333 - 0 waiting", false},
-        {"a re-work",
-         with([](BridgeStatus& s) { s.last->outcome = BridgeStatus::Outcome::Rework; }), 0,
+        {"no contact yet", noContact, 0, "Bridge: listening on 2333 - 0 waiting", false},
+        {"a re-work", rework, 0,
          "Bridge: listening on 2333 - last 00:13 VK3DDD 6 m re-work - 0 waiting", false},
-        {"not listening, contacts waiting", with([](BridgeStatus& s) {
-             s.port.reset();
-             s.waiting = 2;
-             s.last = BridgeStatus::Contact{"", "VK9ZZ", "", BridgeStatus::Outcome::NotLogged};
-         }),
-         0, "Bridge: not listening - last VK9ZZ not logged - 2 waiting", true},
-        {"waiting while listening", with([](BridgeStatus& s) { s.waiting = 1; }), 0,
+        {"not listening, contacts waiting", deaf, 0,
+         "Bridge: not listening - last VK9ZZ not logged - 2 waiting", true},
+        {"waiting while listening", waiting, 0,
          "Bridge: listening on 2333 - last 00:13 VK3DDD 6 m logged - 1 waiting", true},
     };
     for (const auto& c : cases) {

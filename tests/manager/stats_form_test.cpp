@@ -11,6 +11,7 @@
 
 #include "stats_fixture.h"
 #include "stats_pictures.h"
+#include "text.h"
 
 namespace morvel {
 namespace {

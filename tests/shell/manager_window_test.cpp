@@ -329,9 +329,25 @@ TEST_F(ManagerWindowTest, DeleteAsksInAMessageBoxAndNoKeepsTheContest) {
     EXPECT_TRUE(std::filesystem::exists(db));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Morvel.ini"));
 
-    answer(QMessageBox::Yes);
+    // Yes deletes it, and a box of its own says what was done.
+    shown.ui().Button9->click();
+    QMessageBox* question2 = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        question2 = shown.window().findChild<QMessageBox*>();
+        return question2 && question2->isVisible();
+    }));
+    question2->button(QMessageBox::Yes)->click();
     EXPECT_FALSE(std::filesystem::exists(db));
     EXPECT_TRUE(std::filesystem::exists(db.parent_path() / "Pellix.old"));
+    QMessageBox* told = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (QMessageBox* box : shown.window().findChildren<QMessageBox*>())
+            if (box->isVisible() && box->icon() == QMessageBox::Information) told = box;
+        return told != nullptr;
+    }));
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->text().startsWith("The contest \"Spring Sprint\" is deleted"))
+        << told->text().toStdString();
 }
 
 }  // namespace
