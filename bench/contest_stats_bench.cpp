@@ -44,7 +44,8 @@ void BM_ComputeContestStats(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::vector<contest::LogRow> rows = MakeRows(n);
     for (auto _ : state) {
-        const morvel::ContestStats stats = morvel::ComputeContestStats(rows);
+        const morvel::ContestStats stats =
+            morvel::ComputeContestStats(rows, tarvex::TScoringBasis::sbVHF);
         benchmark::DoNotOptimize(stats.best60);
         if (stats.total.contacts != n) state.SkipWithError("not every contact counted");
     }
@@ -60,13 +61,14 @@ void BM_StatsWindowRebuild(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::vector<contest::LogRow> rows = MakeRows(n);
     morvel::TStatsForm form;
-    form.Open({}, "/tmp/", "");
+    form.Open({}, tarvex::TScoringBasis::sbVHF, "/tmp/", "");
     for (auto _ : state) {
-        form.Rebuild(rows, "/tmp/", "VK2XY  Bench");
+        form.Rebuild(rows, tarvex::TScoringBasis::sbVHF, "/tmp/", "VK2XY  Bench");
         benchmark::DoNotOptimize(form.ContactMap.drawing().shapes.data());
         if (form.stats().total.contacts != n) state.SkipWithError("not every contact counted");
         state.PauseTiming();
-        form.Rebuild({}, "/tmp/", "");  // so that each rebuild draws anew
+        form.Rebuild({}, tarvex::TScoringBasis::sbVHF, "/tmp/",
+                     "");  // so that each rebuild draws anew
         state.ResumeTiming();
     }
     state.counters["contacts"] = n;

@@ -3,6 +3,7 @@
 // put into the view, as each change of the entry count does.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include "contest_db.h"
@@ -73,15 +74,24 @@ void BM_RefreshLogView(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshLogView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The formatting alone, without the database.
+// The formatting and the re-work marks alone, without the database: each
+// station worked five times a minute apart, every other time for no points,
+// so that half the contacts walk their station's earlier ones.
 void BM_BuildLogView(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     std::vector<contest::LogRow> rows;
-    for (int i = 0; i < n; ++i)
-        rows.push_back({"VK3AB", "VK3AB", "144174", "DIG", "2 m", "144", "712/45", "2", "QF22LC",
-                        "QF56OD", "2024-06-15 01:02:03", "-10", std::to_string(i + 1), "-12",
-                        "005"});
-    for (auto _ : state) benchmark::DoNotOptimize(morvel::BuildLogView(rows).points);
+    for (int i = 0; i < n; ++i) {
+        const int station = i / 5, time = station * 300 + i % 5 * 60;  // seconds
+        char text[32];
+        std::snprintf(text, sizeof text, "2024-06-%02d %02d:%02d:%02d", 1 + time / 86400 % 28,
+                      time / 3600 % 24, time / 60 % 60, time % 60);
+        const std::string call = "VK3A" + std::to_string(station);
+        rows.push_back({call, call, "144174", "DIG", "2 m", "144", "712/45", i % 2 ? "0" : "2",
+                        "QF22LC", "QF56OD", text, "-10", std::to_string(i + 1), "-12", "005"});
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(morvel::BuildLogView(rows, tarvex::TScoringBasis::sbVHF).points);
+    state.counters["contacts"] = n;
 }
 BENCHMARK(BM_BuildLogView)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -50,7 +50,7 @@ Shape Shape::Box(double left, double top, double w, double h, Rgb fill, Rgb pen,
 }
 
 Shape Shape::Label(double x, double y, std::string text, Rgb colour, double size, Align align,
-                   bool bold) {
+                   bool bold, double fit) {
     Shape s;
     s.type = Type::Text;
     s.x = x;
@@ -60,6 +60,7 @@ Shape Shape::Label(double x, double y, std::string text, Rgb colour, double size
     s.size = size;
     s.align = align;
     s.bold = bold;
+    s.fit = fit;
     return s;
 }
 

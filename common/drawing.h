@@ -34,6 +34,10 @@ struct Shape {
     double size = 12;  // text height
     bool bold = false;
     Align align = Align::Left;
+    // Text: the most width it may take, or 0 for no limit. A painter whose
+    // font makes it wider draws it smaller until it fits, so that a text laid
+    // out by an estimate of its width never runs into its neighbour.
+    double fit = 0;
 
     bool operator==(const Shape&) const = default;
 
@@ -44,7 +48,7 @@ struct Shape {
     static Shape Box(double left, double top, double w, double h, Rgb fill, Rgb pen,
                      double width = 1);
     static Shape Label(double x, double y, std::string text, Rgb colour, double size,
-                       Align align = Align::Left, bool bold = false);
+                       Align align = Align::Left, bool bold = false, double fit = 0);
 };
 
 // Shapes on a page of width by height units, white behind them.

@@ -151,7 +151,7 @@ FolderTree::FolderTree(FormModel& form, std::string name)
     : Control(form, std::move(name), Kind::FolderTree) {}
 
 void FolderTree::select(std::string_view folder) {
-    set(folder_, folder);
+    if (set(folder_, folder) && onSelect_) form().guard(onSelect_);
 }
 
 void FolderTree::refresh() {

@@ -328,10 +328,13 @@ public:
     void select(std::string_view folder);  // by the user or the program
     void refresh();                        // re-reads the folders shown
     int refreshes() const { return refreshes_; }
+    // Runs after each real change of the selected folder.
+    void onSelect(std::function<void()> handler) { onSelect_ = std::move(handler); }
 
 private:
     std::string folder_;
     int refreshes_ = 0;
+    std::function<void()> onSelect_;
 };
 
 // A timer: an interval, enabled or not, and a handler. The shell runs it;

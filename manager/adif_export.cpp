@@ -1,6 +1,7 @@
 #include "adif_export.h"
 
 #include "text.h"
+#include "version.h"
 
 namespace morvel {
 
@@ -74,7 +75,7 @@ void BuildAdifLines(const std::vector<contest::LogRow>& rows, const ReportFields
     lines.push_back("CONTEST: " + contest::UpperCase(f.contest));
     lines.push_back("CALLSIGN: " + contest::UpperCase(f.callSign));
     lines.push_back("");
-    lines.push_back("CREATED-BY: Havrel Morvel (Ver 1.010)");
+    lines.push_back("CREATED-BY: Havrel Morvel (Ver " + contest::GetVersionText() + ")");
     lines.push_back("");
     RequireContacts(rows);
     for (std::size_t i = 0; i < rows.size(); ++i)

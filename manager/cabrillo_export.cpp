@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "text.h"
+#include "version.h"
 
 namespace morvel {
 
@@ -201,7 +202,7 @@ void BuildCabrilloLines(const std::vector<contest::LogRow>& rows, const ReportFi
     lines.push_back("NAME: " + f.name);
     for (const std::string& address : f.address) lines.push_back("ADDRESS: " + address);
     lines.push_back("EMAIL: " + f.email);
-    lines.push_back("CREATED-BY: Havrel Morvel (Ver 1.010)");
+    lines.push_back("CREATED-BY: Havrel Morvel (Ver " + contest::GetVersionText() + ")");
     for (std::size_t i = 0; i < f.soapbox.size() && i < 4; ++i)
         lines.push_back("SOAPBOX: " + f.soapbox[i]);
     lines.push_back("");

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "date_time.h"
+#include "log_reworks.h"
 #include "text.h"
 
 namespace morvel {
@@ -28,10 +29,11 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return a / b - (a % b != 0 && (a < 0) != (b < 0));
 }
 
-void Count(BandStats& band, const contest::LogRow& row, long long points, std::optional<int> km) {
+void Count(BandStats& band, const contest::LogRow& row, long long points, bool rework,
+           std::optional<int> km) {
     ++band.contacts;
     band.points += points;
-    if (points == 0) ++band.reworks;
+    if (rework) ++band.reworks;
     // The first of equally far contacts stays the best.
     if (km && (!band.best || *km > band.best->km))
         band.best = BestDistance{row.callSign, row.WLctr, *km};
@@ -58,8 +60,10 @@ std::vector<std::string> BandsInOrder(const std::vector<contest::LogRow>& rows) 
 
 }  // namespace
 
-ContestStats ComputeContestStats(const std::vector<contest::LogRow>& rows) {
+ContestStats ComputeContestStats(const std::vector<contest::LogRow>& rows,
+                                 const tarvex::ContestRule& basis) {
     ContestStats stats;
+    const std::vector<bool> reworks = tarvex::ReworkRows(rows, basis);
     stats.contacts = static_cast<int>(rows.size());
     stats.total.band = "Total";
 
@@ -82,8 +86,8 @@ ContestStats ComputeContestStats(const std::vector<contest::LogRow>& rows) {
         const std::size_t band = bandIndex.at(row.Band.empty() ? kNoBand : row.Band);
         const long long points = contest::PointsOf(row);
         const std::optional<int> km = contest::DistanceOf(row.Heading);
-        Count(stats.bands[band], row, points, km);
-        Count(stats.total, row, points, km);
+        Count(stats.bands[band], row, points, reworks[i], km);
+        Count(stats.total, row, points, reworks[i], km);
 
         if (const auto t = UnixTimeOf(row.timeText))
             timed.push_back({*t, band});

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "log_reworks.h"
 #include "log_row.h"
+#include "qso_record.h"
 
 namespace morvel {
 
@@ -34,7 +36,7 @@ struct BandStats {
     std::string band;  // "2 m"; "?" for rows without a band
     int contacts = 0;
     long long points = 0;
-    int reworks = 0;  // contacts scored 0 points
+    int reworks = 0;  // contacts the re-work rule left without points (ReworkRows)
     std::optional<BestDistance> best;
 };
 
@@ -82,10 +84,12 @@ struct ContestStats {
     std::string ownLocator;  // the station's locator as most rows give it
 };
 
-// The figures of the rows. Points are read as the log view reads them
-// (PointsOf): a row whose points are not a whole number throws
-// ConversionError. A time that cannot be read leaves the row out of the
-// rates and the chart only.
-ContestStats ComputeContestStats(const std::vector<contest::LogRow>& rows);
+// The figures of the rows (in time order, as stored), the re-works those of
+// the contest's basis, as the log view marks them. Points are read as the
+// log view reads them (PointsOf): a row whose points are not a whole number
+// throws ConversionError. A time that cannot be read leaves the row out of
+// the rates and the chart only.
+ContestStats ComputeContestStats(const std::vector<contest::LogRow>& rows,
+                                 const tarvex::ContestRule& basis);
 
 }  // namespace morvel

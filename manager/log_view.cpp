@@ -1,9 +1,9 @@
 #include "log_view.h"
 
 #include <optional>
-#include <set>
 #include <utility>
 
+#include "log_reworks.h"
 #include "text.h"
 
 namespace morvel {
@@ -101,14 +101,13 @@ std::string LogViewLine(const contest::LogRow& row, bool rework) {
     return line;
 }
 
-LogView BuildLogView(const std::vector<contest::LogRow>& rows) {
+LogView BuildLogView(const std::vector<contest::LogRow>& rows, const tarvex::ContestRule& basis) {
     LogView view;
-    std::set<std::pair<std::string, std::string>> worked;  // callsign and band
-    for (const contest::LogRow& row : rows) {
+    const std::vector<bool> reworks = tarvex::ReworkRows(rows, basis);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const contest::LogRow& row = rows[i];
         try {
-            const std::string band = contest::Trim(row.iBand.empty() ? row.Band : row.iBand);
-            const bool rework = !worked.emplace(contest::Trim(row.callSign), band).second;
-            std::string line = LogViewLine(row, rework);
+            std::string line = LogViewLine(row, reworks[i]);
             view.points += contest::PointsOf(row);
             view.lines.push_back(std::move(line));
             ++view.contacts;

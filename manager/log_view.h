@@ -7,14 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "log_reworks.h"
 #include "log_row.h"
+#include "qso_record.h"
 
 namespace morvel {
 
 // Contacts above this frequency (kHz) show the worked locator.
 inline constexpr long long kGridColumnAboveKHz = 30000;
 
-// What the points column shows for a re-work that scored nothing.
+// What the points column shows for a re-work: a contact that the contest's
+// re-work rule left without points (log_reworks.h).
 inline constexpr const char* kNoPointsMark = "dupe";
 
 // The column heading shown above the view, in the same fixed-pitch font:
@@ -26,8 +29,8 @@ const std::string& LogViewHeading();
 // only, its column kept blank below), distance and points, one blank between
 // columns; a value longer than its column stays whole and moves the rest
 // right. A line break (any control character) in a value is a blank, so
-// that the line stays one. A re-work (rework: the same callsign on the same band earlier in
-// the log) of no points shows kNoPointsMark for its points. The frequency
+// that the line stays one. A re-work of no points shows kNoPointsMark for
+// its points. The frequency
 // and the points are read as whole numbers; a value that is not one throws
 // ConversionError.
 std::string LogViewLine(const contest::LogRow& row, bool rework = false);
@@ -42,11 +45,10 @@ struct LogView {
     std::string error;
 };
 
-// The whole view from the rows, oldest first, each contact a re-work when
-// its callsign was logged on its band before: no rows give no line and both
-// counts 0.
+// The whole view from the rows, oldest first, the re-works those of the
+// contest's basis (ReworkRows): no rows give no line and both counts 0.
 // Empty points count as 0 and an empty frequency as not above the bound:
 // rows made by another program may leave them out.
-LogView BuildLogView(const std::vector<contest::LogRow>& rows);
+LogView BuildLogView(const std::vector<contest::LogRow>& rows, const tarvex::ContestRule& basis);
 
 }  // namespace morvel

@@ -6,9 +6,11 @@
 #include <utility>
 
 #include "adif_export.h"
+#include "bridge_status.h"
 #include "cabrillo_export.h"
 #include "companion_config.h"
 #include "db_slot.h"
+#include "log_reworks.h"
 #include "log_view.h"
 #include "shortcuts.h"
 #include "text.h"
@@ -56,6 +58,8 @@ TForm1::TForm1(contest::Platform& platform)
     Button9.onClick([this] { Button9Click(); });
     Button10.onClick([this] { Button10Click(); });
     Edit35.onChange([this] { Edit35Change(); });
+    Edit4.onChange([this] { Edit4Change(); });
+    DirectoryListBox1.onSelect([this] { Edit4Change(); });
     CheckBox1.setChecked(true);
     CheckBox1.setEnabled(false);
 }
@@ -88,6 +92,15 @@ void TForm1::StartManager() {
         DirectoryListBox1.select(
             contest::WithoutTrailingSeparator(contest::PathPart(Config.DbPath)));
         Button3.setCaption("Open contest");
+        // The saved contest as it was made, not the lists' first items.
+        ZConn.SetDatabase(contest::PathFromText(Config.DbPath));
+        if (const auto info = readContestRow()) {
+            const std::pair<Box*, std::string> stored[] = {{&ComboBox4, info->Contest},
+                                                           {&ComboBox3, info->Category},
+                                                           {&ComboBox2, info->Mode}};
+            for (const auto& [box, value] : stored)
+                if (!contest::Trim(value).empty()) box->set(contest::Trim(value));
+        }
     }
 
     IdleTicks = 0;
@@ -249,6 +262,7 @@ void TForm1::Button3Click() {
     Timer2.start();
     ScreenMode = 1;
     Button2Click();
+    ShowBridgeLine();
     if (viewError) std::rethrow_exception(viewError);
 }
 
@@ -272,9 +286,25 @@ void TForm1::CountLogEntries() {
     Edit35.set(std::to_string(contest::EntryCountNumber(contest::CountLogEntries(access()))));
 }
 
+std::optional<contest::TContestInfo> TForm1::readContestRow() {
+    try {
+        return contest::ReadContestRow(access());
+    } catch (const std::exception&) {
+        ZConn.Disconnect();
+        return std::nullopt;
+    }
+}
+
 void TForm1::RefreshLogView() {
     std::vector<contest::LogRow> rows = contest::ReadLogRows(access());
-    LogView view = BuildLogView(rows);
+    // The re-works are those of the rule that the bridge scores the contest
+    // by, chosen by the contest's own name.
+    const std::optional<contest::TContestInfo> info = readContestRow();
+    basis_ = tarvex::ContestRule(
+        tarvex::ContestBasis(info && !contest::Trim(info->Contest).empty() ? info->Contest
+                                                                           : ComboBox4.text()),
+        info ? contest::Trim(info->CallSign) : std::string());
+    LogView view = BuildLogView(rows, basis_);
     rows.resize(static_cast<std::size_t>(view.contacts));
     shownRows_ = std::move(rows);
     Memo5.setLines(std::move(view.lines));
@@ -307,13 +337,33 @@ void TForm1::ShowStatistics(bool open) {
         }
     }
     if (open)
-        Statistics.Open(shownRows_, folder, title, locator);
+        Statistics.Open(shownRows_, basis_, folder, title, locator);
     else
-        Statistics.Rebuild(shownRows_, folder, title, locator);
+        Statistics.Rebuild(shownRows_, basis_, folder, title, locator);
 }
 
 void TForm1::Edit35Change() {
     if (Memo5.lines().size() >= 6) Memo5.ScrollToEnd();
+}
+
+void TForm1::Edit4Change() {
+    const std::string folder = DirectoryListBox1.folder();
+    const bool opens = Edit4.text().empty() && !folder.empty() &&
+                       IsFile(contest::PathFromText(folder) / contest::kDatabaseName);
+    Button3.setCaption(opens ? "Open contest" : "Make new Contest");
+}
+
+void TForm1::ShowBridgeLine() {
+    if (Edit5.text().empty()) {
+        BridgeLine.setCaption("");
+        BridgeLine.setWarning(false);
+        return;
+    }
+    const contest::BridgeLine line = contest::BridgeStatusLine(
+        contest::ReadBridgeStatus(contest::PathFromText(contest::PathPart(Edit5.text()))),
+        platform_.UtcNow());
+    BridgeLine.setCaption(line.text);
+    BridgeLine.setWarning(line.warning);
 }
 
 void TForm1::Button7Click() {
@@ -339,17 +389,7 @@ std::string TForm1::DeleteQuestion() {
     if (!IsFile(db))
         return "There is no contest database at " + db + ".\n\nDelete all the same? Then " + forget;
 
-    // The contest's own name; the folder's when the file does not tell it.
-    std::string name = fs::path(contest::WithoutTrailingSeparator(folder)).filename().string();
-    try {
-        ZConn.SetDatabase(db);
-        const std::string stored = contest::Trim(contest::ReadContestRow(access()).Contest);
-        if (!stored.empty()) name = stored;
-    } catch (const std::exception&) {
-    }
-    ZConn.Disconnect();
-
-    std::string text = "Delete the contest \"" + name + "\"?\n\nIts database " + db +
+    std::string text = "Delete the contest \"" + contestNameAt(db) + "\"?\n\nIts database " + db +
                        " is moved to Pellix.old in the same folder (replacing an older "
                        "Pellix.old), and " +
                        forget;
@@ -363,25 +403,61 @@ std::string TForm1::DeleteQuestion() {
     return text;
 }
 
+std::string TForm1::contestNameAt(const std::string& db) {
+    // The contest's own name; the folder's when the file does not tell it.
+    std::string name =
+        fs::path(contest::WithoutTrailingSeparator(contest::PathPart(db))).filename().string();
+    ZConn.SetDatabase(contest::PathFromText(db));
+    if (const auto info = readContestRow())
+        if (const std::string stored = contest::Trim(info->Contest); !stored.empty()) name = stored;
+    ZConn.Disconnect();
+    return name;
+}
+
 void TForm1::DeleteContest() {
     ZConn.Disconnect();
     std::error_code ignored;
+    std::string done;
     // Without a contest named there is nothing to delete.
     if (!Config.DbPath.empty()) {
         const fs::path folder = contest::PathFromText(contest::PathPart(Config.DbPath));
         const fs::path db = folder / contest::kDatabaseName;
-        // The database goes only once its copy is safe.
-        if (IsFile(db) &&
-            fs::copy_file(db, folder / "Pellix.old", fs::copy_options::overwrite_existing, ignored))
-            fs::remove(db, ignored);
+        const fs::path old = folder / "Pellix.old";
+        if (IsFile(db)) {
+            const std::string name = contestNameAt(contest::TextOfPath(db));
+            // The database goes only once its copy is safe.
+            if (fs::copy_file(db, old, fs::copy_options::overwrite_existing, ignored) &&
+                fs::remove(db, ignored))
+                done = "The contest \"" + name + "\" is deleted: its database is kept as " +
+                       contest::TextOfPath(old) + ". ";
+            else
+                done = "The database of the contest \"" + name + "\" (" + contest::TextOfPath(db) +
+                       ") could not be moved to Pellix.old and stays. ";
+        }
     }
     const fs::path work = contest::PathFromText(Config.WorkDir);
     if (IsFile(work / contest::kManagerIni)) {
         fs::remove(work / contest::kManagerIni, ignored);
         fs::remove(work / contest::kCompanionIni, ignored);
+        done += "The manager's settings (" + std::string(contest::kManagerIni) + ") are removed.";
     }
+    ClearContestFigures();
     Button3.setCaption("Make new Contest");
     StartManager();
+    if (!done.empty()) Inform(contest::Trim(done));
+}
+
+void TForm1::ClearContestFigures() {
+    Timer2.stop();
+    Edit5.set("");
+    Edit35.set("");
+    Memo5.setLines({});
+    Edit14.set("");
+    Edit15.set("");
+    shownRows_.clear();
+    basis_ = tarvex::ContestRule();
+    ShowBridgeLine();
+    ShowStatistics(false);
 }
 
 void TForm1::FormClose() {
@@ -460,6 +536,7 @@ void TForm1::RunExport(LogExporter exporter) {
 void TForm1::Timer1Timer() {
     PollArchiver();
     ShowUtcClock();  // the clock runs whatever the database does
+    ShowBridgeLine();
     const std::string before = Edit35.text();
     const std::string file = Edit5.text();
     if (file.empty() || !IsFile(contest::PathFromText(file)) || !DbSlotOpen) return;

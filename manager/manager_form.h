@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "export_support.h"
 #include "log_view.h"
 #include "platform.h"
+#include "qso_record.h"
 #include "settings.h"
 #include "stats_form.h"
 #include "view_model.h"
@@ -58,12 +60,17 @@ public:
     void Button5Click();   // ADIF Log
     void Button10Click();  // Statistics
     void Edit35Change();
+    // "New Folder" typed or emptied, or another folder picked: the button
+    // says what it will do, make a new contest or open the picked folder's.
+    void Edit4Change();
     void Timer1Timer() override;
 
     // Database operations as the window runs them.
     void OpenContestDatabase();
     void CountLogEntries();
     void RefreshLogView();
+    // The bridge's line from the status file in the contest's folder.
+    void ShowBridgeLine();
 
     // ---- Run state ----
     contest::Settings Config;  // WorkDir, MyCall, MyGrid, DbPath, DbFile, ...
@@ -109,9 +116,10 @@ public:
     Control Panel2{*this, "Panel2", Control::Kind::Plain, false};
     Label Label22{*this, "Label22", LogViewHeading()};  // the column heading
     Memo Memo5{*this, "Memo5"};
-    Box Edit14{*this, "Edit14"};         // QSOs
-    Box Edit15{*this, "Edit15"};         // Est. Points
-    Button Button10{*this, "Button10"};  // Statistics
+    Box Edit14{*this, "Edit14"};                // QSOs
+    Box Edit15{*this, "Edit15"};                // Est. Points
+    Button Button10{*this, "Button10"};         // Statistics
+    Label BridgeLine{*this, "BridgeLine", ""};  // whether the bridge runs and logs
 
     // The statistics window, opened from the logging view; it shows the
     // contacts of the log view and follows each rebuild of it.
@@ -130,6 +138,16 @@ private:
     contest::DbAccess access() { return Access(); }
     void ShowStatistics(bool open);
     std::vector<contest::LogRow> shownRows_;  // the contacts of the log view
+    // The basis the contest's re-works are judged by, from its stored name.
+    tarvex::ContestRule basis_;
+    // The open database's contest row; nothing when it cannot be read.
+    std::optional<contest::TContestInfo> readContestRow();
+    // Empties the figures of a contest that is gone: its path, entries,
+    // log view and statistics.
+    void ClearContestFigures();
+    // The contest name stored in a database; its folder's name when the
+    // file does not tell it.
+    std::string contestNameAt(const std::string& db);
     void FieldsToSettings();
     ReportFields ReportFieldsOf() const;
     using LogExporter = std::filesystem::path (*)(const std::vector<contest::LogRow>&,

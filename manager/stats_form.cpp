@@ -19,23 +19,26 @@ TStatsForm::TStatsForm() : BandGrid(*this, "BandGrid", kBandColumns) {
     SavePicture.onClick([this] { SavePictureClick(); });
     ContactMap.onPoint([this](double x, double y) { PointMap(x, y); });
     RateChart.onPoint([this](double x, double y) { PointChart(x, y); });
-    Show({}, "", "", "");
+    Show({}, tarvex::TScoringBasis::sbNone, "", "", "");
 }
 
-void TStatsForm::Open(const std::vector<contest::LogRow>& rows, const std::string& contestFolder,
-                      const std::string& title, const std::string& ownLocator) {
-    Show(rows, contestFolder, title, ownLocator);
+void TStatsForm::Open(const std::vector<contest::LogRow>& rows, const tarvex::ContestRule& basis,
+                      const std::string& contestFolder, const std::string& title,
+                      const std::string& ownLocator) {
+    Show(rows, basis, contestFolder, title, ownLocator);
     StatsForm.open();
 }
 
-void TStatsForm::Rebuild(const std::vector<contest::LogRow>& rows, const std::string& contestFolder,
-                         const std::string& title, const std::string& ownLocator) {
-    if (StatsForm.visible()) Show(rows, contestFolder, title, ownLocator);
+void TStatsForm::Rebuild(const std::vector<contest::LogRow>& rows, const tarvex::ContestRule& basis,
+                         const std::string& contestFolder, const std::string& title,
+                         const std::string& ownLocator) {
+    if (StatsForm.visible()) Show(rows, basis, contestFolder, title, ownLocator);
 }
 
-void TStatsForm::Show(const std::vector<contest::LogRow>& rows, const std::string& contestFolder,
-                      const std::string& title, const std::string& ownLocator) {
-    stats_ = ComputeContestStats(rows);
+void TStatsForm::Show(const std::vector<contest::LogRow>& rows, const tarvex::ContestRule& basis,
+                      const std::string& contestFolder, const std::string& title,
+                      const std::string& ownLocator) {
+    stats_ = ComputeContestStats(rows, basis);
     if (stats_.ownLocator.empty()) stats_.ownLocator = ownLocator;
     folder_ = contestFolder;
     title_ = title;

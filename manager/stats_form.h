@@ -24,14 +24,16 @@ public:
     TStatsForm();
 
     // Shows the window with the figures of the rows (the contacts of the log
-    // view) and brings it to the front. The picture is saved into the
-    // contest folder under the title; the map is centred on the locator that
-    // most rows give as the station's own, else on ownLocator.
-    void Open(const std::vector<contest::LogRow>& rows, const std::string& contestFolder,
-              const std::string& title, const std::string& ownLocator = "");
+    // view, re-works judged by the contest's basis) and brings it to the front. The picture is
+    // saved into the contest folder under the title; the map is centred on the locator that most
+    // rows give as the station's own, else on ownLocator.
+    void Open(const std::vector<contest::LogRow>& rows, const tarvex::ContestRule& basis,
+              const std::string& contestFolder, const std::string& title,
+              const std::string& ownLocator = "");
     // New figures while the window is open; nothing while it is closed.
-    void Rebuild(const std::vector<contest::LogRow>& rows, const std::string& contestFolder,
-                 const std::string& title, const std::string& ownLocator = "");
+    void Rebuild(const std::vector<contest::LogRow>& rows, const tarvex::ContestRule& basis,
+                 const std::string& contestFolder, const std::string& title,
+                 const std::string& ownLocator = "");
     void Close() { StatsForm.close(); }
 
     void SavePictureClick();
@@ -57,8 +59,9 @@ public:
     contest::Label PictureNote{*this, "PictureNote", ""};
 
 private:
-    void Show(const std::vector<contest::LogRow>& rows, const std::string& contestFolder,
-              const std::string& title, const std::string& ownLocator);
+    void Show(const std::vector<contest::LogRow>& rows, const tarvex::ContestRule& basis,
+              const std::string& contestFolder, const std::string& title,
+              const std::string& ownLocator);
     void PointMap(double x, double y);
     void PointChart(double x, double y);
 

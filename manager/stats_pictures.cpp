@@ -44,6 +44,7 @@ constexpr Rgb kOtherBand{127, 127, 127};
 constexpr int kRingDistances[] = {10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 25000};
 constexpr int kSmallestOuterKm = 100;
 constexpr double kRingGap = 24;  // the least space between two rings
+constexpr double kMapLegendWidth = 576;
 
 Rgb Darker(Rgb c) {
     return {static_cast<std::uint8_t>(c.r * 2 / 3), static_cast<std::uint8_t>(c.g * 2 / 3),
@@ -63,26 +64,58 @@ std::string ClockOf(std::int64_t unixSeconds) {  // "hh:nn"
     return TimeText(unixSeconds).substr(11, 5);
 }
 
-// One entry per band with a count: a swatch and "2 m 45", from left at y.
-void Legend(Drawing& d, const ContestStats& stats, const std::vector<int>& counts, double left,
-            double y) {
-    double x = left;
-    for (std::size_t b = 0; b < stats.bands.size(); ++b) {
-        if (counts[b] == 0) continue;
-        const std::string text = stats.bands[b].band + " " + std::to_string(counts[b]);
-        const Rgb colour = BandColour(stats.bands[b].band);
-        d.shapes.push_back(Shape::Box(x, y - 6, 12, 12, colour, Darker(colour)));
-        d.shapes.push_back(Shape::Label(x + 17, y, text, kInk, 12));
-        x += 17 + TextWidth(text, 12) + 16;
-    }
+// The legends: one entry per band of the contest, a swatch and "2 m 45",
+// in equal slots of rows. A slot is wide enough for the widest entry as
+// estimated; where the entries need more rows than a legend has, the slots
+// share its width. Each text may take only its slot (Shape::fit), so that
+// no entry runs into the next or out of its legend whatever the font.
+constexpr double kSwatch = 12, kSwatchGap = 5, kEntryGap = 12, kLegendSize = 12;
+constexpr double kLegendRow = 16;
+constexpr int kLegendRows = 2;  // the most rows of a legend
+
+struct LegendLayout {
+    std::size_t perRow = 1;
+    int rows = 0;
+    double slot = 0;
+};
+
+std::string LegendText(const ContestStats& stats, const std::vector<int>& counts, std::size_t b) {
+    return stats.bands[b].band + " " + std::to_string(counts[b]);
 }
 
-double LegendWidth(const ContestStats& stats, const std::vector<int>& counts) {
-    double w = 0;
-    for (std::size_t b = 0; b < stats.bands.size(); ++b)
-        if (counts[b] > 0)
-            w += 17 + TextWidth(stats.bands[b].band + " " + std::to_string(counts[b]), 12) + 16;
-    return w;
+LegendLayout LayOutLegend(const ContestStats& stats, const std::vector<int>& counts, double width) {
+    LegendLayout l;
+    const std::size_t n = stats.bands.size();
+    if (n == 0) return l;
+    double natural = 0;
+    for (std::size_t b = 0; b < n; ++b)
+        natural =
+            std::max(natural, kSwatch + kSwatchGap +
+                                  TextWidth(LegendText(stats, counts, b), kLegendSize) + kEntryGap);
+    l.perRow = std::max<std::size_t>(1, static_cast<std::size_t>(width / natural));
+    l.rows = static_cast<int>((n + l.perRow - 1) / l.perRow);
+    if (l.rows > kLegendRows) {
+        l.rows = kLegendRows;
+        l.perRow = (n + kLegendRows - 1) / kLegendRows;
+    }
+    l.slot = std::min(natural, width / static_cast<double>(l.perRow));
+    return l;
+}
+
+// Draws the legend laid out for left to left + width, its first row at y.
+void Legend(Drawing& d, const ContestStats& stats, const std::vector<int>& counts, double left,
+            double width, double y) {
+    const LegendLayout l = LayOutLegend(stats, counts, width);
+    for (std::size_t b = 0; b < stats.bands.size(); ++b) {
+        const double x = left + l.slot * static_cast<double>(b % l.perRow);
+        const double row = y + kLegendRow * static_cast<double>(b / l.perRow);
+        const Rgb colour = BandColour(stats.bands[b].band);
+        d.shapes.push_back(
+            Shape::Box(x, row - kSwatch / 2, kSwatch, kSwatch, colour, Darker(colour)));
+        d.shapes.push_back(Shape::Label(x + kSwatch + kSwatchGap, row, LegendText(stats, counts, b),
+                                        kInk, kLegendSize, Align::Left, false,
+                                        l.slot - kSwatch - kSwatchGap - kEntryGap / 2));
+    }
 }
 
 // The step of the chart's count axis: 1, 2 or 5 times a power of ten, with
@@ -93,14 +126,28 @@ int CountStep(int largest) {
             if (largest <= 5 * m * power) return m * power;
 }
 
-// The chart's plot area.
-constexpr double kPlotLeft = 44, kPlotRight = 588, kPlotTop = 44, kPlotBottom = 250;
+// The chart's plot area; its top lies below the title and the legend.
+constexpr double kPlotLeft = 44, kPlotRight = 588, kPlotBottom = 250;
+constexpr double kChartLegendLeft = 12, kChartLegendWidth = 576, kChartLegendY = 38;
+
+// The contacts of each band on the chart: those with a time.
+std::vector<int> ChartCounts(const ContestStats& stats) {
+    std::vector<int> perBand(stats.bands.size(), 0);
+    for (const HourBar& bar : stats.hours)
+        for (std::size_t b = 0; b < perBand.size(); ++b) perBand[b] += bar.perBand[b];
+    return perBand;
+}
 
 double SlotWidth(const ContestStats& stats) {
     return (kPlotRight - kPlotLeft) / static_cast<double>(stats.hours.size());
 }
 
 }  // namespace
+
+double ChartPlotTop(const ContestStats& stats) {
+    const int rows = LayOutLegend(stats, ChartCounts(stats), kChartLegendWidth).rows;
+    return kChartLegendY + kLegendRow * std::max(0, rows - 1) + 26;
+}
 
 double RingLabelBearing(const ContestStats& stats) {
     int count[8] = {};
@@ -195,7 +242,11 @@ Drawing MapDrawing(const ContestStats& stats, std::optional<std::size_t> marked)
         const Point at = MapPosition(scale, stats.map[*marked].km, stats.map[*marked].bearing);
         s.push_back(Shape::Circle(at.x, at.y, 8, kInk, 2));
     }
-    Legend(d, stats, onMap, 12, kMapHeight - 16);
+    // Every band of the contest, also one with no contact on the map; the
+    // rows end at the foot of the page, below the compass's "S".
+    const int rows = LayOutLegend(stats, onMap, kMapLegendWidth).rows;
+    Legend(d, stats, onMap, 12, kMapLegendWidth,
+           kMapHeight - 14 - kLegendRow * std::max(0, rows - 1));
     return d;
 }
 
@@ -226,18 +277,16 @@ Drawing RateChartDrawing(const ContestStats& stats) {
     auto& s = d.shapes;
     s.push_back(Shape::Label(12, 16, "Contacts per UTC hour", kInk, 15, Align::Left, true));
     if (stats.hours.empty()) {
-        s.push_back(Shape::Label(kChartWidth / 2, (kPlotTop + kPlotBottom) / 2,
+        s.push_back(Shape::Label(kChartWidth / 2, (ChartPlotTop(stats) + kPlotBottom) / 2,
                                  "No contacts with a time yet", kMuted, 14, Align::Centre));
         return d;
     }
-    std::vector<int> perBand(stats.bands.size(), 0);
-    for (const HourBar& bar : stats.hours)
-        for (std::size_t b = 0; b < perBand.size(); ++b) perBand[b] += bar.perBand[b];
-    Legend(d, stats, perBand, std::max(240.0, 588 - LegendWidth(stats, perBand)), 16);
+    Legend(d, stats, ChartCounts(stats), kChartLegendLeft, kChartLegendWidth, kChartLegendY);
 
     const int step = CountStep(std::max(1, stats.maxHour));
     const int top = (std::max(1, stats.maxHour) + step - 1) / step * step;
-    const double height = kPlotBottom - kPlotTop;
+    const double plotTop = ChartPlotTop(stats);
+    const double height = kPlotBottom - plotTop;
     auto yOf = [&](double count) { return kPlotBottom - height * count / top; };
     for (int v = 0; v <= top; v += step) {
         s.push_back(Shape::Line(kPlotLeft, yOf(v), kPlotRight, yOf(v), kGrid, 1, v > 0));
@@ -278,7 +327,7 @@ Drawing RateChartDrawing(const ContestStats& stats) {
 }
 
 std::optional<std::size_t> HourAt(const ContestStats& stats, double x, double y) {
-    if (stats.hours.empty() || x < kPlotLeft || x >= kPlotRight || y < kPlotTop - 10 ||
+    if (stats.hours.empty() || x < kPlotLeft || x >= kPlotRight || y < ChartPlotTop(stats) - 10 ||
         y > kPlotBottom + 20)
         return std::nullopt;
     const auto h = static_cast<std::size_t>((x - kPlotLeft) / SlotWidth(stats));

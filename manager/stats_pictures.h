@@ -51,6 +51,8 @@ Point MapPosition(const MapScale& scale, int km, int bearing);
 // equally empty ones.
 double RingLabelBearing(const ContestStats& stats);
 
+// Below the map, a legend names every band of the contest with its
+// contacts on the map.
 contest::Drawing MapDrawing(const ContestStats& stats,
                             std::optional<std::size_t> marked = std::nullopt);
 // The map point (index into stats.map) whose dot is under (x, y): the
@@ -59,9 +61,12 @@ std::optional<std::size_t> MapPointAt(const ContestStats& stats, double x, doubl
 // "VK3AA  QF22LC  2 m  712 km  225°  2024-06-15 01:05:00"
 std::string DescribeMapPoint(const ContestStats& stats, std::size_t point);
 
-// The hour chart: a page of kChartWidth by kChartHeight units.
+// The hour chart: a page of kChartWidth by kChartHeight units, the title
+// and the legend (every band, one or two rows) above the plot.
 inline constexpr double kChartWidth = 600, kChartHeight = 300;
 contest::Drawing RateChartDrawing(const ContestStats& stats);
+// The top of the plot, where the tallest bar ends: below the legend's rows.
+double ChartPlotTop(const ContestStats& stats);
 // The hour (index into stats.hours) whose bar's column holds (x, y).
 std::optional<std::size_t> HourAt(const ContestStats& stats, double x, double y);
 // "02 UTC: 4 contacts (6 m 1, 2 m 2, 23 cm 1)"

@@ -144,8 +144,21 @@ void PaintDrawing(HDC dc, const Drawing& d, int w, int h) {
                 lf.lfWeight = s.bold ? FW_BOLD : FW_NORMAL;
                 lf.lfQuality = ANTIALIASED_QUALITY;
                 wcscpy(lf.lfFaceName, L"Arial");
-                const HFONT font = CreateFontIndirectW(&lf);
+                const std::wstring text = Wide(s.text);
+                HFONT font = CreateFontIndirectW(&lf);
                 const HGDIOBJ oldFont = SelectObject(dc, font);
+                // A text wider than its fit is drawn smaller until it fits.
+                SIZE extent{};
+                while (s.fit > 0 && lf.lfHeight < -1 &&
+                       GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()),
+                                             &extent) &&
+                       extent.cx > L(s.fit)) {
+                    ++lf.lfHeight;
+                    SelectObject(dc, oldFont);
+                    DeleteObject(font);
+                    font = CreateFontIndirectW(&lf);
+                    SelectObject(dc, font);
+                }
                 SetTextColor(dc, ColourOf(s.pen));
                 const UINT align = s.align == Shape::Align::Left     ? TA_LEFT
                                    : s.align == Shape::Align::Centre ? TA_CENTER
@@ -153,7 +166,6 @@ void PaintDrawing(HDC dc, const Drawing& d, int w, int h) {
                 SetTextAlign(dc, align | TA_TOP);
                 TEXTMETRICW tm{};
                 GetTextMetricsW(dc, &tm);
-                const std::wstring text = Wide(s.text);
                 TextOutW(dc, X(s.x), Y(s.y) - tm.tmHeight / 2, text.c_str(),
                          static_cast<int>(text.size()));
                 SelectObject(dc, oldFont);

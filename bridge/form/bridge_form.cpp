@@ -15,6 +15,7 @@
 #include "rework.h"
 #include "scoring.h"
 #include "shortcuts.h"
+#include "status_file.h"
 #include "text.h"
 #include "text_file.h"
 #include "version.h"
@@ -288,6 +289,7 @@ void TForm1::saveSettings() {
 
 void TForm1::FormClose() {
     intake.Stop();
+    OfferStatusFile(Settings.DbFile, Status, platform_.UtcNow(), true);  // the manager: stopped
     if (intakeState_.waiting > 0)
         trace(std::to_string(intakeState_.waiting) +
               " contacts are not yet in the database; they are kept and written at the next "
@@ -317,6 +319,7 @@ void TForm1::Button1Click() {
 
 void TForm1::Button3Click() {
     intake.Stop();
+    OfferStatusFile(Settings.DbFile, Status, platform_.UtcNow(), true);
     if (settingsLoaded_) saveSettings();  // never the defaults over unread settings
     terminate("", "", 0);
 }
@@ -503,6 +506,7 @@ void TForm1::RadioGroup1Click() {
 }
 
 void TForm1::Timer1Timer() {
+    OfferStatusFile(Settings.DbFile, Status, platform_.UtcNow());  // for the manager's bridge line
     if (const std::uint64_t drops = udp_.DroppedDatagrams(); drops != drops_) {
         drops_ = drops;
         showWarnings();

@@ -1,6 +1,7 @@
 #include "picture_view.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QImageWriter>
 #include <QMouseEvent>
@@ -33,10 +34,8 @@ void PaintShape(QPainter& p, const Shape& s) {
             p.drawRect(QRectF(s.x, s.y, s.x2, s.y2));
             break;
         case Shape::Type::Text: {
-            QFont font = p.font();
-            font.setPixelSize(std::max(1, static_cast<int>(std::lround(s.size))));
-            font.setBold(s.bold);
-            p.setFont(font);
+            const QFont base = p.font();
+            p.setFont(TextFont(base, s));
             p.setPen(ToColour(s.pen));
             // A wide box around the anchor, the text aligned in it.
             constexpr double kWide = 4000;
@@ -53,12 +52,31 @@ void PaintShape(QPainter& p, const Shape& s) {
             }
             p.drawText(box, flags,
                        QString::fromUtf8(s.text.data(), static_cast<int>(s.text.size())));
+            p.setFont(base);
             break;
         }
     }
 }
 
 }  // namespace
+
+QFont TextFont(const QFont& base, const Shape& s) {
+    QFont font = base;
+    int pixels = std::max(1, static_cast<int>(std::lround(s.size)));
+    font.setPixelSize(pixels);
+    font.setBold(s.bold);
+    if (s.fit <= 0) return font;
+    const QString text = QString::fromUtf8(s.text.data(), static_cast<int>(s.text.size()));
+    // Smaller by the ratio of the widths, then a pixel at a time where the
+    // font's hinting keeps it a little too wide.
+    const double wide = QFontMetricsF(font).horizontalAdvance(text);
+    if (wide <= s.fit) return font;
+    pixels = std::max(1, static_cast<int>(std::floor(pixels * s.fit / wide)));
+    font.setPixelSize(pixels);
+    while (pixels > 1 && QFontMetricsF(font).horizontalAdvance(text) > s.fit)
+        font.setPixelSize(--pixels);
+    return font;
+}
 
 void PaintDrawing(QPainter& painter, const Drawing& drawing, const QRectF& target) {
     painter.save();

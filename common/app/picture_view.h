@@ -4,6 +4,7 @@
 // Works with: contest::Drawing (common/drawing.h) and the form binder.
 #pragma once
 
+#include <QFont>
 #include <QPainter>
 #include <QRectF>
 #include <QWidget>
@@ -17,6 +18,10 @@ namespace contest::shell {
 // Paints the drawing into the target, scaled with its proportions kept and
 // centred, white behind it.
 void PaintDrawing(QPainter& painter, const Drawing& drawing, const QRectF& target);
+
+// The font a text shape is painted in, from the painter's font: its size
+// and weight, made smaller where the text would be wider than its fit.
+QFont TextFont(const QFont& base, const Shape& text);
 
 // Writes the drawing as a PNG file of its size in pixels; throws with the
 // text the user sees when the file cannot be written.

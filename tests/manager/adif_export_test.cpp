@@ -51,7 +51,7 @@ TEST(AdifGolden, MixedBandsLog) {
         "CONTEST: SPR/SUM/WIN VHF-UHF",
         "CALLSIGN: VK2XY",
         "",
-        "CREATED-BY: Havrel Morvel (Ver 1.010)",
+        testing::CreatedBy(),
         "",
         "<CALL:6>VK3ABC <QSO_DATE:10>2024-04-27 <TIME_ON:6>010203 <FREQ:5>14074 <MODE:3>FT8 "
         "<RST_SENT:3>-10 <STX:3>001 <RST_RCVD:3>-12 <SRX:3>005 <BAND:3>20M <MY_CALL:5>VK2XY "
@@ -83,13 +83,14 @@ TEST(AdifGolden, PortableStationSavedUnderHyphenatedName) {
               "CONTEST_ID:\r\n"
               "CONTEST: SPR/SUM/WIN VHF-UHF\r\n"
               "CALLSIGN: VK2XY/P\r\n"
-              "\r\n"
-              "CREATED-BY: Havrel Morvel (Ver 1.010)\r\n"
-              "\r\n"
-              "<CALL:6>VK3ABC <QSO_DATE:10>2024-04-27 <TIME_ON:6>010203 <FREQ:5>14074 "
-              "<MODE:3>FT8 <RST_SENT:3>-10 <STX_STRING:4>001P <RST_RCVD:3>-12 <SRX:3>005 "
-              "<BAND:3>20M <MY_CALL:7>VK2XY/P <GRID:6>QF22LC <DISTANCE:3>712  <EOR>\r\n"
-              "\r\n");
+              "\r\n" +
+                  testing::CreatedBy() +
+                  "\r\n"
+                  "\r\n"
+                  "<CALL:6>VK3ABC <QSO_DATE:10>2024-04-27 <TIME_ON:6>010203 <FREQ:5>14074 "
+                  "<MODE:3>FT8 <RST_SENT:3>-10 <STX_STRING:4>001P <RST_RCVD:3>-12 <SRX:3>005 "
+                  "<BAND:3>20M <MY_CALL:7>VK2XY/P <GRID:6>QF22LC <DISTANCE:3>712  <EOR>\r\n"
+                  "\r\n");
     EXPECT_TRUE(contest::StartsWith(ReadFile(dir.path() / "OpDetails.txt"), "MyCall:vk2xy/p\r\n"));
 }
 

@@ -12,6 +12,7 @@
 namespace morvel {
 namespace {
 
+using testing_support::kStatsBasis;
 using testing_support::StatsFixture;
 using testing_support::StatsRow;
 
@@ -21,7 +22,7 @@ constexpr std::int64_t At(int h, int m, int s) {
 }
 
 TEST(ContestStats, RatesCountOnlyContactsInsideTheirWindows) {
-    const ContestStats s = ComputeContestStats(StatsFixture());
+    const ContestStats s = ComputeContestStats(StatsFixture(), kStatsBasis);
     ASSERT_TRUE(s.lastTime);
     EXPECT_EQ(*s.lastTime, At(3, 5, 0));
     // 02:55:00 is exactly 10 minutes before the last contact: outside.
@@ -45,7 +46,7 @@ TEST(ContestStats, RatesFollowTheLogsOwnTimeInAnyRowOrder) {
         StatsRow("10:50:00", "VK3DD", "144174", "2 m", "2", "", ""),
         StatsRow("11:00:00", "VK3EE", "144174", "2 m", "2", "", ""),
     };
-    const ContestStats s = ComputeContestStats(rows);
+    const ContestStats s = ComputeContestStats(rows, kStatsBasis);
     EXPECT_EQ(*s.lastTime, At(11, 0, 0));
     EXPECT_EQ(s.last10, 2);  // 10:59:59, 11:00:00; 10:50:00 is on the edge
     EXPECT_EQ(s.last60, 4);  // all but 10:00:00
@@ -56,7 +57,7 @@ TEST(ContestStats, RatesFollowTheLogsOwnTimeInAnyRowOrder) {
 }
 
 TEST(ContestStats, HoursAreStackedByBandFromTheFirstHourToTheLast) {
-    const ContestStats s = ComputeContestStats(StatsFixture());
+    const ContestStats s = ComputeContestStats(StatsFixture(), kStatsBasis);
     std::vector<std::string> bands;
     for (const BandStats& b : s.bands) bands.push_back(b.band);
     EXPECT_EQ(bands, (std::vector<std::string>{"6 m", "2 m", "70 cm", "23 cm"}));
@@ -71,14 +72,15 @@ TEST(ContestStats, HoursAreStackedByBandFromTheFirstHourToTheLast) {
     // An hour without contacts between two others still has its bar.
     const ContestStats gap =
         ComputeContestStats({StatsRow("01:59:59", "VK3AA", "144174", "2 m", "2", "", ""),
-                             StatsRow("04:00:00", "VK3BB", "144174", "2 m", "2", "", "")});
+                             StatsRow("04:00:00", "VK3BB", "144174", "2 m", "2", "", "")},
+                            kStatsBasis);
     ASSERT_EQ(gap.hours.size(), 4u);
     EXPECT_EQ(gap.hours[1].total + gap.hours[2].total, 0);
     EXPECT_EQ(gap.hours[3].total, 1);
 }
 
 TEST(ContestStats, BandTableWithReworksBestDistancesAndTotal) {
-    const ContestStats s = ComputeContestStats(StatsFixture());
+    const ContestStats s = ComputeContestStats(StatsFixture(), kStatsBasis);
     const struct {
         int contacts;
         long long points;
@@ -103,7 +105,7 @@ TEST(ContestStats, BandTableWithReworksBestDistancesAndTotal) {
     EXPECT_EQ(s.total.best, (BestDistance{"VK5EE", "PF95", 840}));
 
     // The total row is the log view's count and points sum.
-    const LogView view = BuildLogView(StatsFixture());
+    const LogView view = BuildLogView(StatsFixture(), kStatsBasis);
     EXPECT_EQ(s.total.contacts, view.contacts);
     EXPECT_EQ(s.total.points, view.points);
 }
@@ -111,7 +113,7 @@ TEST(ContestStats, BandTableWithReworksBestDistancesAndTotal) {
 TEST(ContestStats, MapHoldsContactsWithLocatorAndHeadingAndCountsTheRest) {
     auto rows = StatsFixture();
     rows.push_back(StatsRow("03:06:00", "VK7GG", "144174", "2 m", "2", "QE38", ""));
-    const ContestStats s = ComputeContestStats(rows);
+    const ContestStats s = ComputeContestStats(rows, kStatsBasis);
     ASSERT_EQ(s.map.size(), 6u);
     EXPECT_EQ(s.withoutLocator, 1);  // VK4CC
     EXPECT_EQ(s.withoutHeading, 1);  // VK7GG: a locator, but no distance
@@ -126,7 +128,7 @@ TEST(ContestStats, MapHoldsContactsWithLocatorAndHeadingAndCountsTheRest) {
 }
 
 TEST(ContestStats, EmptyLogAndUnreadableValues) {
-    const ContestStats empty = ComputeContestStats({});
+    const ContestStats empty = ComputeContestStats({}, kStatsBasis);
     EXPECT_EQ(empty.contacts, 0);
     EXPECT_FALSE(empty.lastTime);
     EXPECT_EQ(empty.best60, 0);
@@ -140,25 +142,27 @@ TEST(ContestStats, EmptyLogAndUnreadableValues) {
     auto rows = StatsFixture();
     rows.push_back(StatsRow("25:00:00", "VK8HH", "144174", "2 m", "2", "", ""));
     rows.push_back(StatsRow("03:00:00", "VK8JJ", "", "", "", "", ""));
-    const ContestStats s = ComputeContestStats(rows);
+    const ContestStats s = ComputeContestStats(rows, kStatsBasis);
     EXPECT_EQ(s.withoutTime, 1);
     EXPECT_EQ(s.total.contacts, 9);
     EXPECT_EQ(s.bands.back().band, "?");
-    EXPECT_EQ(s.bands.back().reworks, 1);  // empty points count as 0
+    EXPECT_EQ(s.bands.back().reworks, 0);  // empty points are no re-work
     EXPECT_EQ(s.hours[2].total, 2);
 
     // Points that are not a whole number stop it, as they stop the log view.
     rows.push_back(StatsRow("03:00:00", "VK8KK", "144174", "2 m", "two", "", ""));
-    EXPECT_THROW(ComputeContestStats(rows), contest::ConversionError);
+    EXPECT_THROW(ComputeContestStats(rows, kStatsBasis), contest::ConversionError);
 }
 
 TEST(ContestStats, ChartKeepsToTheLastWeekBeforeTheLastContact) {
     const ContestStats s =
-        ComputeContestStats({StatsRow("01:00:00", "VK3AA", "144174", "2 m", "2", "", ""), [] {
+        ComputeContestStats({StatsRow("01:00:00", "VK3AA", "144174", "2 m", "2", "", ""),
+                             [] {
                                  auto r = StatsRow("", "VK3BB", "144174", "2 m", "2", "", "");
                                  r.timeText = "2025-01-01 00:00:00";
                                  return r;
-                             }()});
+                             }()},
+                            kStatsBasis);
     EXPECT_EQ(s.hours.size(), static_cast<std::size_t>(kMaxHourBars));
     EXPECT_EQ(s.hours.back().total, 1);
     EXPECT_EQ(s.best60, 1);

@@ -5,8 +5,15 @@
 #include <vector>
 
 #include "log_row.h"
+#include "version.h"
 
 namespace morvel::testing {
+
+// The exports' maker line: the programs' one version text, as the windows
+// show it.
+inline std::string CreatedBy() {
+    return "CREATED-BY: Havrel Morvel (Ver " + contest::GetVersionText() + ")";
+}
 
 struct Contact {
     std::string callSign, Freq, Mode, Band, iBand, Heading, Points, WLctr, zDTime, rptSent, nmbSent,

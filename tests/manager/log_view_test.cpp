@@ -9,6 +9,8 @@ namespace morvel {
 namespace {
 
 using contest::LogRow;
+// Re-works are judged in their own tests (rework_marks_test.cpp).
+constexpr auto kNoRule = tarvex::TScoringBasis::sbNone;
 
 // A stored 20 m contact with the values that vary in these tests.
 LogRow Row(const std::string& call, const std::string& freq, const std::string& points,
@@ -121,7 +123,8 @@ TEST(LogViewHeading, EachTitleStandsOverItsColumnsValues) {
 
 TEST(BuildLogView, LinesAndCountsInLogOrder) {
     const LogView view = BuildLogView(
-        {Row("VK3AB", "14074", "2"), Row("VK2XY", "144174", "10"), Row("VK4ZZ", "7074", "1")});
+        {Row("VK3AB", "14074", "2"), Row("VK2XY", "144174", "10"), Row("VK4ZZ", "7074", "1")},
+        kNoRule);
     ASSERT_EQ(view.lines.size(), 3u);
     EXPECT_EQ(view.lines[1], LogViewLine(Row("VK2XY", "144174", "10")));
     EXPECT_EQ(view.contacts, 3);
@@ -129,23 +132,8 @@ TEST(BuildLogView, LinesAndCountsInLogOrder) {
     EXPECT_TRUE(view.error.empty());
 }
 
-// A re-work of no points reads "dupe"; the first contact with a station, a
-// contact on another band, and a re-work that scored show their points.
-TEST(BuildLogView, AReworkOfNoPointsIsMarked) {
-    LogRow on2m = Row("VK3AB", "144174", "0");
-    on2m.iBand = "144";
-    const LogView view = BuildLogView({Row("VK3AB", "14074", "0"), Row("VK2XY", "14074", "1"),
-                                       Row("VK3AB", "14074", "0"), on2m, Row("VK2XY", "14074", "1"),
-                                       Row("VK3AB", "14074", "")});
-    ASSERT_EQ(view.lines.size(), 6u);
-    const std::vector<std::string> points{"0", "1", "dupe", "0", "1", "712"};  // the last: none
-    for (std::size_t i = 0; i < points.size(); ++i)
-        EXPECT_TRUE(contest::EndsWith(view.lines[i], " " + points[i])) << view.lines[i];
-    EXPECT_EQ(view.points, 2);
-}
-
 TEST(BuildLogView, ALogWithoutContactsIsEmptyWithZeroCounts) {
-    const LogView view = BuildLogView({});
+    const LogView view = BuildLogView({}, kNoRule);
     EXPECT_TRUE(view.lines.empty());
     EXPECT_EQ(view.contacts, 0);
     EXPECT_EQ(view.points, 0);
@@ -153,7 +141,7 @@ TEST(BuildLogView, ALogWithoutContactsIsEmptyWithZeroCounts) {
 }
 
 TEST(BuildLogView, EmptyPointsCountAsNothing) {
-    const LogView view = BuildLogView({Row("VK3AB", "14074", ""), Row("VK2XY", "", "3")});
+    const LogView view = BuildLogView({Row("VK3AB", "14074", ""), Row("VK2XY", "", "3")}, kNoRule);
     EXPECT_TRUE(view.error.empty()) << view.error;
     EXPECT_EQ(view.contacts, 2);
     EXPECT_EQ(view.points, 3);
@@ -171,7 +159,8 @@ TEST(BuildLogView, AValueThatIsNotWholeStopsAtThatContactAndNamesIt) {
     };
     for (const Case& c : cases) {
         const LogView view = BuildLogView({Row("VK3AB", "14074", "2"), Row("VK2XY", "144174", "10"),
-                                           c.bad, Row("VK4ZZ", "7074", "1")});
+                                           c.bad, Row("VK4ZZ", "7074", "1")},
+                                          kNoRule);
         EXPECT_EQ(view.lines.size(), 2u) << c.what;
         EXPECT_EQ(view.contacts, 2) << c.what;
         EXPECT_EQ(view.points, 12) << c.what;

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <map>
 
+#include "bridge_status.h"
 #include "companion_config.h"
 #include "contest_db.h"
+#include "contest_fixture.h"
 #include "fake_platform.h"
 #include "ini_file.h"
 #include "log_view.h"
@@ -196,6 +198,57 @@ TEST_F(ManagerForm, StartWithSettingsOpensAtTheSavedContest) {
     EXPECT_EQ(form.DirectoryListBox1.folder(), logs.string());
     EXPECT_TRUE(fs::is_directory(logs / "Contests"));  // "Logs" holds no "CONTESTS"
     EXPECT_TRUE(fs::is_directory(contests));
+}
+
+// The saved contest is shown as it was made (its name, category and mode
+// from its own row), not as the lists' first items: the name chooses the
+// rule its re-works are judged by.
+TEST_F(ManagerForm, StartShowsTheSavedContestsOwnName) {
+    const fs::path db = contests / "Sprint" / "Pellix.db3";
+    fs::create_directories(db.parent_path());
+    testing_support::MakeContest(db, "Winter VHF Sprint");
+    WriteText(dir.path() / "Morvel.ini", "[General]\r\nPellix_DB=" + db.string() + "\r\n");
+    Start();
+    EXPECT_EQ(form.ComboBox4.text(), "Winter VHF Sprint");
+    EXPECT_EQ(form.ComboBox3.text(), "SINGLE-OP");
+    EXPECT_EQ(form.ComboBox2.text(), "MIXED");
+    EXPECT_EQ(form.Button3.caption(), "Open contest");
+    EXPECT_FALSE(form.ZConn.Connected());
+}
+
+// The button says what it will do: open the picked folder's contest while
+// "New Folder" is empty, make a new one as soon as a name is typed, and
+// open again once the name is emptied; a folder without a contest makes one.
+TEST_F(ManagerForm, ContestButtonFollowsNewFolderBothWays) {
+    const fs::path withContest = contests / "Winter";
+    fs::create_directories(withContest);
+    testing_support::MakeContest(withContest / "Pellix.db3", "Winter VHF Sprint");
+    Start();
+    EXPECT_EQ(form.Button3.caption(), "Make new Contest");
+    const struct {
+        const char* what;
+        fs::path folder;
+        const char* newFolder;
+        const char* caption;
+    } steps[] = {
+        {"a contest's folder picked", withContest, "", "Open contest"},
+        {"a name typed", withContest, "S", "Make new Contest"},
+        {"more typed", withContest, "Spring", "Make new Contest"},
+        {"the name emptied", withContest, "", "Open contest"},
+        {"a folder without a contest", contests, "", "Make new Contest"},
+        {"back to the contest's folder", withContest, "", "Open contest"},
+    };
+    for (const auto& step : steps) {
+        form.DirectoryListBox1.select(step.folder.string());
+        form.Edit4.set(step.newFolder);
+        EXPECT_EQ(form.Button3.caption(), step.caption) << step.what;
+    }
+    // "Open contest" opens it: nothing new is made.
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(form.Edit5.text(), (withContest / "Pellix.db3").string());
+    EXPECT_EQ(Column(withContest / "Pellix.db3", "select count(*) from Contest"),
+              (std::vector<std::string>{"1"}));
 }
 
 TEST_F(ManagerForm, SavedContestThatIsGoneKeepsThePathButNotTheBrowser) {
@@ -561,7 +614,7 @@ TEST_F(OpenedContest, StatisticsFollowTheLogView) {
     const auto total = [&] { return form.Statistics.BandGrid.rows().back(); };
     EXPECT_EQ(total()[1], form.Edit14.text());
     EXPECT_EQ(total()[2], form.Edit15.text());
-    EXPECT_EQ(total()[3], "1");  // the 0-point contact
+    EXPECT_EQ(total()[3], "0");  // a first contact of 0 points is no re-work
 
     AddContact("VK3AD", "144174", "2", "2024-06-15 01:09:00");
     form.Timer1.fire();
@@ -649,11 +702,24 @@ TEST_F(OpenedContest, DeleteKeepsACopyAndRestarts) {
     WriteText(dir.path() / "Pellix4.ini", "[Global]\r\n");
     const std::string bytes = ReadFile(db);
 
+    std::vector<std::string> told;
+    form.setInfoSink([&told](const std::string& text) { told.push_back(text); });
+    ASSERT_EQ(form.Edit35.text(), "1");
     form.Button9.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_FALSE(fs::exists(db));
     EXPECT_EQ(ReadFile(folder / "Pellix.old"), bytes);
+    // It says what it did, and the contest's figures go with it.
+    EXPECT_EQ(
+        told,
+        (std::vector<std::string>{"The contest \"Winter\" is deleted: its database is kept as " +
+                                  (folder / "Pellix.old").string() +
+                                  ". The manager's settings (Morvel.ini) are removed."}));
+    for (Box* gone : {&form.Edit5, &form.Edit35, &form.Edit14, &form.Edit15})
+        EXPECT_EQ(gone->text(), "") << gone->name();
+    EXPECT_TRUE(form.Memo5.lines().empty());
+    EXPECT_EQ(form.BridgeLine.caption(), "");
     EXPECT_FALSE(fs::exists(dir.path() / "Morvel.ini"));
     EXPECT_FALSE(fs::exists(dir.path() / "Pellix4.ini"));
     EXPECT_EQ(form.Button3.caption(), "Make new Contest");
@@ -700,6 +766,39 @@ TEST_F(OpenedContest, DeleteAsksFirstAndNoLeavesEverything) {
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_FALSE(contest::Contains(questions[1], "Tarvex")) << questions[1];
     EXPECT_TRUE(fs::exists(db));
+}
+
+// The logging view says on each clock tick whether the bridge runs and
+// logs into this contest, from the status file it keeps in the folder, and
+// within 15 s of its last word that it is gone.
+TEST_F(OpenedContest, BridgeLineFollowsTheBridgesStatusFile) {
+    platform.utc = contest::EncodeDate(2026, 12, 16) + contest::EncodeTime(0, 13, 20);
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(form.BridgeLine.caption(), "Bridge: not running");
+    EXPECT_TRUE(form.BridgeLine.warning());
+
+    contest::BridgeStatus status;
+    status.port = 2333;
+    status.last = contest::BridgeStatus::Contact{"00:13", "VK3DDD", "6 m",
+                                                 contest::BridgeStatus::Outcome::Logged};
+    status.writtenUtc = platform.utc;
+    contest::WriteBridgeStatus(folder, status);
+    form.Timer1.fire();
+    EXPECT_EQ(form.BridgeLine.caption(),
+              "Bridge: listening on 2333 - last 00:13 VK3DDD 6 m logged - 0 waiting");
+    EXPECT_FALSE(form.BridgeLine.warning());
+
+    platform.utc += 16.0 / 86400;  // no word from it since
+    form.Timer1.fire();
+    EXPECT_EQ(form.BridgeLine.caption(), "Bridge: not running since 00:13");
+    EXPECT_TRUE(form.BridgeLine.warning());
+
+    status.writtenUtc = platform.utc;
+    status.stopped = true;  // its last word as it ended
+    contest::WriteBridgeStatus(folder, status);
+    form.Timer1.fire();
+    EXPECT_EQ(form.BridgeLine.caption(), "Bridge: not running since 00:13");
 }
 
 TEST_F(ManagerForm, ClockOpenFolderAndClose) {

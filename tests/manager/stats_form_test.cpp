@@ -6,15 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "stats_fixture.h"
 #include "stats_pictures.h"
+#include "text.h"
 
 namespace morvel {
 namespace {
 
 using contest::Shape;
+using testing_support::kStatsBasis;
 using testing_support::StatsFixture;
 
 TEST(StatsPictures, RingsAtRoundDistancesTakeInTheFarthestContact) {
@@ -62,7 +65,7 @@ TEST(StatsPictures, MapPutsEachContactAtItsBearingAndDistance) {
 }
 
 TEST(StatsPictures, MapDrawsOneDotPerContactInItsBandsColourAndNamesIt) {
-    const ContestStats stats = ComputeContestStats(StatsFixture());
+    const ContestStats stats = ComputeContestStats(StatsFixture(), kStatsBasis);
     const contest::Drawing map = MapDrawing(stats);
     std::vector<Shape> dots;
     for (const Shape& s : map.shapes)
@@ -89,11 +92,11 @@ TEST(StatsPictures, MapDrawsOneDotPerContactInItsBandsColourAndNamesIt) {
     // 90, 200, 225 and 250 degrees, so the second eighth (45 to 90) is the
     // first empty one.
     EXPECT_EQ(RingLabelBearing(stats), 67.5);
-    EXPECT_EQ(RingLabelBearing(ComputeContestStats({})), 22.5);
+    EXPECT_EQ(RingLabelBearing(ComputeContestStats({}, kStatsBasis)), 22.5);
 }
 
 TEST(StatsPictures, HourBarsStackTheBandsInOrderAndTheTallestReachesTheTop) {
-    const ContestStats stats = ComputeContestStats(StatsFixture());
+    const ContestStats stats = ComputeContestStats(StatsFixture(), kStatsBasis);
     const contest::Drawing chart = RateChartDrawing(stats);
     // The boxes of the bars: 2 + 3 + 1 = six (the legend's swatches are 12 by 12).
     std::vector<Shape> boxes;
@@ -109,17 +112,111 @@ TEST(StatsPictures, HourBarsStackTheBandsInOrderAndTheTallestReachesTheTop) {
     EXPECT_EQ(m2.fill, BandColour("2 m"));
     EXPECT_EQ(cm23.fill, BandColour("23 cm"));
     EXPECT_NEAR(m2.y2, 2 * m6.y2, 1e-9);
-    EXPECT_NEAR(m6.y + m6.y2, 250, 1e-9);       // on the axis
-    EXPECT_NEAR(m2.y + m2.y2, m6.y, 1e-9);      // on the 6 m part
-    EXPECT_NEAR(cm23.y + cm23.y2, m2.y, 1e-9);  // on the 2 m part
-    EXPECT_NEAR(cm23.y, 44, 1e-9);              // at the top of the axis
-    EXPECT_GT(m6.x, boxes[0].x);                // right of hour 01
+    EXPECT_NEAR(m6.y + m6.y2, 250, 1e-9);            // on the axis
+    EXPECT_NEAR(m2.y + m2.y2, m6.y, 1e-9);           // on the 6 m part
+    EXPECT_NEAR(cm23.y + cm23.y2, m2.y, 1e-9);       // on the 2 m part
+    EXPECT_NEAR(cm23.y, ChartPlotTop(stats), 1e-9);  // at the top of the axis
+    EXPECT_GT(m6.x, boxes[0].x);                     // right of hour 01
 
     const double centre02 = m6.x + m6.x2 / 2;
     ASSERT_EQ(HourAt(stats, centre02, 200), 1u);
     EXPECT_EQ(DescribeHour(stats, 1), "02 UTC 2024-06-15: 4 contacts (6 m 1, 2 m 2, 23 cm 1)");
     EXPECT_FALSE(HourAt(stats, 5, 200));
-    EXPECT_FALSE(HourAt(ComputeContestStats({}), centre02, 200));
+    EXPECT_FALSE(HourAt(ComputeContestStats({}, kStatsBasis), centre02, 200));
+}
+
+// The legend entries of a drawing: the texts laid out with a width of
+// their own, in drawing order.
+std::vector<Shape> LegendTexts(const contest::Drawing& d) {
+    std::vector<Shape> texts;
+    for (const Shape& s : d.shapes)
+        if (s.type == Shape::Type::Text && s.fit > 0) texts.push_back(s);
+    return texts;
+}
+
+std::vector<std::string> TextsOf(const std::vector<Shape>& shapes) {
+    std::vector<std::string> texts;
+    for (const Shape& s : shapes) texts.push_back(s.text);
+    return texts;
+}
+
+// Each legend names every band of the contest (a band with nothing on the
+// map too), each entry within its own slot, off the title's line and inside
+// the page; with many bands the entries share two rows, and the chart's
+// plot and the map's circle make room for them.
+TEST(StatsPictures, LegendsNameEveryBandInSlotsOfTheirOwnOffTheTitles) {
+    std::vector<contest::LogRow> rows = StatsFixture();
+    const ContestStats four = ComputeContestStats(rows, kStatsBasis);
+    std::vector<contest::LogRow> many = rows;
+    const char* const extra[][2] = {{"1815", "160 m"},    {"3573", "80 m"},    {"7074", "40 m"},
+                                    {"10136", "30 m"},    {"14074", "20 m"},   {"18100", "17 m"},
+                                    {"21074", "15 m"},    {"24915", "12 m"},   {"28074", "10 m"},
+                                    {"2304100", "13 cm"}, {"10368100", "3 cm"}};
+    for (const auto& [freq, band] : extra)
+        many.push_back(
+            testing_support::StatsRow("03:00:00", "VK2ZZ", freq, band, "1", "QF57", "95/20"));
+    const ContestStats fifteen = ComputeContestStats(many, kStatsBasis);
+
+    const struct {
+        const char* what;
+        contest::Drawing drawing;
+        std::vector<std::string> entries;
+        double titleY, top, bottom;  // where the legend may lie
+    } cases[] = {
+        {"chart",
+         RateChartDrawing(four),
+         {"6 m 1", "2 m 3", "70 cm 2", "23 cm 1"},
+         16,
+         24,
+         ChartPlotTop(four) - 16},
+        {"map",
+         MapDrawing(four),
+         {"6 m 0", "2 m 3", "70 cm 2", "23 cm 1"},
+         16,
+         kMapCentreY + kMapRadius + 24,
+         kMapHeight},
+        {"chart of fifteen bands",
+         RateChartDrawing(fifteen),
+         {},
+         16,
+         24,
+         ChartPlotTop(fifteen) - 16},
+        {"map of fifteen bands",
+         MapDrawing(fifteen),
+         {},
+         16,
+         kMapCentreY + kMapRadius + 24,
+         kMapHeight},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Shape> legend = LegendTexts(c.drawing);
+        if (!c.entries.empty()) EXPECT_EQ(TextsOf(legend), c.entries) << c.what;
+        const ContestStats& stats = c.entries.empty() ? fifteen : four;
+        ASSERT_EQ(legend.size(), stats.bands.size()) << c.what;
+        std::vector<double> rowsAt;
+        for (std::size_t i = 0; i < legend.size(); ++i) {
+            const Shape& t = legend[i];
+            EXPECT_TRUE(contest::StartsWith(t.text, stats.bands[i].band + " ")) << c.what;
+            EXPECT_GE(t.y - t.size / 2, c.top) << c.what << ": " << t.text;
+            EXPECT_LE(t.y + t.size / 2, c.bottom) << c.what << ": " << t.text;
+            EXPECT_GE(std::abs(t.y - c.titleY), 16) << c.what << ": " << t.text;
+            EXPECT_LE(t.x + t.fit, c.drawing.width - 12) << c.what << ": " << t.text;
+            // The next entry of the row starts beyond this one's width.
+            if (i + 1 < legend.size() && legend[i + 1].y == t.y)
+                EXPECT_LT(t.x + t.fit, legend[i + 1].x - 12) << c.what << ": " << t.text;
+            if (std::find(rowsAt.begin(), rowsAt.end(), t.y) == rowsAt.end()) rowsAt.push_back(t.y);
+        }
+        EXPECT_LE(rowsAt.size(), 2u) << c.what;
+    }
+    // Four bands take one row; the plot starts lower for a second one.
+    EXPECT_EQ(LegendTexts(RateChartDrawing(four)).back().y,
+              LegendTexts(RateChartDrawing(four)).front().y);
+    EXPECT_GT(ChartPlotTop(fifteen), ChartPlotTop(four));
+
+    // In the saved picture the chart's legend stays left of the map.
+    const contest::Drawing picture = StatisticsPicture(four, "VK2XY  Winter VHF");
+    for (const Shape& t : LegendTexts(picture))
+        if (t.x < 620) EXPECT_LT(t.x + t.fit, 620) << t.text;
 }
 
 class StatsForm : public ::testing::Test {
@@ -133,7 +230,7 @@ protected:
 
 TEST_F(StatsForm, OpenShowsTheFiguresAndClosedItIsNotRebuilt) {
     EXPECT_FALSE(form.StatsForm.visible());
-    form.Open(StatsFixture(), "/tmp/Winter/", "VK2XY  Winter VHF");
+    form.Open(StatsFixture(), kStatsBasis, "/tmp/Winter/", "VK2XY  Winter VHF");
     EXPECT_TRUE(form.StatsForm.visible());
     EXPECT_EQ(form.StatsForm.raises(), 1);
     EXPECT_EQ(form.Rate10.caption(), "2");
@@ -166,15 +263,15 @@ TEST_F(StatsForm, OpenShowsTheFiguresAndClosedItIsNotRebuilt) {
     form.ContactMap.pointAt(2, 2);
     EXPECT_EQ(form.PointedContact.caption().substr(0, 5), "VK5EE");
     EXPECT_EQ(rings(), 1);
-    form.Rebuild(StatsFixture(), "/tmp/Winter/", "VK2XY  Winter VHF");
+    form.Rebuild(StatsFixture(), kStatsBasis, "/tmp/Winter/", "VK2XY  Winter VHF");
     EXPECT_EQ(form.PointedContact.caption(), "Point at a dot to name its contact.");
     EXPECT_EQ(rings(), 0);
 
     // Closed, the window keeps its figures until it is opened again.
     form.Close();
-    form.Rebuild({}, "/tmp/Winter/", "");
+    form.Rebuild({}, kStatsBasis, "/tmp/Winter/", "");
     EXPECT_EQ(form.stats().contacts, 7);
-    form.Open({}, "/tmp/Winter/", "", "QF56OD");  // the map's centre without rows
+    form.Open({}, kStatsBasis, "/tmp/Winter/", "", "QF56OD");  // the map's centre without rows
     EXPECT_EQ(form.StatsForm.raises(), 2);
     EXPECT_EQ(form.BandGrid.rows(),
               (std::vector<contest::Grid::Row>{{"Total", "0", "0", "0", "", "", ""}}));
@@ -191,7 +288,7 @@ TEST_F(StatsForm, SavePictureWritesChartTableAndMapIntoTheContestFolder) {
         path = p;
         written = d;
     };
-    form.Open(StatsFixture(), "/tmp/Winter/", "VK2XY  Winter VHF");
+    form.Open(StatsFixture(), kStatsBasis, "/tmp/Winter/", "VK2XY  Winter VHF");
     form.SavePicture.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(path, "/tmp/Winter/Statistics.png");
@@ -219,7 +316,7 @@ TEST_F(StatsForm, SavePictureWritesChartTableAndMapIntoTheContestFolder) {
         throw std::runtime_error("disk full");
     };
     form.SavePicture.click();
-    form.Open(StatsFixture(), "", "");
+    form.Open(StatsFixture(), kStatsBasis, "", "");
     form.SavePicture.click();
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0], "disk full");

@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "contest_fixture.h"
+#include "contest_stats.h"
 #include "fake_platform.h"
 #include "ini_file.h"
 #include "log_view.h"
@@ -224,6 +225,35 @@ TEST_F(ManagerWindowTest, StatisticsWindowShowsTheLogAndSavesItsPicture) {
     EXPECT_FALSE(stats.isVisible());
 }
 
+// Legend texts are painted no wider than their slots, in the window's own
+// font and in a font far wider than the layout's estimate, so none runs into
+// the next entry or a title; a text without a slot keeps its size.
+TEST_F(ManagerWindowTest, LegendTextsArePaintedWithinTheirSlots) {
+    const morvel::ContestStats stats =
+        morvel::ComputeContestStats(testing_support::StatsFixture(), testing_support::kStatsBasis);
+    QFont wide = manager.statsWindow().font();
+    wide.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    int legends = 0;
+    for (const QFont& base : {manager.statsWindow().font(), wide})
+        for (const contest::Drawing& d :
+             {morvel::RateChartDrawing(stats), morvel::MapDrawing(stats),
+              morvel::StatisticsPicture(stats, "VK2XY  Winter VHF")})
+            for (const contest::Shape& s : d.shapes) {
+                if (s.type != contest::Shape::Type::Text || s.fit <= 0) continue;
+                ++legends;
+                const QFont font = contest::shell::TextFont(base, s);
+                EXPECT_LE(QFontMetricsF(font).horizontalAdvance(QString::fromStdString(s.text)),
+                          s.fit)
+                    << s.text;
+            }
+    EXPECT_EQ(legends, 2 * 4 * 4);  // two fonts, four legends (two in the picture), four bands
+
+    contest::Shape title = contest::Shape::Label(0, 0, "Contacts per UTC hour", {}, 15);
+    EXPECT_EQ(contest::shell::TextFont(wide, title).pixelSize(), 15);
+    title.fit = 60;
+    EXPECT_LT(contest::shell::TextFont(wide, title).pixelSize(), 15);
+}
+
 // The log view reads as a table on screen: the heading in the lines' font,
 // each of its characters over the lines' character of the same column, and
 // neither the heading nor the longest usual line cut.
@@ -299,9 +329,25 @@ TEST_F(ManagerWindowTest, DeleteAsksInAMessageBoxAndNoKeepsTheContest) {
     EXPECT_TRUE(std::filesystem::exists(db));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Morvel.ini"));
 
-    answer(QMessageBox::Yes);
+    // Yes deletes it, and a box of its own says what was done.
+    shown.ui().Button9->click();
+    QMessageBox* question2 = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        question2 = shown.window().findChild<QMessageBox*>();
+        return question2 && question2->isVisible();
+    }));
+    question2->button(QMessageBox::Yes)->click();
     EXPECT_FALSE(std::filesystem::exists(db));
     EXPECT_TRUE(std::filesystem::exists(db.parent_path() / "Pellix.old"));
+    QMessageBox* told = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (QMessageBox* box : shown.window().findChildren<QMessageBox*>())
+            if (box->isVisible() && box->icon() == QMessageBox::Information) told = box;
+        return told != nullptr;
+    }));
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->text().startsWith("The contest \"Spring Sprint\" is deleted"))
+        << told->text().toStdString();
 }
 
 }  // namespace

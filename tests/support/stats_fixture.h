@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "log_row.h"
+#include "qso_record.h"
 #include "sqlite_db.h"
 
 namespace testing_support {
@@ -49,6 +50,9 @@ inline std::vector<contest::LogRow> StatsFixture() {
         StatsRow("03:05:00", "VK2FF", "432100", "70 cm", "4", "QF57", "95/20"),
     };
 }
+
+// The fixture is a VHF contest's log: its re-works are those of the VHF rule.
+inline constexpr tarvex::TScoringBasis kStatsBasis = tarvex::TScoringBasis::sbVHF;
 
 // Stores rows into the contLog table of a contest database, as the bridge
 // would have written them.

@@ -1,0 +1,42 @@
+#include "status_file.h"
+
+#include <cstdint>
+#include <exception>
+
+#include "platform.h"
+#include "text.h"
+
+namespace tarvex {
+
+contest::BridgeStatus BridgeStatusOf(const StatusFacts& facts, contest::TDateTime utcNow,
+                                     bool stopped) {
+    contest::BridgeStatus s;
+    std::int64_t port = 0;
+    if (facts.listener.listening && contest::TryStrToInt64(facts.listener.port, port) && port > 0 &&
+        port <= 65535)
+        s.port = static_cast<int>(port);
+    if (const auto& c = facts.lastContact) {
+        using O = contest::BridgeStatus::Outcome;
+        const O outcome = c->outcome == ContactFacts::Outcome::Logged   ? O::Logged
+                          : c->outcome == ContactFacts::Outcome::Rework ? O::Rework
+                                                                        : O::NotLogged;
+        s.last = contest::BridgeStatus::Contact{c->time, c->callSign, c->band, outcome};
+    }
+    s.waiting = facts.waiting;
+    s.stopped = stopped;
+    s.writtenUtc = utcNow;
+    return s;
+}
+
+void OfferStatusFile(const std::string& dbFile, const StatusFacts& facts, contest::TDateTime utcNow,
+                     bool stopped) {
+    if (dbFile.empty()) return;
+    try {
+        contest::RefreshBridgeStatus(contest::PathFromText(contest::PathPart(dbFile)),
+                                     BridgeStatusOf(facts, utcNow, stopped));
+    } catch (const std::exception&) {
+        // The folder is gone or read only: the contacts' own road reports that.
+    }
+}
+
+}  // namespace tarvex
