@@ -73,8 +73,9 @@ Judgement JudgeStation(std::string_view call, std::string_view grid, const DialB
         j.points = 0;
         return j;
     }
-    if (in.OtherGrid.empty()) {
-        // No locator heard: the points stand only if no distance would change them.
+    if (in.Heading.empty() && !(IsMaidenhead(in.MyGrid) && IsMaidenhead(in.OtherGrid))) {
+        // No distance (a locator not heard, or not our own): the points stand
+        // only if no distance would change them.
         for (std::string_view heading : kProbeHeadings) {
             ScoringInputs probe = in;
             probe.Heading = std::string(heading);
