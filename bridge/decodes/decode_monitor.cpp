@@ -165,8 +165,9 @@ bool DecodeMonitor::Expire(Instance& in, contest::TDateTime now) {
                          [&](const auto& e) { return now - e.second.lastHeard > kHeardDays; }) > 0;
 }
 
-std::map<std::string, HighlightStyle> DecodeMonitor::Wanted(const Instance& in) const {
-    std::map<std::string, HighlightStyle> wanted;
+WantedHighlights DecodeMonitor::Wanted(const Instance& in) const {
+    WantedHighlights wanted;
+    wanted.reserve(in.heard.size());
     int best = 0;
     bool someLess = false;
     for (const auto& [call, s] : in.heard)
@@ -183,7 +184,7 @@ std::map<std::string, HighlightStyle> DecodeMonitor::Wanted(const Instance& in) 
             // The best stands apart only where some station is worth less.
             style = someLess && *s.judgement.points == best ? HighlightStyle::Best
                                                             : HighlightStyle::Points;
-        wanted[call] = style;
+        wanted.emplace_back(call, style);
     }
     return wanted;
 }
@@ -271,13 +272,14 @@ HeardRow DecodeMonitor::RowOf(const Instance& in, const Station& s, HighlightSty
 std::vector<HeardRow> DecodeMonitor::Rows() const {
     std::vector<HeardRow> rows;
     for (const auto& [key, in] : instances_) {
-        const std::map<std::string, HighlightStyle> wanted = Wanted(in);
-        for (const auto& [call, s] : in.heard) rows.push_back(RowOf(in, s, wanted.at(call)));
+        const WantedHighlights wanted = Wanted(in);
+        std::size_t i = 0;
+        for (const auto& [call, s] : in.heard) rows.push_back(RowOf(in, s, wanted[i++].second));
     }
     std::sort(rows.begin(), rows.end(), [](const HeardRow& a, const HeardRow& b) {
+        const int ra = RankOf(a.judgement), rb = RankOf(b.judgement);
         const int pa = a.judgement.points.value_or(0), pb = b.judgement.points.value_or(0);
-        return std::tuple(RankOf(a.judgement), -pa, a.call, a.instance) <
-               std::tuple(RankOf(b.judgement), -pb, b.call, b.instance);
+        return std::tie(ra, pb, a.call, a.instance) < std::tie(rb, pa, b.call, b.instance);
     });
     return rows;
 }

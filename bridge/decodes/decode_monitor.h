@@ -112,7 +112,8 @@ private:
     // Judges one station again; true when its judgement changed.
     bool Judge(const Instance& in, Station& s, contest::TDateTime now, DecodeUpdate& u);
     bool Expire(Instance& in, contest::TDateTime now);
-    std::map<std::string, HighlightStyle> Wanted(const Instance& in) const;
+    // The style of each heard station, in the order of `in.heard`.
+    WantedHighlights Wanted(const Instance& in) const;
     void Plan(Instance& in, DecodeUpdate& u);
     void PlanAll(DecodeUpdate& u);
     HeardRow RowOf(const Instance& in, const Station& s, HighlightStyle style) const;

@@ -1,5 +1,7 @@
 #include "highlight_plan.h"
 
+#include <iterator>
+
 namespace tarvex {
 
 HighlightColours ColoursOf(HighlightStyle style) {
@@ -34,44 +36,50 @@ std::string Describe(const HighlightSend& send) {
     return send.instance + ": " + send.call + " " + StyleName(send.style);
 }
 
-HighlightSend HighlightPlanner::Message(const HighlightTarget& t, const std::string& call,
+HighlightSend HighlightPlanner::Message(const HighlightTarget& t, std::string_view call,
                                         HighlightStyle style) {
     HighlightSend s;
     s.to = t.peer;
     s.instance = t.id;
-    s.call = call;
+    s.call = std::string(call);
     s.style = style;
     const HighlightColours colours = ColoursOf(style);
     // Setting and clearing both apply to every line with the call: WSJT-X
     // clears only when "highlight last" is false.
-    s.bytes = EncodeHighlightCallsign({t.id, call, colours.background, colours.foreground, false},
+    s.bytes = EncodeHighlightCallsign({t.id, s.call, colours.background, colours.foreground, false},
                                       t.schema);
     return s;
 }
 
-void HighlightPlanner::Plan(const HighlightTarget& target,
-                            const std::map<std::string, HighlightStyle>& wanted,
+void HighlightPlanner::Plan(const HighlightTarget& target, const WantedHighlights& wanted,
                             std::vector<HighlightSend>& out) {
     Sent& sent = sent_[target.key];
     sent.target = target;
-    // Clear first what is no longer wanted, then set what changed.
-    for (auto it = sent.calls.begin(); it != sent.calls.end();) {
-        const auto w = wanted.find(it->first);
-        if (w == wanted.end() || w->second == HighlightStyle::None) {
-            out.push_back(Message(target, it->first, HighlightStyle::None));
-            it = sent.calls.erase(it);
-        } else {
-            ++it;
+    auto& calls = sent.calls;
+    auto was = calls.begin();
+    const auto clear = [&] {
+        out.push_back(Message(target, was->first, HighlightStyle::None));
+        was = calls.erase(was);
+    };
+    for (const auto& [call, style] : wanted) {
+        while (was != calls.end() && was->first < call) clear();  // no longer wanted
+        if (was != calls.end() && was->first == call) {
+            if (style == HighlightStyle::None) {
+                clear();
+                continue;
+            }
+            if (was->second != style) {
+                was->second = style;
+                out.push_back(Message(target, call, style));
+            }
+            ++was;
+        } else if (style != HighlightStyle::None) {
+            was = std::next(calls.emplace_hint(was, std::string(call), style));
+            out.push_back(Message(target, call, style));
         }
     }
-    for (const auto& [call, style] : wanted) {
-        if (style == HighlightStyle::None) continue;
-        HighlightStyle& was = sent.calls[call];
-        if (was == style) continue;
-        was = style;
-        out.push_back(Message(target, call, style));
-    }
-    if (sent.calls.empty()) sent_.erase(target.key);
+    while (was != calls.end()) clear();
+    if (calls.empty()) sent_.erase(target.key);
 }
 
 void HighlightPlanner::ClearAll(std::vector<HighlightSend>& out) {

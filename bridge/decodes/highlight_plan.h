@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "wsjtx_decodes.h"
@@ -51,6 +53,10 @@ struct HighlightSend {
 // "WSJT-X: VK3AAA best", "WSJT-X: VK3AAA cleared".
 std::string Describe(const HighlightSend& send);
 
+// The highlights an instance should show, by call: sorted by call, each
+// call once; the views point into the caller's strings.
+using WantedHighlights = std::vector<std::pair<std::string_view, HighlightStyle>>;
+
 // An instance as the planner addresses it.
 struct HighlightTarget {
     std::string key;  // one per instance: its address and id
@@ -62,9 +68,10 @@ struct HighlightTarget {
 class HighlightPlanner {
 public:
     // Makes the instance's highlights those of `wanted` (a call left out, or
-    // wanted as None, is cleared if it was set): appends to `out` a message
-    // for each call whose style differs from the one last sent there.
-    void Plan(const HighlightTarget& target, const std::map<std::string, HighlightStyle>& wanted,
+    // wanted as None, is cleared if it was set): appends to `out`, in call
+    // order, a message for each call whose style differs from the one last
+    // sent there. One walk along both sorted lists.
+    void Plan(const HighlightTarget& target, const WantedHighlights& wanted,
               std::vector<HighlightSend>& out);
 
     // Clears every highlight set in every instance and forgets them.
@@ -81,7 +88,7 @@ private:
         HighlightTarget target;
         std::map<std::string, HighlightStyle> calls;
     };
-    static HighlightSend Message(const HighlightTarget& t, const std::string& call,
+    static HighlightSend Message(const HighlightTarget& t, std::string_view call,
                                  HighlightStyle style);
     std::map<std::string, Sent> sent_;
 };
