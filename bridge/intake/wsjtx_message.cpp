@@ -4,49 +4,16 @@
 
 #include "adif_parser.h"
 #include "contact_logs.h"
+#include "wsjtx_stream.h"
 
 namespace tarvex {
 
-namespace {
-
-// Reads the big-endian numbers and byte strings of a message in order; any
-// read past the end leaves it failed.
-class Reader {
-public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
-
-    std::optional<std::uint32_t> Number() {
-        if (bytes_.size() - pos_ < 4) return std::nullopt;
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes_[pos_++]);
-        return v;
-    }
-
-    // A byte string: its length as a number (0xffffffff for a null one),
-    // then that many bytes.
-    std::optional<std::string_view> Bytes() {
-        const std::optional<std::uint32_t> n = Number();
-        if (!n) return std::nullopt;
-        if (*n == 0xffffffff) return std::string_view();
-        if (bytes_.size() - pos_ < *n) return std::nullopt;
-        const std::string_view s = bytes_.substr(pos_, *n);
-        pos_ += *n;
-        return s;
-    }
-
-private:
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
-};
-
-}  // namespace
-
 Datagram ClassifyDatagram(std::string_view bytes) {
     Datagram d;
-    Reader in(bytes);
-    if (in.Number() == kWsjtxMagic) {
-        const std::optional<std::uint32_t> schema = in.Number();
-        const std::optional<std::uint32_t> type = in.Number();
+    WsjtxReader in(bytes);
+    if (in.U32() == kWsjtxMagic) {
+        const std::optional<std::uint32_t> schema = in.U32();
+        const std::optional<std::uint32_t> type = in.U32();
         if (!schema || !type) {
             d.problem = "a WSJT-X message cut short";
             return d;
@@ -56,8 +23,8 @@ Datagram ClassifyDatagram(std::string_view bytes) {
             d.kind = Datagram::Kind::WsjtxOther;
             return d;
         }
-        const std::optional<std::string_view> id = in.Bytes();
-        const std::optional<std::string_view> adif = id ? in.Bytes() : std::nullopt;
+        const std::optional<std::string_view> id = in.Utf8();
+        const std::optional<std::string_view> adif = id ? in.Utf8() : std::nullopt;
         if (!adif) {
             d.problem = "a WSJT-X \"Logged ADIF\" message cut short";
             return d;

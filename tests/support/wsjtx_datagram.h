@@ -2,6 +2,7 @@
 // them: magic number, schema, type and id, then the fields of the type.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,63 @@ inline std::string WsjtxNumber(std::uint32_t v) {
 // A byte string: its length, then its bytes.
 inline std::string WsjtxBytes(std::string_view bytes) {
     return WsjtxNumber(static_cast<std::uint32_t>(bytes.size())) + std::string(bytes);
+}
+
+// A big-endian 64-bit number.
+inline std::string WsjtxNumber64(std::uint64_t v) {
+    return WsjtxNumber(static_cast<std::uint32_t>(v >> 32)) +
+           WsjtxNumber(static_cast<std::uint32_t>(v & 0xffffffff));
+}
+
+// A bool as one byte; a double as its IEEE 754 bits.
+inline std::string WsjtxBool(bool v) {
+    return std::string(1, v ? '\x01' : '\x00');
+}
+inline std::string WsjtxDouble(double v) {
+    return WsjtxNumber64(std::bit_cast<std::uint64_t>(v));
+}
+
+// A message of the type from the instance `id`, with the given fields.
+inline std::string WsjtxMessageFrom(std::string_view id, std::uint32_t type,
+                                    std::string_view fields = {}, std::uint32_t schema = 2) {
+    return WsjtxNumber(0xadbccbda) + WsjtxNumber(schema) + WsjtxNumber(type) + WsjtxBytes(id) +
+           std::string(fields);
+}
+
+// Status (type 1) with every field WSJT-X 2.6 sends: dial frequency, mode,
+// DX call, report, Tx mode, Tx enabled, transmitting, decoding, Rx and Tx
+// audio offsets, own call and locator, DX grid, watchdog, submode, fast
+// mode, special operation, frequency tolerance, T/R period, configuration
+// name and Tx message. `fields` cuts it after that many fields (0: all).
+inline std::string WsjtxStatusDatagram(std::string_view id, std::uint64_t dialHz,
+                                       std::string_view deCall, std::string_view deGrid,
+                                       std::string_view mode = "FT8", std::uint32_t schema = 2,
+                                       std::size_t fields = 0) {
+    const std::string parts[] = {
+        WsjtxNumber64(dialHz), WsjtxBytes(mode),        WsjtxBytes(""),     WsjtxBytes("-10"),
+        WsjtxBytes(mode),      WsjtxBool(false),        WsjtxBool(false),   WsjtxBool(true),
+        WsjtxNumber(1500),     WsjtxNumber(1500),       WsjtxBytes(deCall), WsjtxBytes(deGrid),
+        WsjtxBytes(""),        WsjtxBool(false),        WsjtxBytes(""),     WsjtxBool(false),
+        std::string(1, '\0'),  WsjtxNumber(0xffffffff), WsjtxNumber(15),    WsjtxBytes("Default"),
+        WsjtxBytes("")};
+    std::string body;
+    std::size_t n = 0;
+    for (const std::string& part : parts)
+        if (fields == 0 || n++ < fields) body += part;
+    return WsjtxMessageFrom(id, 1, body, schema);
+}
+
+// Decode (type 2): new, time, snr, delta time, delta frequency, mode mark,
+// message, low confidence, off air.
+inline std::string WsjtxDecodeDatagram(std::string_view id, std::string_view message,
+                                       bool lowConfidence = false, bool offAir = false,
+                                       bool isNew = true, std::uint32_t schema = 2) {
+    return WsjtxMessageFrom(id, 2,
+                            WsjtxBool(isNew) + WsjtxNumber(3723000) +
+                                WsjtxNumber(static_cast<std::uint32_t>(-12)) + WsjtxDouble(0.2) +
+                                WsjtxNumber(1234) + WsjtxBytes("~") + WsjtxBytes(message) +
+                                WsjtxBool(lowConfidence) + WsjtxBool(offAir),
+                            schema);
 }
 
 // A message of the type with the id "WSJT-X" and the given fields after it.
