@@ -291,7 +291,15 @@ void TForm1::openDatabaseAgain() {
 }
 
 void TForm1::openPendingStore() {
-    for (Receipt& r : Pending.Open(ContestFile(kPendingFileName))) {
+    std::vector<Receipt> found;
+    try {
+        found = Pending.Open(ContestFile(kPendingFileName), heldPort_);
+    } catch (const JournalHeldError& e) {
+        terminate("Contest in use", e.what(), 1);
+        return;
+    }
+    if (const std::string notice = Pending.Notice(); !notice.empty()) ReportError(notice);
+    for (Receipt& r : found) {
         std::string record = RecordBoxText(ClassifyDatagram(r.bytes).text);
         ++queuedTexts_[record];
         queue_.push_back(Queued{std::move(r), std::move(record), true, {}});
