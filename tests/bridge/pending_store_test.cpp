@@ -193,6 +193,49 @@ TEST_F(Journal, SecondStoreOnTheSameFileIsRefusedWithTheHoldersPort) {
     EXPECT_EQ(BytesOf(third.Open(file(), 2444)), (std::vector<std::string>{"the first bridge's"}));
 }
 
+// New ids go above every id in the journal, a finish mark's included,
+// whatever the clock says, so that no new receipt is finished by an old mark
+// (here the rewrite is blocked, so the old marks stay in the file).
+TEST_F(Journal, NewIdsGoAboveEveryIdInTheJournal) {
+    const std::uint64_t high = std::uint64_t{1} << 62;  // far past the clock's start
+    WriteBytes(file(), journal::ReceiptRecord({high, 1, "unfinished", 0}) +
+                           journal::ReceiptRecord({high + 5, 2, "finished", 0}) +
+                           journal::FinishRecord(high + 5));
+    fs::create_directories(dir.path() / "Tarvex.pending.new" / "held");
+    {
+        PendingStore store;
+        EXPECT_EQ(BytesOf(store.Open(file())), (std::vector<std::string>{"unfinished"}));
+        const auto taken = store.Take({"new"}, 3);
+        EXPECT_GT(taken[0].id, high + 5);
+    }
+    PendingStore again;
+    EXPECT_EQ(BytesOf(again.Open(file())), (std::vector<std::string>{"unfinished", "new"}));
+}
+
+// A journal that turns up only after receipts were taken (the contest's
+// drive came late) is read then, and Retry hands its receipts on; one that
+// has the id of a receipt already handed out gets an id of its own, and
+// finishing the one handed out does not finish it.
+TEST_F(Journal, AJournalThatTurnsUpLateIsHandedOnUnderIdsOfItsOwn) {
+    const fs::path later = dir.path() / "later";
+    const fs::path journalFile = later / kPendingFileName;
+    PendingStore store;
+    store.Open(journalFile, 2333);
+    const auto held = store.Take({"taken while away"}, 5);
+    fs::create_directory(later);
+    WriteBytes(journalFile, journal::ReceiptRecord({held[0].id, 1, "from the last run", 0}) +
+                                journal::ReceiptRecord({held[0].id + 1, 2, "finished", 0}) +
+                                journal::FinishRecord(held[0].id + 1));
+    const auto found = store.Retry();
+    ASSERT_EQ(BytesOf(found), (std::vector<std::string>{"from the last run"}));
+    EXPECT_GT(found[0].id, held[0].id + 1);
+    EXPECT_EQ(store.Unsaved(), 0u);
+    store.Finish(held[0].id);
+    store.Close();
+    PendingStore again;
+    EXPECT_EQ(BytesOf(again.Open(journalFile)), (std::vector<std::string>{"from the last run"}));
+}
+
 // The durable receipt costs one disk sync per batch taken together, and a
 // finish costs none.
 TEST_F(Journal, OneSyncPerBatchAndNoneForAFinish) {
