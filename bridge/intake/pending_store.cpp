@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <optional>
+
+#include "journal_files.h"
 
 namespace tarvex {
 
@@ -19,90 +19,19 @@ using contest::EntryKind;
 using contest::FileIdentity;
 using contest::FileSizeOf;
 using contest::IdentityOfFile;
+using journal::Beside;
+using journal::ErrorText;
 using journal::FinishRecord;
+using journal::Quoted;
+using journal::ReadAll;
 using journal::ReceiptRecord;
+using journal::SetAside;
+using journal::WriteAllAt;
 
-// Names tried for a file set aside when the first is taken (a second
-// within the same second): "-2" up to this.
-constexpr int kAsideNames = 100;
 // Ranges of damaged bytes named in the notice; the rest are counted.
 constexpr std::size_t kRangesNamed = 3;
 // The owner file's record is short: "port <n>\n".
 constexpr std::size_t kOwnerRecordSize = 32;
-
-std::string ErrorText(int err) {
-    return std::strerror(err ? err : EIO);
-}
-
-std::string Quoted(const fs::path& p) {
-    return "\"" + contest::TextOfPath(p) + "\"";
-}
-
-fs::path Beside(const fs::path& file, const std::string& suffix) {
-    fs::path p = file;
-    p += suffix;
-    return p;
-}
-
-// The time now as "20250614T031502Z".
-std::string UtcStamp() {
-    using namespace std::chrono;
-    const auto now = floor<seconds>(system_clock::now());
-    const auto day = floor<days>(now);
-    const year_month_day date{day};
-    const hh_mm_ss time{now - day};
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()));
-    return text;
-}
-
-// Tries the names "<file><kind><stamp>", then with "-2", "-3", ... while
-// make fails for a name that is taken; the name made, or nothing (errno
-// set).
-template <class Make>
-std::optional<fs::path> SetAside(const fs::path& file, const char* kind, Make make) {
-    const std::string base = kind + UtcStamp();
-    for (int n = 1; n <= kAsideNames; ++n) {
-        const fs::path p = Beside(file, base + (n == 1 ? "" : "-" + std::to_string(n)));
-        if (make(p)) return p;
-        if (errno != EEXIST) return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-bool WriteAllAt(int fd, std::string_view bytes, long long offset) {
-    while (!bytes.empty()) {
-        const int n = contest::WriteAt(fd, bytes.data(), bytes.size(), offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        offset += n;
-    }
-    return true;
-}
-
-std::optional<std::string> ReadAll(int fd, std::size_t most = SIZE_MAX) {
-    const long long size = FileSizeOf(fd);
-    if (size < 0) return std::nullopt;
-    std::string text(std::min(static_cast<std::size_t>(size), most), '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const long long n =
-            contest::ReadAt(fd, text.data() + got, text.size() - got, static_cast<long long>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    text.resize(got);
-    return text;
-}
 
 // The port in an owner record, 0 when there is none.
 std::uint16_t PortIn(std::string_view record) {
