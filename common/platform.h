@@ -116,9 +116,10 @@ std::string ResolveShellLink(const std::filesystem::path& link);
 // ---- The files the bridge's journal keeps in the contest folder ----
 // Raw descriptors, -1 for none; a failure returns false or a negative number
 // with errno set. None of these follows a symbolic link (on Windows, a
-// reparse point) at the path, and every file they open can be renamed or
-// deleted by others while open, as on POSIX, so that a change at the path is
-// seen (IdentityOfFile against EntryAt) rather than refused.
+// reparse point) at the path. On POSIX others can delete, rename or replace
+// a file while it is open: the caller sees it by IdentityOfFile against
+// EntryAt. Windows refuses to delete or rename a file that these calls hold
+// open (it would keep the name out of sight until closed, and be gone then).
 
 // Makes a new file for reading and writing; fails (EEXIST) when anything is
 // at the path, a link included.

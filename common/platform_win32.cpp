@@ -321,8 +321,11 @@ int ErrnoOf(DWORD code) {
     }
 }
 
-// Others may read, write, rename and delete what the journal opens, as on
-// POSIX; the journal then sees the change at the path itself.
+// Others may read and write what the journal holds open, but not delete or
+// rename it: a file deleted while open would keep its name until closed, out
+// of sight, and be gone then.
+constexpr DWORD kShareOpen = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// A look at an entry keeps nothing from anyone.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // The byte LockFileAlone locks: far past any content, because a Windows lock
 // keeps others from reading the bytes it covers.
@@ -357,14 +360,14 @@ OVERLAPPED At(long long offset) {
 
 int CreateNewFile(const std::filesystem::path& file) {
     const HANDLE h =
-        CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+        CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, kShareOpen, nullptr, CREATE_NEW,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Failed();
     return DescriptorOf(h);
 }
 int OpenExistingFile(const std::filesystem::path& file) {
     const HANDLE h =
-        CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+        CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, kShareOpen, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Failed();
     BY_HANDLE_FILE_INFORMATION info{};

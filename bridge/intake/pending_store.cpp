@@ -219,9 +219,10 @@ std::vector<Receipt> PendingStore::openJournalLocked() {
     } else if (!kept) {
         why = "bytes in it could not be read";
     }
-    if (clash) {
+    if (clash || fd_ < 0) {
         // The file cannot be kept as it is under ids the store does not
-        // hand out: it waits for a rewrite.
+        // hand out (or could not be opened again after a failed rename): it
+        // waits for Retry.
         for (std::size_t i = 0; i < found.size(); ++i) {
             byId_.erase(entries_.front().receipt.id);
             entries_.pop_front();
@@ -318,35 +319,59 @@ bool PendingStore::replaceLocked() {
         contest::ReserveFileSpace(t, static_cast<long long>(records.size() + reserveAhead_));
     ok = ok && contest::SyncFileData(t);
     if (t >= 0) ++syncs_;
-    // Every file of the store is open with sharing that lets it be renamed
-    // over, on Windows too.
-    ok = ok && contest::RenameEntry(temp, file_, true);
-    const int err = errno;
+    FileIdentity made;
+    std::uint32_t links = 0;
+    ok = ok && IdentityOfFile(t, made, links);
+    int err = errno;
+    if (t >= 0) CloseFileDescriptor(t);
     if (!ok) {
-        if (t >= 0) {
-            CloseFileDescriptor(t);
-            contest::RemoveEntry(temp);
-        }
+        if (t >= 0) contest::RemoveEntry(temp);
+        lastError_ = ErrorText(err);
+        return false;
+    }
+    // Windows renames nothing over a file that is open: the journal is
+    // closed for the rename and opened again by its name, as long as the
+    // name still gives the file meant (the owner file keeps other bridges
+    // out meanwhile).
+    const bool hadJournal = fd_ >= 0;
+    const FileIdentity old = journalId_;
+    closeJournalLocked();
+    if (!contest::RenameEntry(temp, file_, true)) {
+        err = errno;
+        contest::RemoveEntry(temp);
+        if (hadJournal) reopenLocked(old);
         lastError_ = ErrorText(err);
         return false;
     }
     contest::SyncFolder(file_.parent_path());
     ++syncs_;
-    closeJournalLocked();
-    fd_ = t;
+    if (!reopenLocked(made)) {
+        lastError_ = "the new file was changed before it could be opened again";
+        return false;
+    }
     end_ = static_cast<long long>(records.size());
     reserved_ = std::max(end_, FileSizeOf(fd_));
-    std::uint32_t links = 0;
-    IdentityOfFile(fd_, journalId_, links);
     for (Entry& e : entries_) e.onDisk = true;
     unsaved_ = 0;
     return true;
 }
 
+bool PendingStore::reopenLocked(const FileIdentity& expected) {
+    const int fd = contest::OpenExistingFile(file_);
+    FileIdentity id;
+    std::uint32_t links = 0;
+    if (fd >= 0 && IdentityOfFile(fd, id, links) && id == expected) {
+        fd_ = fd;
+        journalId_ = id;
+        return true;
+    }
+    if (fd >= 0) CloseFileDescriptor(fd);
+    return false;
+}
+
 bool PendingStore::journalIntactLocked(std::string& change) {
     FileIdentity atPath;
     const EntryKind kind = EntryAt(file_, atPath);
-    if (kind == EntryKind::Unknown) return true;  // the folder cannot be looked into now
     if (kind == EntryKind::Missing) {
         change = "was deleted";
         return false;
@@ -355,14 +380,15 @@ bool PendingStore::journalIntactLocked(std::string& change) {
         change = "was replaced by a link or a folder";
         return false;
     }
-    FileIdentity open;
-    std::uint32_t links = 1;
-    if (!IdentityOfFile(fd_, open, links)) return true;
-    if (atPath != journalId_) {
+    if (kind == EntryKind::File && atPath != journalId_) {
         change = "was replaced by another file";
         return false;
     }
-    if (links == 0) {
+    // The name still gives the open file, or cannot be looked up now; a
+    // deleted file keeps its name on Windows until it is closed.
+    FileIdentity open;
+    std::uint32_t links = 1;
+    if (IdentityOfFile(fd_, open, links) && links == 0) {
         change = "was deleted";
         return false;
     }

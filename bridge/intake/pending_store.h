@@ -140,6 +140,7 @@ private:
     bool makeJournalLocked();
     bool keepAsideLocked(std::string_view text, const journal::Reading& reading);
     bool replaceLocked();
+    bool reopenLocked(const contest::FileIdentity& expected);
     bool journalIntactLocked(std::string& change);
     bool remakeLocked(const std::string& change);
     bool writeUnsavedLocked();

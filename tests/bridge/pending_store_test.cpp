@@ -496,6 +496,13 @@ std::string WhileOpen(FaultRun& run, const std::function<std::string()>& fault,
     return "";
 }
 
+// Deletes the open journal; why not, when the system refuses.
+std::string Delete(const fs::path& file) {
+    std::error_code refused;
+    fs::remove(file, refused);
+    return refused ? "the system deletes no open file" : "";
+}
+
 std::string DiskFull(FaultRun& run, std::uintmax_t reserve) {
     if (!testing_support::FileSizeLimit::kWorks) return "no file size limit here";
     PendingStore store(PendingStore::kEmptyPast, reserve);
@@ -531,30 +538,21 @@ const FaultCase kFaults[] = {
     {"FolderReadOnlyAtOpenThenWritable", FolderReadOnlyAtOpenThenWritable, "", "", ""},
 #endif
     {"JournalDeletedWhileOpen",
-     [](FaultRun& run) {
-         return WhileOpen(run, [&] {
-             fs::remove(run.file());
-             return std::string();
-         });
-     },
+     [](FaultRun& run) { return WhileOpen(run, [&] { return Delete(run.file()); }); },
      "was deleted while Tarvex ran; it is made anew with the 4 contacts", "", ""},
     {"JournalDeletedWhileOpenFoundByRetry",
      [](FaultRun& run) {
          return WhileOpen(
-             run,
-             [&] {
-                 fs::remove(run.file());
-                 return std::string();
-             },
-             true);
+             run, [&] { return Delete(run.file()); }, true);
      },
      "was deleted while Tarvex ran; it is made anew with the 3 contacts", "", ""},
     {"JournalReplacedWhileOpen",
      [](FaultRun& run) {
          return WhileOpen(run, [&] {
              WriteBytes(run.folder() / "other", "another file's bytes");
-             fs::rename(run.folder() / "other", run.file());
-             return std::string();
+             std::error_code refused;
+             fs::rename(run.folder() / "other", run.file(), refused);
+             return refused ? "the system replaces no open file" : std::string();
          });
      },
      "was replaced by another file while Tarvex ran", "Tarvex.pending.replaced-",
@@ -562,7 +560,7 @@ const FaultCase kFaults[] = {
     {"JournalMadeALinkWhileOpen",
      [](FaultRun& run) {
          return WhileOpen(run, [&] {
-             fs::remove(run.file());
+             if (std::string why = Delete(run.file()); !why.empty()) return why;
              return run.PlantLink(run.file()) ? std::string() : "no links here";
          });
      },

@@ -113,6 +113,7 @@ TEST(JournalFiles, NewFilesAreExclusiveAndLinksAreNeverFollowed) {
     EXPECT_EQ(EntryAt(dir.path(), atPath), EntryKind::Other);
 
     // Renamed away without replacing what is there, then over it.
+    CloseFileDescriptor(fd);
     const std::filesystem::path other = dir.path() / "other";
     AppendLine(other, "kept");
     EXPECT_FALSE(RenameEntry(file, other, false));
@@ -121,7 +122,6 @@ TEST(JournalFiles, NewFilesAreExclusiveAndLinksAreNeverFollowed) {
     EXPECT_EQ(EntryAt(other, atPath), EntryKind::File);
     EXPECT_EQ(atPath, open);
     EXPECT_EQ(EntryAt(file, atPath), EntryKind::Missing);
-    CloseFileDescriptor(fd);
 
     const std::filesystem::path victim = dir.path() / "victim";
     const std::filesystem::path link = dir.path() / "link";
