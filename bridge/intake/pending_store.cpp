@@ -228,6 +228,8 @@ std::vector<Receipt> PendingStore::openJournalLocked() {
             entries_.pop_front();
         }
         closeJournalLocked();
+        for (Entry& e : entries_) e.onDisk = false;  // in no journal the store holds
+        unsaved_ = entries_.size();
         problem_ = nameOf() + " cannot be rewritten: " + why;
         return {};
     }
