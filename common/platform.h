@@ -113,19 +113,54 @@ std::string LocateArchiver(std::string_view program);
 // the system has no shell links.
 std::string ResolveShellLink(const std::filesystem::path& link);
 
-// ---- A locked file written by appending (the bridge's journal) ----
-// Raw descriptors, -1 for none; a failure returns false or a negative
-// number with errno set.
-int OpenAppendFile(const std::filesystem::path& file);  // read and append, made when missing
-bool LockFileAlone(int fd);                             // exclusive; false when another holds it
+// ---- The files the bridge's journal keeps in the contest folder ----
+// Raw descriptors, -1 for none; a failure returns false or a negative number
+// with errno set. None of these follows a symbolic link (on Windows, a
+// reparse point) at the path. On POSIX others can delete, rename or replace
+// a file while it is open: the caller sees it by IdentityOfFile against
+// EntryAt. Windows refuses to delete or rename a file that these calls hold
+// open (it would keep the name out of sight until closed, and be gone then).
+
+// Makes a new file for reading and writing; fails (EEXIST) when anything is
+// at the path, a link included.
+int CreateNewFile(const std::filesystem::path& file);
+// Opens a file that is there for reading and writing: ENOENT when nothing
+// is there, ELOOP when the path is a link, EISDIR when it is a folder.
+int OpenExistingFile(const std::filesystem::path& file);
+// Exclusive and for as long as the descriptor is open; false when another
+// holds it. The lock never keeps others from reading the file.
+bool LockFileAlone(int fd);
 long long FileSizeOf(int fd);
 bool ResizeFile(int fd, long long size);
+// Grows the file to size bytes of zeros with the disk space allocated, so
+// that writing within them later needs no more room; never shrinks it.
+bool ReserveFileSpace(int fd, long long size);
 bool SyncFileData(int fd);
-// Makes a new or renamed entry of the folder survive the machine (POSIX;
-// Windows keeps folder entries itself).
-void SyncFolder(const std::filesystem::path& folder);
-int WriteSome(int fd, const char* data, std::size_t size);  // at the end; bytes written
-long long ReadAt(int fd, char* data, std::size_t size, long long offset);
+// Makes the folder's entries (a file made, renamed or deleted in it)
+// survive the machine: fsync of the folder on POSIX, a flush of the folder's
+// handle on Windows where the file system allows it. False when the folder
+// is not there, is not a folder, or the sync fails.
+bool SyncFolder(const std::filesystem::path& folder);
+int WriteAt(int fd, const char* data, std::size_t size, long long offset);  // bytes written
+long long ReadAt(int fd, char* data, std::size_t size, long long offset);   // bytes read
 void CloseFileDescriptor(int fd);
+
+// Which file an open descriptor or a path names: the device (volume) and the
+// file's number on it.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of an open file and how many names it has (0 once deleted).
+bool IdentityOfFile(int fd, FileIdentity& id, std::uint32_t& links);
+// What stands at a path itself, a link not followed.
+enum class EntryKind { Missing, File, Other, Unknown };  // Other: a link, a folder, a device
+EntryKind EntryAt(const std::filesystem::path& path, FileIdentity& id);
+// Renames a folder entry (a link is moved, never followed); without replace
+// it fails (EEXIST) when the new name is taken.
+bool RenameEntry(const std::filesystem::path& from, const std::filesystem::path& to, bool replace);
+// Removes a file or a link (never what a link points to).
+bool RemoveEntry(const std::filesystem::path& path);
 
 }  // namespace contest

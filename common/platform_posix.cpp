@@ -1,6 +1,7 @@
 // The POSIX half of the platform seam.
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdio.h>  // renameat2
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -199,8 +200,19 @@ std::string ResolveShellLink(const std::filesystem::path&) {
     return {};
 }
 
-int OpenAppendFile(const std::filesystem::path& file) {
-    return ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+int CreateNewFile(const std::filesystem::path& file) {
+    return ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+int OpenExistingFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    return fd;
 }
 bool LockFileAlone(int fd) {
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -212,23 +224,68 @@ long long FileSizeOf(int fd) {
 bool ResizeFile(int fd, long long size) {
     return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
+bool ReserveFileSpace(int fd, long long size) {
+    const long long now = FileSizeOf(fd);
+    if (now < 0) return false;
+    if (size <= now) return true;
+    // posix_fallocate returns the error rather than setting errno.
+    const int rc = ::posix_fallocate(fd, static_cast<off_t>(now), static_cast<off_t>(size - now));
+    if (rc != 0) errno = rc;
+    return rc == 0;
+}
 bool SyncFileData(int fd) {
     return ::fdatasync(fd) == 0;
 }
-void SyncFolder(const std::filesystem::path& folder) {
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC);
-    if (dir < 0) return;
-    ::fsync(dir);
+bool SyncFolder(const std::filesystem::path& folder) {
+    const int dir =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    const bool synced = ::fsync(dir) == 0;
+    const int err = errno;
     ::close(dir);
+    errno = err;
+    return synced;
 }
-int WriteSome(int fd, const char* data, std::size_t size) {
-    return static_cast<int>(::write(fd, data, std::min<std::size_t>(size, 1u << 30)));
+int WriteAt(int fd, const char* data, std::size_t size, long long offset) {
+    return static_cast<int>(
+        ::pwrite(fd, data, std::min<std::size_t>(size, 1u << 30), static_cast<off_t>(offset)));
 }
 long long ReadAt(int fd, char* data, std::size_t size, long long offset) {
     return static_cast<long long>(::pread(fd, data, size, static_cast<off_t>(offset)));
 }
 void CloseFileDescriptor(int fd) {
     ::close(fd);
+}
+
+bool IdentityOfFile(int fd, FileIdentity& id, std::uint32_t& links) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    links = static_cast<std::uint32_t>(st.st_nlink);
+    return true;
+}
+EntryKind EntryAt(const std::filesystem::path& path, FileIdentity& id) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Unknown;
+    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return S_ISREG(st.st_mode) ? EntryKind::File : EntryKind::Other;
+}
+bool RenameEntry(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) {
+    if (replace) return ::rename(from.c_str(), to.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: look first.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+bool RemoveEntry(const std::filesystem::path& path) {
+    return ::unlink(path.c_str()) == 0;
 }
 
 }  // namespace contest

@@ -1,5 +1,6 @@
 // The Windows half of the platform seam: wide Windows calls throughout, texts
 // converted from and to UTF-8 at this boundary.
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -294,36 +295,205 @@ std::string ResolveShellLink(const std::filesystem::path& link) {
     return TextOfPath(std::filesystem::path(target));
 }
 
-int OpenAppendFile(const std::filesystem::path& file) {
-    int fd = -1;
-    _wsopen_s(&fd, file.c_str(), _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
-              _SH_DENYNO, _S_IREAD | _S_IWRITE);
+namespace {
+
+// The errno of a Windows error from a file call, as the POSIX half sets it.
+int ErrnoOf(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            return EACCES;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_CANT_RESOLVE_FILENAME:
+            return ELOOP;
+        default:
+            return EIO;
+    }
+}
+
+// Others may read and write what the journal holds open, but not delete or
+// rename it: a file deleted while open would keep its name until closed, out
+// of sight, and be gone then.
+constexpr DWORD kShareOpen = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// A look at an entry keeps nothing from anyone.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The byte LockFileAlone locks: far past any content, because a Windows lock
+// keeps others from reading the bytes it covers.
+constexpr DWORD kLockOffsetHigh = 0x40000000;
+
+HANDLE HandleOf(int fd) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+int DescriptorOf(HANDLE h) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        errno = EMFILE;
+    }
     return fd;
 }
+
+int Failed() {
+    errno = ErrnoOf(GetLastError());
+    return -1;
+}
+
+OVERLAPPED At(long long offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<unsigned long long>(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+    return at;
+}
+
+}  // namespace
+
+int CreateNewFile(const std::filesystem::path& file) {
+    const HANDLE h =
+        CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, kShareOpen, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return Failed();
+    return DescriptorOf(h);
+}
+int OpenExistingFile(const std::filesystem::path& file) {
+    const HANDLE h =
+        CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, kShareOpen, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return Failed();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+        CloseHandle(h);
+        errno = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EISDIR : ELOOP;
+        return -1;
+    }
+    return DescriptorOf(h);
+}
 bool LockFileAlone(int fd) {
-    OVERLAPPED all{};
-    return LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)),
-                      LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &all) != 0;
+    OVERLAPPED beyond{};
+    beyond.OffsetHigh = kLockOffsetHigh;
+    return LockFileEx(HandleOf(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                      &beyond) != 0;
 }
 long long FileSizeOf(int fd) {
-    return _filelengthi64(fd);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(HandleOf(fd), &size)) return Failed();
+    return size.QuadPart;
 }
 bool ResizeFile(int fd, long long size) {
-    return _chsize_s(fd, size) == 0;
+    LARGE_INTEGER to{};
+    to.QuadPart = size;
+    const HANDLE h = HandleOf(fd);
+    if (SetFilePointerEx(h, to, nullptr, FILE_BEGIN) && SetEndOfFile(h)) return true;
+    Failed();
+    return false;
+}
+bool ReserveFileSpace(int fd, long long size) {
+    const long long now = FileSizeOf(fd);
+    if (now < 0) return false;
+    if (size <= now) return true;
+    // A file that is not sparse gets its clusters when its end moves; what
+    // lies between reads as zeros.
+    return ResizeFile(fd, size);
 }
 bool SyncFileData(int fd) {
-    return _commit(fd) == 0;
+    if (FlushFileBuffers(HandleOf(fd))) return true;
+    Failed();
+    return false;
 }
-void SyncFolder(const std::filesystem::path&) {}
-int WriteSome(int fd, const char* data, std::size_t size) {
-    return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+bool SyncFolder(const std::filesystem::path& folder) {
+    const std::filesystem::path f = folder.empty() ? std::filesystem::path(L".") : folder;
+    const DWORD attributes = GetFileAttributesW(f.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Failed(), false;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    // NTFS keeps its folder entries in its own log; a flush of the folder's
+    // handle is asked for where the file system takes it.
+    const HANDLE h = CreateFileW(f.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return true;
+    FlushFileBuffers(h);
+    CloseHandle(h);
+    return true;
+}
+int WriteAt(int fd, const char* data, std::size_t size, long long offset) {
+    OVERLAPPED at = At(offset);
+    DWORD written = 0;
+    if (!WriteFile(HandleOf(fd), data, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)),
+                   &written, &at))
+        return Failed();
+    return static_cast<int>(written);
 }
 long long ReadAt(int fd, char* data, std::size_t size, long long offset) {
-    if (_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
-    return _read(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+    OVERLAPPED at = At(offset);
+    DWORD got = 0;
+    if (!ReadFile(HandleOf(fd), data, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)),
+                  &got, &at))
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : Failed();
+    return got;
 }
 void CloseFileDescriptor(int fd) {
     _close(fd);
+}
+
+bool IdentityOfFile(int fd, FileIdentity& id, std::uint32_t& links) {
+    const HANDLE h = HandleOf(fd);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) return Failed(), false;
+    id = {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    links = info.nNumberOfLinks;
+    // A deleted file keeps its name while it is open; it counts as nameless.
+    FILE_STANDARD_INFO standard{};
+    if (GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) &&
+        standard.DeletePending)
+        links = 0;
+    return true;
+}
+EntryKind EntryAt(const std::filesystem::path& path, FileIdentity& id) {
+    const HANDLE h =
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? EntryKind::Missing
+                                                                          : EntryKind::Unknown;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    if (!known) return EntryKind::Unknown;
+    id = {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+               ? EntryKind::Other
+               : EntryKind::File;
+}
+bool RenameEntry(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) {
+    if (MoveFileExW(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) return true;
+    Failed();
+    return false;
+}
+bool RemoveEntry(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const bool folderLink = attributes != INVALID_FILE_ATTRIBUTES &&
+                            (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                            (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (folderLink ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str())) return true;
+    Failed();
+    return false;
 }
 
 }  // namespace contest

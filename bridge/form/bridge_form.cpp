@@ -79,6 +79,9 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     events.echo = [this](const std::string& bytes) { sendEcho(bytes); };
     events.contactArrived = [this] { Shape2.setColour(Colour::Green); };
     events.trace = [this](const std::string& text) { trace(text); };
+    // One bridge per contest: a second one ends at once, keeping the
+    // settings of the one that runs.
+    events.held = [this](const std::string& text) { terminate("Contest in use", text, 1); };
     intake.SetEvents(std::move(events), [this](std::function<void()> task) {
         if (Post)
             Post([this, task = std::move(task)] { guard(task); });
@@ -212,7 +215,7 @@ void TForm1::FormActivate() {
 void TForm1::openContest() {
     ContestOpen = true;
     intake.Open(contest::PathFromText(Settings.DbFile), contest::PathFromText(ContestFolder()),
-                ContestContext{ScoringBasis, Edit1.text()}, Station);
+                ContestContext{ScoringBasis, Edit1.text()}, Station, heldPort_);
 }
 
 void TForm1::ContestOpened(const LogStore::Opened& opened) {
@@ -506,6 +509,8 @@ void TForm1::RadioGroup1Click() {
 }
 
 void TForm1::Timer1Timer() {
+    // The journal is looked after every second (four ticks).
+    if (ContestOpen && ++journalTicks_ % 4 == 0) intake.Tick();
     OfferStatusFile(Settings.DbFile, Status, platform_.UtcNow());  // for the manager's bridge line
     if (const std::uint64_t drops = udp_.DroppedDatagrams(); drops != drops_) {
         drops_ = drops;

@@ -274,6 +274,7 @@ private:
     std::uint16_t heldPort_ = 0;  // the port listened on; 0 for none
     std::string listenProblem_;   // reported once; the status line shows it
     int retryTicks_ = 0;
+    int journalTicks_ = 0;
     std::uint64_t drops_ = 0;
     std::string warnings_;      // see Warnings()
     std::string warningShown_;  // the warnings last printed

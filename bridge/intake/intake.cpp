@@ -112,15 +112,26 @@ void Intake::SubmitTyped(std::string record) {
 }
 
 void Intake::Open(const std::filesystem::path& database, const std::filesystem::path& folder,
-                  const ContestContext& contest, const TStationState& station) {
+                  const ContestContext& contest, const TStationState& station,
+                  std::uint16_t port) {
     folder_ = folder;
-    worker_.Post([this, database, contest, station] {
+    worker_.Post([this, database, contest, station, port] {
         database_ = database;
         contest_ = contest;
         station_ = station;
-        for (Receipt& r : journal_.Open(folder_ / kPendingFileName))
-            enqueue(Waiting{
-                r.id, ContactSource::Received, RecordBoxText(ClassifyDatagram(r.bytes).text), {}});
+        std::vector<Receipt> left;
+        try {
+            left = journal_.Open(folder_ / kPendingFileName, port);
+        } catch (const JournalHeldError& e) {
+            held_ = true;
+            if (events_.held) tell([this, text = std::string(e.what())] { events_.held(text); });
+            return;
+        }
+        for (Receipt& r : left)
+            enqueue(Waiting{r.id, ContactSource::Received,
+                            RecordBoxText(ClassifyDatagram(r.bytes).text),
+                            {}});
+        journalNews();
         if (!queue_.empty())
             trace(std::to_string(queue_.size()) + " contacts received before are not finished yet");
         if (const std::string problem = journal_.Problem(); !problem.empty() && events_.fault)
@@ -143,8 +154,28 @@ void Intake::SetContest(const ContestContext& contest) {
     worker_.Post([this, contest] { contest_ = contest; });
 }
 
+void Intake::Tick() {
+    worker_.Post([this] {
+        if (held_) return;
+        const std::size_t before = queue_.size();
+        for (Receipt& r : journal_.Retry())
+            enqueue(Waiting{r.id, ContactSource::Received,
+                            RecordBoxText(ClassifyDatagram(r.bytes).text),
+                            {}});
+        journalNews();
+        if (queue_.size() != before) writeWaiting();
+        publishState();
+    });
+}
+
+void Intake::journalNews() {
+    if (std::string notice = journal_.Notice(); !notice.empty() && events_.fault)
+        tell([this, notice = std::move(notice)] { events_.fault(notice); });
+}
+
 void Intake::Retry() {
     worker_.Post([this] {
+        if (held_) return;
         if (journal_.Unsaved() > 0) journal_.Flush();
         if (!store_.IsOpen()) openDatabase();
         cause_.clear();

@@ -62,6 +62,8 @@ struct IntakeEvents {
     std::function<void(const std::string&)> echo;
     std::function<void()> contactArrived;  // the data light
     std::function<void(const std::string&)> trace;
+    // The contest's journal is held by another bridge: this one must end.
+    std::function<void(const std::string&)> held;
 };
 
 class Intake {
@@ -87,9 +89,11 @@ public:
     // Opens the journal in the folder and the contest database, then writes
     // what the journal still holds. A database that cannot be used is told
     // (fault) and tried again by Retry; contacts wait meanwhile.
-    // station: the station values saved from the last run.
+    // station: the station values saved from the last run; port: where the
+    // bridge listens, named to a second bridge that finds the journal held.
     void Open(const std::filesystem::path& database, const std::filesystem::path& folder,
-              const ContestContext& contest, const TStationState& station);
+              const ContestContext& contest, const TStationState& station,
+              std::uint16_t port = 0);
     void SetContest(const ContestContext& contest);
 
     // A datagram as the socket gave it. Any thread; never waits for the
@@ -99,6 +103,9 @@ public:
     void SubmitTyped(std::string record);
     // Tries again what waits: the journal, the database, the contacts.
     void Retry();
+    // Every second: the journal is checked (reopened, re-made when its file
+    // went) and what it has to tell is told.
+    void Tick();
 
     // The stored contacts of a call, for the history box.
     void Lookup(std::string callSign,
@@ -132,6 +139,7 @@ private:
     void publishState();
     void writeLogs(const std::vector<ContactOutcome>& outcomes);
     void enqueue(Waiting waiting);
+    void journalNews();  // the journal's notices, told once
     void popFront();
 
     // To the window.
@@ -158,6 +166,7 @@ private:
     std::set<std::string> told_;                        // causes told since all were last written
     std::size_t waited_ = 0;                            // most waiting since all were last written
     std::size_t waitedWritten_ = 0;                     // of those, written
+    bool held_ = false;  // another bridge holds the journal: nothing is done
     bool sqlwrTold_ = false;
     bool calcLogTold_ = false;
     std::vector<std::string> pendingNotice_;  // told after the contacts they concern

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 
 #include "ini_file.h"
@@ -80,6 +81,72 @@ TEST(Separators, EveryRoutineTakesTheSystemsSeparators) {
     s.DbPath = "C:\\Logs\\Pellix.db3\\";
     ResolveDbFile(s);
     EXPECT_EQ(s.DbFile, both ? "C:\\Logs\\Pellix.db3" : "Pellix.db3");
+}
+
+// The journal's file calls: a file is made only where nothing stands, a
+// link at the path is never followed (its target keeps its bytes), and the
+// identity of an open file tells whether the path still names it.
+TEST(JournalFiles, NewFilesAreExclusiveAndLinksAreNeverFollowed) {
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "journal";
+    const int fd = CreateNewFile(file);
+    ASSERT_GE(fd, 0);
+    EXPECT_LT(CreateNewFile(file), 0);
+    EXPECT_EQ(errno, EEXIST);
+    ASSERT_TRUE(ReserveFileSpace(fd, 4096));
+    EXPECT_EQ(FileSizeOf(fd), 4096);
+    EXPECT_TRUE(ReserveFileSpace(fd, 100));  // never shrinks it
+    EXPECT_EQ(FileSizeOf(fd), 4096);
+    EXPECT_EQ(WriteAt(fd, "abc", 3, 10), 3);
+    EXPECT_TRUE(SyncFileData(fd));
+    char back[5] = {};
+    EXPECT_EQ(ReadAt(fd, back, 5, 9), 5);
+    EXPECT_EQ(std::string(back, 5), std::string("\0abc\0", 5));
+
+    FileIdentity open, atPath;
+    std::uint32_t links = 0;
+    ASSERT_TRUE(IdentityOfFile(fd, open, links));
+    EXPECT_EQ(links, 1u);
+    EXPECT_EQ(EntryAt(file, atPath), EntryKind::File);
+    EXPECT_EQ(atPath, open);
+    EXPECT_EQ(EntryAt(dir.path() / "none", atPath), EntryKind::Missing);
+    EXPECT_EQ(EntryAt(dir.path(), atPath), EntryKind::Other);
+
+    // Renamed away without replacing what is there, then over it.
+    CloseFileDescriptor(fd);
+    const std::filesystem::path other = dir.path() / "other";
+    AppendLine(other, "kept");
+    EXPECT_FALSE(RenameEntry(file, other, false));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_TRUE(RenameEntry(file, other, true));
+    EXPECT_EQ(EntryAt(other, atPath), EntryKind::File);
+    EXPECT_EQ(atPath, open);
+    EXPECT_EQ(EntryAt(file, atPath), EntryKind::Missing);
+
+    const std::filesystem::path victim = dir.path() / "victim";
+    const std::filesystem::path link = dir.path() / "link";
+    AppendLine(victim, "the victim's own");
+    std::error_code ec;
+    std::filesystem::create_symlink(victim, link, ec);
+    if (ec) GTEST_SKIP() << "no links here: " << ec.message();
+    EXPECT_LT(CreateNewFile(link), 0);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_LT(OpenExistingFile(link), 0);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(EntryAt(link, atPath), EntryKind::Other);
+    EXPECT_TRUE(RemoveEntry(link));
+    EXPECT_EQ(EntryAt(link, atPath), EntryKind::Missing);
+    EXPECT_EQ(ReadTextFile(victim), "the victim's own\r\n");
+}
+
+// A folder's entries are synced; a folder that is not there, or a file
+// named as a folder, is a failure the caller hears of.
+TEST(JournalFiles, SyncFolderSyncsAFolderAndRefusesWhatIsNone) {
+    TempDir dir;
+    EXPECT_TRUE(SyncFolder(dir.path()));
+    EXPECT_FALSE(SyncFolder(dir.path() / "missing"));
+    AppendLine(dir.path() / "file", "x");
+    EXPECT_FALSE(SyncFolder(dir.path() / "file"));
 }
 
 }  // namespace

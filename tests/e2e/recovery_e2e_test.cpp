@@ -56,6 +56,8 @@ public:
     // Starts the bridge, hands it the records over UDP and stops it once
     // each has its line in the calculation log.
     void Receive(const std::vector<std::string>& records) {
+        // A "Listening" line of an earlier run must not stand for this one's.
+        std::filesystem::remove(dir.path() / "stdout.txt");
         ChildProcess bridge(TARVEX_PROGRAM, {"--headless"}, dir.path());
         ASSERT_TRUE(WaitFor([&] { return contest::Contains(File("stdout.txt"), "Listening"); }))
             << File("stderr.txt");
