@@ -28,7 +28,6 @@ BridgeProgram::BridgeProgram(const std::vector<std::string>& parameters, bool he
             context, [this, task = std::move(task)] { form_.guard(task); }, Qt::QueuedConnection);
     };
     if (headless) form_.Trace = [](const std::string& line) { std::cout << line << std::endl; };
-    form_.guard([&] { udp_.OpenSecondEndpoint(2334); });
     form_.guard([&] { form_.FormCreate(parameters); });
 }
 

@@ -545,7 +545,6 @@ void TForm1::Edit3Change() {
     const std::uint16_t port = heldPort_;
     if (HasSwitch("UDP_ECHO") || EchoEnabled()) {
         const std::uint16_t echoPort = static_cast<std::uint16_t>(port + 1);
-        udp_.MoveSecondEndpoint(echoPort);
         Label3.setCaption("Echos UDP on port " + std::to_string(echoPort));
     }
 }
