@@ -91,18 +91,19 @@ std::string ShellQuote(std::string_view text) {
     return r + "'";
 }
 
-void WriteArchiveList(std::ostream& out, const ArchiveProfile& profile,
+void WriteArchiveList(std::ostream& out, const ArchiveProfile& profile, std::string_view folder,
                       std::string_view cabrilloFile, std::string_view pictureFile) {
-    for (std::string_view pattern : profile.patterns) out << pattern << "\r\n";
-    if (!cabrilloFile.empty()) out << cabrilloFile << "\r\n";
-    if (!pictureFile.empty()) out << pictureFile << "\r\n";
+    for (std::string_view pattern : profile.patterns) out << folder << pattern << "\r\n";
+    if (!cabrilloFile.empty()) out << folder << cabrilloFile << "\r\n";
+    if (!pictureFile.empty()) out << folder << pictureFile << "\r\n";
     CheckStream(out, kArchiveListName);
 }
 
 void WriteArchiveListFile(const std::filesystem::path& file, const ArchiveProfile& profile,
-                          std::string_view cabrilloFile, std::string_view pictureFile) {
+                          std::string_view folder, std::string_view cabrilloFile,
+                          std::string_view pictureFile) {
     std::ostringstream text;
-    WriteArchiveList(text, profile, cabrilloFile, pictureFile);
+    WriteArchiveList(text, profile, folder, cabrilloFile, pictureFile);
     WriteTextFile(file, text.str());
 }
 
@@ -138,12 +139,10 @@ std::string BatchQuote(std::string_view text) {
 }
 
 void WriteArchiveBatch(std::ostream& out, const ArchiveProfile& profile, std::string_view archiver,
-                       std::string_view contestFolder, std::string_view archivePath,
-                       std::string_view listFile) {
+                       std::string_view archivePath, std::string_view listFile) {
     std::string archive(archivePath);
     if (!archive.empty() && (archive[0] == '-' || archive[0] == '@')) archive = ".\\" + archive;
     out << "del " << profile.dataArchive << " \r\n";
-    if (!contestFolder.empty()) out << "cd /d " << BatchQuote(contestFolder) << " || exit /b 2\r\n";
     out << BatchQuote(archiver) << " a " << BatchQuote(archive) << " "
         << BatchQuote("@" + std::string(listFile)) << "\r\n";
     out << "\r\n";
@@ -161,8 +160,7 @@ void WriteArchiveScriptFile(const std::filesystem::path& file, const ArchiveProf
     if (NativeScripts() == ScriptStyle::Batch) {
         const std::string archiver =
             (profile.batchArchiverInWorkDir ? std::string(workDir) : std::string()) + "7z.exe";
-        WriteArchiveBatch(text, profile, LocateArchiver(archiver), contestFolder, archivePath,
-                          listFile);
+        WriteArchiveBatch(text, profile, LocateArchiver(archiver), archivePath, listFile);
     } else {
         WriteArchiveScript(text, profile, contestFolder, archivePath, listFile);
     }
@@ -210,13 +208,18 @@ SubmissionArchive MakeSubmissionArchive(ArchiveProgram program, std::string_view
     run.backupMade = BackupDatabase(PathFromText(contestFolder + kDatabaseName),
                                     PathFromText(contestFolder + kDatabaseBackupName));
 
+    // The shell script runs the archiver in the contest folder, and the list
+    // names its files from there; a batch file runs it where it starts, and
+    // the list names the folder (a Windows name holds no wildcard or line
+    // break).
     const std::string listFile = work + kArchiveListName;
     WriteArchiveListFile(PathFromText(listFile), profile,
+                         NativeScripts() == ScriptStyle::Batch ? contestFolder : std::string(),
                          FindCabrilloFile(profile, contestFolder, CallPart(callsignBox)),
                          FindContestFile(contestFolder, kStatisticsPictureName));
 
-    // The script changes into the contest folder first: every path it
-    // names after that is absolute.
+    // Every path the script names is absolute: the shell script changes
+    // folder before it names them.
     const auto absolute = [](const std::string& path) {
         return path.empty()
                    ? path

@@ -81,15 +81,18 @@ std::string FindContestFile(std::string_view contestFolder, std::string_view nam
 // written as '\''. Nothing in it is expanded.
 std::string ShellQuote(std::string_view text);
 
-// Writes the list: each pattern, then cabrilloFile and pictureFile, each
-// when not empty; lines end in CR LF. Every line names files of the contest
-// folder, in which the script runs the archiver: the folder's own name is
-// never in the list, where the archiver would read "*" and "?" in it as
-// wildcards and take other folders' files. Throws when the stream fails.
-void WriteArchiveList(std::ostream& out, const ArchiveProfile& profile,
+// Writes the list: folder + each pattern, then folder + cabrilloFile and
+// folder + pictureFile, each when not empty; lines end in CR LF. The folder
+// is where the archiver finds the contest's files: empty for the shell
+// script, which runs it in the contest folder, so that the folder's name
+// never reaches the list, where the archiver would read "*" and "?" in it
+// as wildcards (taking other folders' files) and a line break would cut
+// it; the contest folder for a batch file. Throws when the stream fails.
+void WriteArchiveList(std::ostream& out, const ArchiveProfile& profile, std::string_view folder,
                       std::string_view cabrilloFile, std::string_view pictureFile = {});
 void WriteArchiveListFile(const std::filesystem::path& file, const ArchiveProfile& profile,
-                          std::string_view cabrilloFile, std::string_view pictureFile = {});
+                          std::string_view folder, std::string_view cabrilloFile,
+                          std::string_view pictureFile = {});
 
 // Writes the script (LF line ends): removal of the program's data archive,
 // then a change into the contest folder (ending the script with status 2
@@ -108,18 +111,16 @@ void WriteArchiveScript(std::ostream& out, const ArchiveProfile& profile,
 std::string BatchQuote(std::string_view text);
 
 // Writes the batch file (CR LF line ends): "del " + the program's data
-// archive + " ", then "cd /d" into the contest folder (ending the batch
-// with status 2 when that fails; none when the folder is empty), then the
-// archiver in quotes, the add command, the archive and "@" + the list file,
-// each in quotes; then an empty line. Throws, naming the path, for a path
-// that BatchQuote refuses.
+// archive + " ", then the archiver in quotes, the add command, the archive
+// and "@" + the list file, each in quotes; then an empty line. Throws,
+// naming the path, for a path that BatchQuote refuses.
 void WriteArchiveBatch(std::ostream& out, const ArchiveProfile& profile, std::string_view archiver,
-                       std::string_view contestFolder, std::string_view archivePath,
-                       std::string_view listFile);
+                       std::string_view archivePath, std::string_view listFile);
 
 // The script of this system (platform.h NativeScripts) as a file, in the
 // characters its interpreter reads: a shell script, or a batch file whose
-// archiver is the 7z.exe found from the profile's choice and workDir.
+// archiver is the 7z.exe found from the profile's choice and workDir (the
+// batch file changes no folder: contestFolder is the shell script's).
 void WriteArchiveScriptFile(const std::filesystem::path& file, const ArchiveProfile& profile,
                             std::string_view contestFolder, std::string_view archivePath,
                             std::string_view listFile, std::string_view workDir);

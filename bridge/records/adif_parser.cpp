@@ -128,10 +128,12 @@ bool RunsIntoNextField(std::string_view text, std::size_t valueStart, std::size_
     return TextAfter(text, valueEnd).find('>') != std::string_view::npos;
 }
 
-// What a value's length left over before the next tag that can only be the
-// rest of the value: anything but blanks, line ends and other control
-// characters, and the "?" (or byte) of a character beyond ASCII, which a
-// log file may hold in more bytes than its length counts.
+// The part of the text between a value and the next tag that can only be
+// the rest of the value, a length too short having cut it: from the first
+// to the last character that is printable ASCII. Blanks, line ends and
+// other control characters separate fields; a "?" (what a byte beyond
+// ASCII becomes) or such a byte may be the rest of a character that a log
+// file holds in more bytes than its length counts.
 std::string_view LeftOver(std::string_view between) {
     const auto stray = [](char c) {
         const auto byte = static_cast<unsigned char>(c);

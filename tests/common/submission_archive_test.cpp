@@ -136,13 +136,19 @@ TEST(ArchiveFilesTest, ListAndScriptOfBothPrograms) {
     for (const auto& g : goldens) {
         const ArchiveProfile& profile = ArchiveProfileOf(g.program);
         std::ostringstream list, script;
-        WriteArchiveList(list, profile, g.cabrillo);
+        WriteArchiveList(list, profile, "", g.cabrillo);
         EXPECT_EQ(list.str(), g.list);
         WriteArchiveScript(script, profile, "/data/Field Day/",
                            ArchivePath(profile, "/data/Field Day/", "VK2ABC/P", "Field Day"),
                            "/home/op/zipfiles.txt");
         EXPECT_EQ(script.str(), g.script);
     }
+    // For a batch file, which runs the archiver outside the contest folder.
+    std::ostringstream batchList;
+    WriteArchiveList(batchList, kManagerArchive, "C:\\Field Day\\", "", "Statistics.png");
+    EXPECT_EQ(batchList.str(),
+              "C:\\Field Day\\*.txt\r\nC:\\Field Day\\*.log\r\nC:\\Field Day\\*.adi*\r\n"
+              "C:\\Field Day\\pellix.*\r\nC:\\Field Day\\Statistics.png\r\n");
 }
 
 TEST(ArchiveFilesTest, QuotesEveryPathAsOneShellWord) {
@@ -160,11 +166,10 @@ TEST(ArchiveFilesTest, QuotesEveryPathAsOneShellWord) {
 // that cmd expands nothing, and no text that could end the quotes.
 TEST(ArchiveFilesTest, BatchFileQuotesEveryPathForCmd) {
     std::ostringstream batch;
-    WriteArchiveBatch(batch, kManagerArchive, "C:\\Op Work\\7z.exe", "D:\\100% & more\\",
+    WriteArchiveBatch(batch, kManagerArchive, "C:\\Op Work\\7z.exe",
                       "D:\\100% & more\\VK2ABC~R&D~Morvel.zip", "C:\\Op Work\\zipfiles.txt");
     EXPECT_EQ(batch.str(),
               "del Morvel_Data.zip \r\n"
-              "cd /d \"D:\\100%% & more\\\" || exit /b 2\r\n"
               "\"C:\\Op Work\\7z.exe\" a \"D:\\100%% & more\\VK2ABC~R&D~Morvel.zip\" "
               "\"@C:\\Op Work\\zipfiles.txt\"\r\n"
               "\r\n");
@@ -173,7 +178,7 @@ TEST(ArchiveFilesTest, BatchFileQuotesEveryPathForCmd) {
         EXPECT_THROW(BatchQuote(bad), std::runtime_error) << bad;
     // An archive named like a switch or a list file stays a path.
     std::ostringstream relative;
-    WriteArchiveBatch(relative, kBridgeArchive, "7z.exe", "", "@X~Tarvex.zip", "zipfiles.txt");
+    WriteArchiveBatch(relative, kBridgeArchive, "7z.exe", "@X~Tarvex.zip", "zipfiles.txt");
     EXPECT_EQ(
         relative.str(),
         "del Tarvex_Data.zip \r\n\"7z.exe\" a \".\\@X~Tarvex.zip\" \"@zipfiles.txt\"\r\n\r\n");
@@ -182,7 +187,7 @@ TEST(ArchiveFilesTest, BatchFileQuotesEveryPathForCmd) {
 TEST(ArchiveFilesTest, AStreamThatFailsHalfWayIsAnError) {
     testing_support::FailingBuffer listBuffer(20), scriptBuffer(20);
     std::ostream list(&listBuffer), script(&scriptBuffer);
-    EXPECT_THROW(WriteArchiveList(list, kManagerArchive, "VK2ABC-P_LogToSubmit.log"),
+    EXPECT_THROW(WriteArchiveList(list, kManagerArchive, "", "VK2ABC-P_LogToSubmit.log"),
                  std::runtime_error);
     EXPECT_THROW(
         WriteArchiveScript(script, kManagerArchive, "/data/", "/data/a.zip", "/w/zipfiles.txt"),
@@ -201,6 +206,11 @@ protected:
     std::vector<std::string> ListLines() {
         return SplitLines(ReadFile(workDir.path() / "zipfiles.txt"));
     }
+    // A file of the contest folder as the list names it: from the folder the
+    // shell script runs the archiver in, with the folder for a batch file.
+    std::string Listed(const std::string& name) const {
+        return (NativeScripts() == ScriptStyle::Batch ? folder : std::string()) + name;
+    }
 };
 
 TEST_F(SubmissionArchiveTest, FourLinesBeforeTheCabrilloExportAndFiveAfter) {
@@ -216,7 +226,7 @@ TEST_F(SubmissionArchiveTest, FourLinesBeforeTheCabrilloExportAndFiveAfter) {
                           platform);
     const auto lines = ListLines();
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[4], "vk2abc_logtosubmit.txt");
+    EXPECT_EQ(lines[4], Listed("vk2abc_logtosubmit.txt"));
 
     // The manager looks for "_LogToSubmit.log" under the short call: its
     // hyphenated export is not line 5 (the "*.log" pattern takes it).
@@ -228,7 +238,7 @@ TEST_F(SubmissionArchiveTest, FourLinesBeforeTheCabrilloExportAndFiveAfter) {
     MakeSubmissionArchive(ArchiveProgram::Manager, dbPath, workDir.str(), "VK2ABC/P", "RD",
                           platform);
     ASSERT_EQ(ListLines().size(), 5u);
-    EXPECT_EQ(ListLines()[4], "VK2ABC_LogToSubmit.log");  // the exact spelling first
+    EXPECT_EQ(ListLines()[4], Listed("VK2ABC_LogToSubmit.log"));  // the exact spelling first
     EXPECT_EQ(platform.startedScripts.size(), 4u);
 }
 
@@ -239,13 +249,13 @@ TEST_F(SubmissionArchiveTest, TheStatisticsPictureIsTakenWhenPresent) {
     MakeSubmissionArchive(ArchiveProgram::Bridge, dbPath, workDir.str(), "VK2ABC", "RD", platform);
     auto lines = ListLines();
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[4], "statistics.PNG");
+    EXPECT_EQ(lines[4], Listed("statistics.PNG"));
     Touch(contestDir.path() / "VK2ABC_LogToSubmit.log");
     MakeSubmissionArchive(ArchiveProgram::Manager, dbPath, workDir.str(), "VK2ABC", "RD", platform);
     lines = ListLines();
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[4], "VK2ABC_LogToSubmit.log");
-    EXPECT_EQ(lines[5], "statistics.PNG");
+    EXPECT_EQ(lines[4], Listed("VK2ABC_LogToSubmit.log"));
+    EXPECT_EQ(lines[5], Listed("statistics.PNG"));
 }
 
 TEST_F(SubmissionArchiveTest, StartsTheScriptInTheWorkingFolderAndReportsTheOutcome) {
