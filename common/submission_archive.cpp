@@ -91,30 +91,34 @@ std::string ShellQuote(std::string_view text) {
     return r + "'";
 }
 
-void WriteArchiveList(std::ostream& out, const ArchiveProfile& profile,
-                      std::string_view contestFolder, std::string_view cabrilloFile,
-                      std::string_view pictureFile) {
-    for (std::string_view pattern : profile.patterns) out << contestFolder << pattern << "\r\n";
-    if (!cabrilloFile.empty()) out << contestFolder << cabrilloFile << "\r\n";
-    if (!pictureFile.empty()) out << contestFolder << pictureFile << "\r\n";
+void WriteArchiveList(std::ostream& out, const ArchiveProfile& profile, std::string_view folder,
+                      std::string_view cabrilloFile, std::string_view pictureFile) {
+    for (std::string_view pattern : profile.patterns) out << folder << pattern << "\r\n";
+    if (!cabrilloFile.empty()) out << folder << cabrilloFile << "\r\n";
+    if (!pictureFile.empty()) out << folder << pictureFile << "\r\n";
     CheckStream(out, kArchiveListName);
 }
 
 void WriteArchiveListFile(const std::filesystem::path& file, const ArchiveProfile& profile,
-                          std::string_view contestFolder, std::string_view cabrilloFile,
+                          std::string_view folder, std::string_view cabrilloFile,
                           std::string_view pictureFile) {
     std::ostringstream text;
-    WriteArchiveList(text, profile, contestFolder, cabrilloFile, pictureFile);
+    WriteArchiveList(text, profile, folder, cabrilloFile, pictureFile);
     WriteTextFile(file, text.str());
 }
 
 void WriteArchiveScript(std::ostream& out, const ArchiveProfile& profile,
-                        std::string_view archivePath, std::string_view listFile) {
+                        std::string_view contestFolder, std::string_view archivePath,
+                        std::string_view listFile) {
     // A relative archive path that begins like a switch or a list file is
     // made to read as a path.
     std::string archive(archivePath);
     if (!archive.empty() && (archive[0] == '-' || archive[0] == '@')) archive = "./" + archive;
     out << "rm -f " << ShellQuote(profile.dataArchive) << "\n";
+    // The archiver runs in the contest folder, so that its name never meets
+    // the archiver's wildcard matching; when the folder is gone, nothing
+    // else is archived in its place.
+    if (!contestFolder.empty()) out << "cd -- " << ShellQuote(contestFolder) << " || exit 2\n";
     // -ssc- matches names without regard to case, as the patterns expect.
     out << ShellQuote(profile.archiver) << " a -ssc- " << ShellQuote(archive) << " "
         << ShellQuote("@" + std::string(listFile)) << "\n";
@@ -150,15 +154,15 @@ const char* ArchiveScriptName() {
 }
 
 void WriteArchiveScriptFile(const std::filesystem::path& file, const ArchiveProfile& profile,
-                            std::string_view archivePath, std::string_view listFile,
-                            std::string_view workDir) {
+                            std::string_view contestFolder, std::string_view archivePath,
+                            std::string_view listFile, std::string_view workDir) {
     std::ostringstream text;
     if (NativeScripts() == ScriptStyle::Batch) {
         const std::string archiver =
             (profile.batchArchiverInWorkDir ? std::string(workDir) : std::string()) + "7z.exe";
         WriteArchiveBatch(text, profile, LocateArchiver(archiver), archivePath, listFile);
     } else {
-        WriteArchiveScript(text, profile, archivePath, listFile);
+        WriteArchiveScript(text, profile, contestFolder, archivePath, listFile);
     }
     WriteTextFile(file, ScriptText(text.str()));
 }
@@ -204,14 +208,27 @@ SubmissionArchive MakeSubmissionArchive(ArchiveProgram program, std::string_view
     run.backupMade = BackupDatabase(PathFromText(contestFolder + kDatabaseName),
                                     PathFromText(contestFolder + kDatabaseBackupName));
 
+    // The shell script runs the archiver in the contest folder, and the list
+    // names its files from there; a batch file runs it where it starts, and
+    // the list names the folder (a Windows name holds no wildcard or line
+    // break).
     const std::string listFile = work + kArchiveListName;
-    WriteArchiveListFile(PathFromText(listFile), profile, contestFolder,
+    WriteArchiveListFile(PathFromText(listFile), profile,
+                         NativeScripts() == ScriptStyle::Batch ? contestFolder : std::string(),
                          FindCabrilloFile(profile, contestFolder, CallPart(callsignBox)),
                          FindContestFile(contestFolder, kStatisticsPictureName));
 
+    // Every path the script names is absolute: the shell script changes
+    // folder before it names them.
+    const auto absolute = [](const std::string& path) {
+        return path.empty()
+                   ? path
+                   : TextOfPath(std::filesystem::absolute(PathFromText(path)).lexically_normal());
+    };
     run.archivePath = ArchivePath(profile, contestFolder, callsignBox, contestField);
     const std::filesystem::path script = PathFromText(work + ArchiveScriptName());
-    WriteArchiveScriptFile(script, profile, run.archivePath, listFile, work);
+    WriteArchiveScriptFile(script, profile, absolute(contestFolder.empty() ? "." : contestFolder),
+                           absolute(run.archivePath), absolute(listFile), absolute(work));
 
     run.job = platform.StartScript(script);
     return run;

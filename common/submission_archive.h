@@ -81,22 +81,29 @@ std::string FindContestFile(std::string_view contestFolder, std::string_view nam
 // written as '\''. Nothing in it is expanded.
 std::string ShellQuote(std::string_view text);
 
-// Writes the list: the contest folder + each pattern, then contest folder +
-// cabrilloFile and contest folder + pictureFile, each when not empty; lines
-// end in CR LF. Throws when the stream fails.
-void WriteArchiveList(std::ostream& out, const ArchiveProfile& profile,
-                      std::string_view contestFolder, std::string_view cabrilloFile,
-                      std::string_view pictureFile = {});
+// Writes the list: folder + each pattern, then folder + cabrilloFile and
+// folder + pictureFile, each when not empty; lines end in CR LF. The folder
+// is where the archiver finds the contest's files: empty for the shell
+// script, which runs it in the contest folder, so that the folder's name
+// never reaches the list, where the archiver would read "*" and "?" in it
+// as wildcards (taking other folders' files) and a line break would cut
+// it; the contest folder for a batch file. Throws when the stream fails.
+void WriteArchiveList(std::ostream& out, const ArchiveProfile& profile, std::string_view folder,
+                      std::string_view cabrilloFile, std::string_view pictureFile = {});
 void WriteArchiveListFile(const std::filesystem::path& file, const ArchiveProfile& profile,
-                          std::string_view contestFolder, std::string_view cabrilloFile,
+                          std::string_view folder, std::string_view cabrilloFile,
                           std::string_view pictureFile = {});
 
 // Writes the script (LF line ends): removal of the program's data archive,
-// then the archiver with the add command, case-blind name matching, the
-// archive and "@" + the list file, each path a quoted word; then an empty
-// line. Throws when the stream fails.
+// then a change into the contest folder (ending the script with status 2
+// when that fails; none when the folder is empty), then the archiver with
+// the add command, case-blind name matching, the archive and "@" + the list
+// file, each path a quoted word; then an empty line. The archiver takes the
+// archive's and the list file's names as they stand, wildcards and line
+// breaks included. Throws when the stream fails.
 void WriteArchiveScript(std::ostream& out, const ArchiveProfile& profile,
-                        std::string_view archivePath, std::string_view listFile);
+                        std::string_view contestFolder, std::string_view archivePath,
+                        std::string_view listFile);
 
 // The text as one argument of a batch file's command: in double quotes, each
 // "%" doubled so that nothing in it is expanded. Throws for a text that no
@@ -105,16 +112,18 @@ std::string BatchQuote(std::string_view text);
 
 // Writes the batch file (CR LF line ends): "del " + the program's data
 // archive + " ", then the archiver in quotes, the add command, the archive
-// and "@" + the list file, each in quotes; then an empty line.
+// and "@" + the list file, each in quotes; then an empty line. Throws,
+// naming the path, for a path that BatchQuote refuses.
 void WriteArchiveBatch(std::ostream& out, const ArchiveProfile& profile, std::string_view archiver,
                        std::string_view archivePath, std::string_view listFile);
 
 // The script of this system (platform.h NativeScripts) as a file, in the
 // characters its interpreter reads: a shell script, or a batch file whose
-// archiver is the 7z.exe found from the profile's choice and workDir.
+// archiver is the 7z.exe found from the profile's choice and workDir (the
+// batch file changes no folder: contestFolder is the shell script's).
 void WriteArchiveScriptFile(const std::filesystem::path& file, const ArchiveProfile& profile,
-                            std::string_view archivePath, std::string_view listFile,
-                            std::string_view workDir);
+                            std::string_view contestFolder, std::string_view archivePath,
+                            std::string_view listFile, std::string_view workDir);
 // "updzip.sh" or "updzip.bat", after the kind of script of this system.
 const char* ArchiveScriptName();
 
@@ -133,7 +142,8 @@ struct SubmissionArchive {
 
 // Backs up the database of the contest folder (the path part of dbPath),
 // writes the list and the script (ArchiveScriptName) into workDir and starts
-// the script. Throws
+// the script; the script names the folder, the archive and the list as
+// absolute paths. Throws
 // an input/output error naming the file when the list or the script cannot
 // be written; the script is then not started.
 SubmissionArchive MakeSubmissionArchive(ArchiveProgram program, std::string_view dbPath,

@@ -129,6 +129,13 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
+std::string SingleLine(std::string_view text) {
+    std::string line(text);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+    return line;
+}
+
 std::string PathPart(std::string_view path) {
     for (std::size_t i = path.size(); i > 0; --i)
         if (IsPathSeparator(path[i - 1])) return std::string(path.substr(0, i));

@@ -48,6 +48,13 @@ std::string ExtractField(std::string_view s, char sep, int n);
 // line end counts as a line unless it is not empty.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// The text as one line: CR, LF, tab and every other control character
+// (bytes below 32, and 127) become blanks; nothing else changes. Every
+// value written into a line of a file whose lines each carry one value
+// (export headers, key:value files), and every name made into a file
+// name, goes through it.
+std::string SingleLine(std::string_view text);
+
 // The path part of a path text: up to and including its last separator
 // (IsPathSeparator of the platform seam), empty when it has none.
 std::string PathPart(std::string_view path);

@@ -7,8 +7,11 @@ namespace morvel {
 
 namespace {
 
+// "<tag:length>value ", the value made one line: a record is one line of
+// the file.
 void AppendItem(std::string& line, std::string_view tag, std::string_view value) {
-    line.append(tag).append(std::to_string(value.size())).append(">").append(value).append(" ");
+    const std::string text = contest::SingleLine(value);
+    line.append(tag).append(std::to_string(text.size())).append(">").append(text).append(" ");
 }
 
 std::string WithoutBlanks(std::string_view s) {
@@ -65,8 +68,9 @@ std::string AdifRecordLine(const contest::LogRow& c, int number, const ReportFie
     return contest::UpperCase(line);
 }
 
-void BuildAdifLines(const std::vector<contest::LogRow>& rows, const ReportFields& f,
+void BuildAdifLines(const std::vector<contest::LogRow>& rows, const ReportFields& fields,
                     std::vector<std::string>& lines) {
+    const ReportFields f = OneLineEach(fields);
     lines.clear();
     lines.reserve(rows.size() + 10);
     lines.push_back("ADIF Export from:  Morvel");

@@ -15,7 +15,8 @@
 namespace morvel {
 
 // Tag text (from "<" to ":"), the length of the value, ">", the value and
-// one blank: AdifItem("<Call:", "VK3ABC") is "<Call:6>VK3ABC ".
+// one blank: AdifItem("<Call:", "VK3ABC") is "<Call:6>VK3ABC ". The value
+// is made one line first (contest::SingleLine) and its length counted then.
 std::string AdifItem(std::string_view tag, std::string_view value);
 
 // One record line of the contact at place `number` (from 1) of the log,

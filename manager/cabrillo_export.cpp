@@ -79,13 +79,6 @@ void AppendWidening(std::string& line, std::string_view value, std::size_t n) {
     line.append(value.size() < n ? n - value.size() : 1, ' ');
 }
 
-// A Cabrillo line is one line of blank-separated columns: a line break or
-// any other control character in a value becomes a blank.
-void BlankControlCharacters(std::string& line) {
-    for (char& c : line)
-        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
-}
-
 std::string ShortDate(contest::TDateTime today) {
     const contest::DateTimeParts p = contest::DecodeDateTime(today);
     char text[16];
@@ -171,13 +164,28 @@ std::string CabrilloQsoLine(const contest::LogRow& c, int number, const ReportFi
     line.append(c.rptRcvd).append("  ");
     line.append(c.nmbRcvd).append("  ");
     if (c.WLctr.size() >= 2) line.append(c.WLctr).append("   ").append(DistanceText(c.Heading));
-    BlankControlCharacters(line);
-    return line;
+    // One line of blank-separated columns, whatever a value holds.
+    return contest::SingleLine(line);
 }
 
-void BuildCabrilloLines(const std::vector<contest::LogRow>& rows, const ReportFields& f,
+// The soapbox's lines as they stand in the log, at most four: a line break
+// in a line starts a line of its own.
+std::vector<std::string> SoapboxLines(const std::vector<std::string>& soapbox) {
+    std::vector<std::string> lines;
+    for (const std::string& text : soapbox) {
+        std::vector<std::string> split = contest::SplitLines(text);
+        if (split.empty()) split.emplace_back();  // an empty line stays one
+        for (const std::string& line : split)
+            if (lines.size() < 4) lines.push_back(contest::SingleLine(line));
+    }
+    return lines;
+}
+
+void BuildCabrilloLines(const std::vector<contest::LogRow>& rows, const ReportFields& fields,
                         std::vector<std::string>& lines) {
     const CabrilloCounts counts = CountCabrilloHeader(rows);
+    // Each header line carries one value: a line break in a box is a blank.
+    const ReportFields f = OneLineEach(fields);
 
     lines.clear();
     lines.reserve(rows.size() + 40);
@@ -203,8 +211,8 @@ void BuildCabrilloLines(const std::vector<contest::LogRow>& rows, const ReportFi
     for (const std::string& address : f.address) lines.push_back("ADDRESS: " + address);
     lines.push_back("EMAIL: " + f.email);
     lines.push_back("CREATED-BY: Havrel Morvel (Ver " + contest::GetVersionText() + ")");
-    for (std::size_t i = 0; i < f.soapbox.size() && i < 4; ++i)
-        lines.push_back("SOAPBOX: " + f.soapbox[i]);
+    for (const std::string& soapbox : SoapboxLines(fields.soapbox))
+        lines.push_back("SOAPBOX: " + soapbox);
     lines.push_back("");
     lines.push_back("X-DECLARATION: By submitting this log, I/we declare that");
     lines.push_back("X-DECLARATION: the station was operated in accordance with");

@@ -46,7 +46,9 @@ std::string CabrilloMode(std::string_view mode);
 // takes the frequency's place) is not a whole number.
 std::string CabrilloQsoLine(const contest::LogRow& row, int number, const ReportFields& fields);
 
-// Builds the log into lines (the display box Memo4). The header counts come
+// Builds the log into lines (the display box Memo4). Each header line
+// carries one value made one line (OneLineEach); each line of the soapbox,
+// up to four, is a "SOAPBOX:" line of its own. The header counts come
 // first: when they fail, lines is untouched. Then lines is cleared and
 // filled; when a QSO line fails, lines keeps what was built before it.
 void BuildCabrilloLines(const std::vector<contest::LogRow>& rows, const ReportFields& fields,

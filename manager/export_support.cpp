@@ -11,6 +11,14 @@
 
 namespace morvel {
 
+ReportFields OneLineEach(ReportFields f) {
+    for (std::string* text : {&f.callSign, &f.myCall, &f.name, &f.email, &f.operators, &f.grid,
+                              &f.startDate, &f.category, &f.contest, &f.mode, &f.dbFile})
+        *text = contest::SingleLine(*text);
+    for (std::string& line : f.address) line = contest::SingleLine(line);
+    return f;
+}
+
 void RequireContacts(const std::vector<contest::LogRow>& rows) {
     if (rows.empty())
         throw contest::ConversionError("The log holds no contacts: there is nothing to export.");
@@ -31,7 +39,7 @@ std::string DistanceText(std::string_view heading) {
 }
 
 std::string FileNameCall(std::string_view callSign) {
-    std::string s = contest::UpperCase(callSign);
+    std::string s = contest::UpperCase(contest::SingleLine(callSign));
     for (char& c : s)
         if (c == '/' || c == '\\') c = '-';
     return s;

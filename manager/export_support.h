@@ -38,6 +38,13 @@ struct ReportFields {
     contest::TDateTime today = 0;        // the local date of the Cabrillo signature
 };
 
+// The fields with every text made one line (contest::SingleLine): a CR, LF
+// or other control character typed or pasted into a box, or read from the
+// settings, becomes a blank, so that each value fills exactly the one line
+// of a file that carries it. The soapbox keeps its lines as they are; a
+// writer makes each of them a line of its own.
+ReportFields OneLineEach(ReportFields fields);
+
 // Throws contest::ConversionError saying that there is nothing to export
 // when the log has no contact.
 void RequireContacts(const std::vector<contest::LogRow>& rows);
@@ -53,7 +60,8 @@ std::int64_t ContactNumber(const contest::LogRow& row, int number, const std::st
 std::string DistanceText(std::string_view heading);
 
 // The callsign as it stands in a file name: upper case, every "/" (and "\")
-// made "-", so that the name never leaves the contest folder.
+// made "-", so that the name never leaves the contest folder, and control
+// characters made blanks (contest::SingleLine).
 std::string FileNameCall(std::string_view callSign);
 
 // Writes each line followed by CR LF; throws std::runtime_error as soon as

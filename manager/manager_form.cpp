@@ -161,7 +161,8 @@ void TForm1::Button2Click() {
 void TForm1::Button3Click() {
     const std::string selected = DirectoryListBox1.folder();
     if (selected.empty()) throw std::runtime_error("Select the folder of the contest first.");
-    const std::string newName = Edit4.text();
+    // A control character typed or pasted into the name is a blank in the folder's name.
+    const std::string newName = contest::SingleLine(Edit4.text());
     if (!newName.empty()) CheckNewFolderName(newName);
 
     // The companion's configuration is made before anything is touched, so

@@ -5,7 +5,8 @@
 
 namespace morvel {
 
-void WriteOperatorDetails(std::ostream& out, const ReportFields& f) {
+void WriteOperatorDetails(std::ostream& out, const ReportFields& fields) {
+    const ReportFields f = OneLineEach(fields);  // one "Key:value" line each
     WriteLines(out, {
                         "MyCall:" + f.callSign,
                         "",

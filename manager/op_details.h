@@ -11,7 +11,8 @@
 namespace morvel {
 
 // The 17 lines, each key directly followed by its field's text as typed,
-// each line ended by CR LF. Throws std::runtime_error when the stream fails.
+// made one line (OneLineEach), each line ended by CR LF. Throws std::runtime_error when the stream
+// fails.
 void WriteOperatorDetails(std::ostream& out, const ReportFields& fields);
 
 // Creates or replaces folder + "OpDetails.txt" with those lines, written in

@@ -33,7 +33,6 @@ int main() {
             std::fprintf(stdout, "%s\n", line.c_str());
             std::fflush(stdout);
         };
-    form.guard([&] { udp.OpenSecondEndpoint(2334); });
     form.guard([&] { form.FormCreate(parameters); });
     shell.Show();
     return shell.Run();

@@ -23,7 +23,6 @@ constexpr int kLargestDatagram = 65536;
 struct UdpReceiver::Socket {
     SOCKET s = INVALID_SOCKET;
     WSAEVENT event = WSA_INVALID_EVENT;
-    bool drop = false;
     ~Socket() {
         if (s != INVALID_SOCKET) closesocket(s);
         if (event != WSA_INVALID_EVENT) WSACloseEvent(event);
@@ -71,7 +70,6 @@ UdpReceiver::~UdpReceiver() {
     thread_.join();
     delete v4_;
     delete v6_;
-    delete second_;
     WSACloseEvent(static_cast<WSAEVENT>(wake_));
     WSACleanup();
 }
@@ -88,7 +86,7 @@ std::string UdpReceiver::onReceiverThread(std::function<std::string()> request) 
 namespace {
 
 // A socket bound to the loopback address at the port, or the reason why not.
-std::string BindOne(UdpReceiver::Socket*& slot, bool v6, std::uint16_t port, bool drop);
+std::string BindOne(UdpReceiver::Socket*& slot, bool v6, std::uint16_t port);
 
 }  // namespace
 
@@ -97,7 +95,7 @@ void UdpReceiver::loop() {
     for (;;) {
         std::vector<WSAEVENT> events{static_cast<WSAEVENT>(wake_)};
         std::vector<Socket*> sockets{nullptr};
-        for (Socket* s : {v4_, v6_, second_})
+        for (Socket* s : {v4_, v6_})
             if (s) {
                 events.push_back(s->event);
                 sockets.push_back(s);
@@ -132,21 +130,20 @@ void UdpReceiver::loop() {
                 // WSAEMSGSIZE: cut to the buffer, still one datagram; other
                 // errors (WSAEWOULDBLOCK: drained) end the round.
                 if (WSAGetLastError() != WSAEMSGSIZE) break;
-                if (!s->drop) onDatagram_(std::string(buffer.data(), buffer.size()));
+                onDatagram_(std::string(buffer.data(), buffer.size()));
                 continue;
             }
-            if (!s->drop) onDatagram_(std::string(buffer.data(), static_cast<std::size_t>(n)));
+            onDatagram_(std::string(buffer.data(), static_cast<std::size_t>(n)));
         }
     }
 }
 
 namespace {
 
-std::string BindOne(UdpReceiver::Socket*& slot, bool v6, std::uint16_t port, bool drop) {
+std::string BindOne(UdpReceiver::Socket*& slot, bool v6, std::uint16_t port) {
     delete slot;
     slot = nullptr;
     auto* s = new UdpReceiver::Socket;
-    s->drop = drop;
     const char* address = v6 ? "::1" : "127.0.0.1";
     s->s = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     int rc = s->s == INVALID_SOCKET ? SOCKET_ERROR : 0;
@@ -187,30 +184,15 @@ std::string BindOne(UdpReceiver::Socket*& slot, bool v6, std::uint16_t port, boo
 
 void UdpReceiver::BindListener(std::uint16_t port) {
     const std::string error = onReceiverThread([this, port] {
-        std::string e = BindOne(v4_, false, port, false);
+        std::string e = BindOne(v4_, false, port);
         if (!e.empty()) {
             delete v6_;
             v6_ = nullptr;
             return e;
         }
-        return BindOne(v6_, true, port, false);
+        return BindOne(v6_, true, port);
     });
     if (!error.empty()) throw std::runtime_error(error);
-}
-
-void UdpReceiver::OpenSecondEndpoint(std::uint16_t port) {
-    const std::string error =
-        onReceiverThread([this, port] { return BindOne(second_, false, port, true); });
-    if (!error.empty()) throw std::runtime_error(error);
-}
-
-void UdpReceiver::MoveSecondEndpoint(std::uint16_t) {
-    // The new port is only remembered by the endpoint; it stays closed.
-    onReceiverThread([this] {
-        delete second_;
-        second_ = nullptr;
-        return std::string();
-    });
 }
 
 void UdpReceiver::SendEcho(std::uint16_t port, std::string_view bytes) {

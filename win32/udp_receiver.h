@@ -27,10 +27,7 @@ public:
     UdpReceiver& operator=(const UdpReceiver&) = delete;
 
     void BindListener(std::uint16_t port) override;
-    void MoveSecondEndpoint(std::uint16_t port) override;
     void SendEcho(std::uint16_t port, std::string_view bytes) override;
-    // The second endpoint: bound, and whatever reaches it dropped.
-    void OpenSecondEndpoint(std::uint16_t port);
 
     struct Socket;  // one bound socket and its event
 
@@ -49,7 +46,6 @@ private:
     void* wake_ = nullptr;  // the event that wakes the receiver thread
     Socket* v4_ = nullptr;
     Socket* v6_ = nullptr;
-    Socket* second_ = nullptr;
     std::thread thread_;
 };
 

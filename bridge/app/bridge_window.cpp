@@ -25,7 +25,6 @@ BridgeProgram::BridgeProgram(const std::vector<std::string>& parameters, bool he
     };
     form_.StartIntakeThreads();
     if (headless) form_.Trace = [](const std::string& line) { std::cout << line << std::endl; };
-    form_.guard([&] { udp_.OpenSecondEndpoint(2334); });
     form_.guard([&] { form_.FormCreate(parameters); });
 }
 

@@ -47,29 +47,6 @@ QString Receiver::bindListener(quint16 port) {
     return {};
 }
 
-QString Receiver::bindSecond(quint16 port) {
-    delete second_;
-    second_ = new QUdpSocket(this);
-    if (!second_->bind(QHostAddress::LocalHost, port,
-                       QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-        const QString error = second_->errorString();
-        delete second_;
-        second_ = nullptr;
-        return QString("Cannot listen on 127.0.0.1 port %1: %2").arg(port).arg(error);
-    }
-    // No reader: whatever arrives is read and dropped.
-    QUdpSocket* s = second_;
-    connect(s, &QUdpSocket::readyRead, this, [s] {
-        while (s->hasPendingDatagrams()) s->receiveDatagram();
-    });
-    return {};
-}
-
-void Receiver::closeSecond() {
-    delete second_;
-    second_ = nullptr;
-}
-
 UdpEndpoints::UdpEndpoints(Receiver::Sink sink) : receiver_(new Receiver(std::move(sink))) {
     receiver_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, receiver_, &QObject::deleteLater);
@@ -90,18 +67,6 @@ void UdpEndpoints::BindListener(std::uint16_t port) {
     QMetaObject::invokeMethod(receiver_, "bindListener", Qt::BlockingQueuedConnection,
                               Q_RETURN_ARG(QString, error), Q_ARG(quint16, port));
     if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
-}
-
-void UdpEndpoints::OpenSecondEndpoint(std::uint16_t port) {
-    QString error;
-    QMetaObject::invokeMethod(receiver_, "bindSecond", Qt::BlockingQueuedConnection,
-                              Q_RETURN_ARG(QString, error), Q_ARG(quint16, port));
-    if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
-}
-
-void UdpEndpoints::MoveSecondEndpoint(std::uint16_t) {
-    // The new port is only remembered by the endpoint; it stays closed.
-    QMetaObject::invokeMethod(receiver_, "closeSecond", Qt::BlockingQueuedConnection);
 }
 
 void UdpEndpoints::SendEcho(std::uint16_t port, std::string_view bytes) {

@@ -30,8 +30,6 @@ public:
     std::uint64_t drops() const { return dropsBefore_ + current_.load(); }
 public slots:
     QString bindListener(quint16 port);
-    QString bindSecond(quint16 port);
-    void closeSecond();
 
 private:
     struct Listening {
@@ -44,7 +42,6 @@ private:
     Sink sink_;
     quint16 port_ = 0;
     Listening v4_, v6_;
-    QUdpSocket* second_ = nullptr;
     std::uint64_t dropsBefore_ = 0;  // of sockets closed since
     std::atomic<std::uint64_t> current_{0};
 };
@@ -57,10 +54,8 @@ public:
     ~UdpEndpoints() override;
 
     void BindListener(std::uint16_t port) override;
-    void MoveSecondEndpoint(std::uint16_t port) override;
     void SendEcho(std::uint16_t port, std::string_view bytes) override;
     std::uint64_t DroppedDatagrams() const override { return receiver_->drops(); }
-    void OpenSecondEndpoint(std::uint16_t port);
     // Ends the receiver thread: nothing more reaches the sink.
     void Stop();
 

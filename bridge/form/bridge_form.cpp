@@ -219,6 +219,15 @@ void TForm1::openContest() {
 }
 
 void TForm1::ContestOpened(const LogStore::Opened& opened) {
+    // The contest the database holds is no change of contest: the
+    // calculation log stays (a change typed into the name box empties it).
+    const bool started = started_;
+    started_ = false;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{started_, started};
     Label2.setCaption("Contest");
     Edit1.set(opened.contest.CallSign);
     Edit2.set(opened.contest.Contest);
@@ -486,7 +495,6 @@ void TForm1::Edit3Change() {
     const std::uint16_t port = heldPort_;
     if (HasSwitch("UDP_ECHO") || EchoEnabled()) {
         const std::uint16_t echoPort = static_cast<std::uint16_t>(port + 1);
-        udp_.MoveSecondEndpoint(echoPort);
         Label3.setCaption("Echos UDP on port " + std::to_string(echoPort));
     }
 }

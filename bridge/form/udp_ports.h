@@ -1,5 +1,9 @@
-// The bridge's UDP endpoints as the window logic sees them: the listener,
-// the second endpoint and the echo client. The shell owns the sockets.
+// The bridge's UDP endpoints as the window logic sees them: the listener
+// and the echo client. The shell owns the sockets. The echo port (the
+// listening port plus 1) is only ever sent to: the program the echo feeds
+// listens there, and a socket of the bridge on that port would take its
+// datagrams (the last socket bound with address reuse gets them all) or keep
+// it from binding.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +19,6 @@ public:
     // refused. Throws the reason when the port cannot be bound; the listener
     // then stays where it was. The port already listened on is kept as it is.
     virtual void BindListener(std::uint16_t port) = 0;
-    // Closes the second endpoint and sets its port for a later opening.
-    virtual void MoveSecondEndpoint(std::uint16_t port) = 0;
     // Sends the bytes as one datagram to 127.0.0.1 at the port.
     virtual void SendEcho(std::uint16_t port, std::string_view bytes) = 0;
     // Datagrams the system dropped because the receive buffer was full,

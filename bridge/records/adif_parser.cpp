@@ -4,10 +4,12 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "band_plan.h"
+#include "callsign.h"
 #include "locator.h"
 #include "text.h"
 
@@ -84,6 +86,66 @@ std::string Shown(std::string_view value) {
     return value.size() > 40 ? s + "..." : s;
 }
 
+bool IsNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// True when the text at lt ("<...") reads as a tag: "<eor>" or "<eoh>" (any
+// case), or "<name:length>" with an optional data type, the name starting
+// with a letter. Text that merely holds a "<" ("<3", "a < b") is no tag.
+bool TagAt(std::string_view text, std::size_t lt) {
+    std::size_t i = lt + 1;
+    const std::size_t nameStart = i;
+    while (i < text.size() && IsNameChar(text[i])) ++i;
+    const std::string_view name = text.substr(nameStart, i - nameStart);
+    if (name.empty() || !((name.front() >= 'A' && name.front() <= 'Z') ||
+                          (name.front() >= 'a' && name.front() <= 'z')))
+        return false;
+    if (i < text.size() && text[i] == '>') return SameName(name, "EOR") || SameName(name, "EOH");
+    if (i >= text.size() || text[i] != ':') return false;
+    const std::size_t digitsStart = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digitsStart) return false;
+    if (i < text.size() && text[i] == ':') {  // a data type
+        ++i;
+        while (i < text.size() && IsNameChar(text[i])) ++i;
+    }
+    return i < text.size() && text[i] == '>';
+}
+
+// The text between the end of a value and the next tag (or the end).
+std::string_view TextAfter(std::string_view text, std::size_t valueEnd) {
+    const std::size_t next = text.find('<', valueEnd);
+    return text.substr(valueEnd, next == std::string_view::npos ? next : next - valueEnd);
+}
+
+// True when a value cut by its length took in text of the fields after it:
+// it holds a whole tag, or it ends inside one (a ">" comes before the next
+// "<" after it).
+bool RunsIntoNextField(std::string_view text, std::size_t valueStart, std::size_t valueEnd) {
+    for (std::size_t lt = text.find('<', valueStart); lt < valueEnd; lt = text.find('<', lt + 1))
+        if (TagAt(text, lt)) return true;
+    return TextAfter(text, valueEnd).find('>') != std::string_view::npos;
+}
+
+// The part of the text between a value and the next tag that can only be
+// the rest of the value, a length too short having cut it: from the first
+// to the last character that is printable ASCII. Blanks, line ends and
+// other control characters separate fields; a "?" (what a byte beyond
+// ASCII becomes) or such a byte may be the rest of a character that a log
+// file holds in more bytes than its length counts.
+std::string_view LeftOver(std::string_view between) {
+    const auto stray = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte > 32 && byte < 127 && c != '?';
+    };
+    std::size_t first = 0;
+    while (first < between.size() && !stray(between[first])) ++first;
+    std::size_t last = between.size();
+    while (last > first && !stray(between[last - 1])) --last;
+    return between.substr(first, last - first);
+}
+
 // What one read field holds in the record.
 struct FieldText {
     bool present = false;
@@ -109,7 +171,10 @@ public:
             const std::size_t colon = inside.find(':');
             if (colon == std::string_view::npos) {
                 const std::string_view name = TrimBlanks(inside);
-                if (SameName(name, "EOH")) fields_ = {};  // what came before was the header
+                if (SameName(name, "EOH")) {  // what came before was the header
+                    fields_ = {};
+                    leftOver_.reset();
+                }
                 if (SameName(name, "EOR")) break;
                 continue;
             }
@@ -134,10 +199,28 @@ public:
                                       "is shorter than its length of " + std::string(length) +
                                           ": the record is cut short or its length is wrong",
                                       callSoFar());
+            // A length that is wrong takes in the fields after it, or leaves
+            // part of its value before the next tag: the record is refused,
+            // so that no field is read from the wrong characters.
+            if (RunsIntoNextField(text, pos, pos + n))
+                throw AdifRecordError(contest::LowerCase(name), Shown(text.substr(pos, n)),
+                                      "runs into the fields after it: its length of " +
+                                          std::string(length) + " is wrong",
+                                      callSoFar());
+            if (const std::string_view rest = LeftOver(TextAfter(text, pos + n));
+                !rest.empty() && !leftOver_)
+                // Free text may stand between the fields of a header: known
+                // to be a fault once the record is reached.
+                leftOver_ = AdifRecordError(contest::LowerCase(name), Shown(text.substr(pos, n)),
+                                            "is followed by '" + Shown(rest) +
+                                                "' before the next field: its length of " +
+                                                std::string(length) + " is wrong",
+                                            callSoFar());
             if (field >= 0 && !fields_[field].present)
                 fields_[field] = {true, false, text.substr(pos, n), {}};
             pos += n;
         }
+        if (leftOver_) throw *leftOver_;
     }
 
     // The value: upper case, control characters removed, no blanks at the
@@ -169,6 +252,7 @@ public:
 
 private:
     std::array<FieldText, kFieldCount> fields_{};
+    std::optional<AdifRecordError> leftOver_;  // the first value followed by part of itself
 };
 
 }  // namespace
@@ -340,12 +424,15 @@ std::string ParseAdifRecord(std::string_view text, TQsoRecord& qso, TStationStat
     ClearContact(qso, localNow);
     const RecordFields x(text);
 
-    qso.callSign = x(kCall);
-    if (qso.callSign.empty())
+    const std::string call = x(kCall);
+    if (call.empty())
         throw AdifRecordError("call", "",
                               x.present(kCall)
                                   ? "is empty: a contact needs the other station's call"
                                   : "is missing: a contact needs the other station's call");
+    if (const std::string fault = CallSignFault(call); !fault.empty())
+        throw AdifRecordError("call", Shown(call), fault);
+    qso.callSign = call;
     qso.homeSign = DeriveHomeSign(qso.callSign);
 
     const std::string grid = x(kGridsquare);
@@ -373,6 +460,9 @@ std::string ParseAdifRecord(std::string_view text, TQsoRecord& qso, TStationStat
     qso.rptRcvd = x(kRstRcvd);
 
     const std::string stationCall = x(kStationCallsign);
+    if (const std::string fault = stationCall.empty() ? "" : CallSignFault(stationCall);
+        !fault.empty())
+        throw AdifRecordError("station_callsign", Shown(stationCall), fault, qso.callSign);
     if (!stationCall.empty()) station.MyCall = stationCall;
 
     // A locator that is no Maidenhead square is kept as received, but gives

@@ -72,6 +72,17 @@ bool SameContact(const StoredContact& a, const std::string& call, const std::str
            std::llabs(a.seconds - seconds) <= kMatchSeconds;
 }
 
+// Where the first "<eor>" tag within [from, to) of the text ends; npos
+// when there is none.
+std::size_t EndOfRecordIn(std::string_view text, std::size_t from, std::size_t to) {
+    for (std::size_t lt = text.find('<', from); lt < to; lt = text.find('<', lt + 1)) {
+        const std::size_t gt = text.find('>', lt + 1);
+        if (gt == std::string_view::npos || gt >= to) break;
+        if (IsTag(text.substr(lt + 1, gt - lt - 1), "EOR")) return gt + 1;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 std::vector<AdifFileRecord> SplitAdifFile(std::string_view text) {
@@ -114,6 +125,15 @@ std::vector<AdifFileRecord> SplitAdifFile(std::string_view text) {
         if (!contest::AllDigits(digits) || digits.size() > 9) continue;  // the reader names it
         const std::size_t n = std::stoul(digits);
         if (n > text.size() - pos) break;  // the value runs past the end: the last record
+        // A length that runs over the record's "<eor>" ends the record
+        // there (its reader refuses it), so that it cannot take the next
+        // record with it.
+        if (const std::size_t end = EndOfRecordIn(text, pos, pos + n);
+            end != std::string_view::npos) {
+            pos = end;
+            close(pos);
+            continue;
+        }
         pos += n;
     }
     close(text.size());

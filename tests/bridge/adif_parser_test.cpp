@@ -368,9 +368,15 @@ TEST(ParseAdifRecord, RealRecordsOfEveryFormGiveTheirContact) {
          "<call:5>VK3AB <mode:3>FT8 <qso_date:8>20240427 <time_on:6>010203 <freq:6>14.074 "
          "<srx:6>59,042 <eor>",
          "VK3AB", "2024-04-27 01:02:03", "14074", "DIG", "FT8", "59,042"},
-        {"a tag and an end of header inside a comment are text",
-         "<comment:30><call:5>WRONG <eoh> <eor>xxxxx <call:5>VK3AB <mode:2>CW "
+        {"a comment holding \"<\" and \">\" that are no tag",
+         "<comment:20><3 a<b c>d <x> <:5> <call:5>VK3AB <mode:2>CW "
          "<qso_date:8>20240427 <time_on:4>0102 <freq:5>3.573 <eor>",
+         "VK3AB", "2024-04-27 01:02:00", "3573", "CW", "CW", ""},
+        {"a portable call in lower case", With("call", "vk2/g4xyz/p"), "VK2/G4XYZ/P",
+         "2024-03-15 03:16:12", "14075", "DIG", "FT8", "023"},
+        {"a name whose last letter a log file holds in two bytes",
+         "<call:5>VK3AB <name:4>Jos?? <mode:2>CW <qso_date:8>20240427 <time_on:4>0102 "
+         "<freq:5>3.573 <eor>",
          "VK3AB", "2024-04-27 01:02:00", "3573", "CW", "CW", ""},
         {"a second record in the datagram is not read",
          "<call:5>VK3AB <mode:2>CW <qso_date:8>20240427 <time_on:6>010203 <freq:5>3.573 <eor>"
@@ -399,7 +405,9 @@ TEST(ParseAdifRecord, RecordsThatAreNoContactAreRefusedNamingFieldAndValue) {
     struct Case {
         const char* what;
         std::string record;
-        const char *field, *message, *call;
+        const char* field;
+        std::string message;
+        const char* call;
     } cases[] = {
         {"length running past the record", "<call:99>VK4B03 <gridsquare:6>QF22LC " + rest, "call",
          "call 'VK4B03 <gridsquare:6>QF22LC <mode:3>FT8 ...' is shorter than its length "
@@ -410,10 +418,58 @@ TEST(ParseAdifRecord, RecordsThatAreNoContactAreRefusedNamingFieldAndValue) {
          "comment 'hi' is shorter than its length of 40: the record is cut short or "
          "its length is wrong",
          "VK3AB"},
+        {"call length taking in the fields after it, record longer than it",
+         "<call:40>VK4B03 <gridsquare:6>QF22LC <mode:3>FT8 <rst_sent:3>-10 " + rest, "call",
+         "call 'VK4B03 <gridsquare:6>QF22LC <mode:3>FT8 ' runs into the fields after it: its "
+         "length of 40 is wrong",
+         ""},
+        {"call length taking in the end of the record", "<call:11>VK3AB <eor> " + rest + " <eor>",
+         "call", "call 'VK3AB <eor>' runs into the fields after it: its length of 11 is wrong", ""},
+        {"a later length ending inside the next tag",
+         "<call:5>VK3AB <gridsquare:9>QF22LC <mo" + rest.substr(3), "gridsquare",
+         "gridsquare 'QF22LC <m' runs into the fields after it: its length of 9 is wrong", "VK3AB"},
+        {"a comment that takes in the call", "<comment:30><call:5>WRONG <eoh> <eor>xxxxx " + rest,
+         "comment",
+         "comment '<call:5>WRONG <eoh> <eor>xxxxx' runs into the fields after it: its length of "
+         "30 is wrong",
+         ""},
+        {"call length short of the call", "<call:3>VK3AB " + rest, "call",
+         "call 'VK3' is followed by 'AB' before the next field: its length of 3 is wrong", ""},
+        {"frequency length short of the frequency", "<call:5>VK3AB <freq:4>14.074 " + rest, "freq",
+         "freq '14.0' is followed by '74' before the next field: its length of 4 is wrong",
+         "VK3AB"},
+        {"call with a comma", "<call:9>VK4,COMMA " + rest, "call",
+         "call 'VK4,COMMA' is not a callsign: it holds \",\" (a callsign holds letters, digits "
+         "and \"/\" only)",
+         ""},
+        {"call with a blank", "<call:9>vk4 blank " + rest, "call",
+         "call 'VK4 BLANK' is not a callsign: it holds a blank (a callsign holds letters, "
+         "digits and \"/\" only)",
+         ""},
+        {"call of SQL", "<call:26>X'); DROP TABLE contLog;-- " + rest, "call",
+         "call 'X'); DROP TABLE CONTLOG;--' is not a callsign: it holds \"'\" (a callsign holds "
+         "letters, digits and \"/\" only)",
+         ""},
+        {"call of 99 bytes beyond ASCII", "<call:99>" + std::string(99, '?') + " " + rest, "call",
+         "call '" + std::string(40, '?') +
+             "...' is not a callsign: it holds \"?\" (a callsign holds letters, digits and "
+             "\"/\" only)",
+         ""},
+        {"call with an empty part", "<call:6>VK4//P " + rest, "call",
+         "call 'VK4//P' is not a callsign: it has an empty part before or after a \"/\"", ""},
+        {"call of a lone slash", "<call:1>/ " + rest, "call",
+         "call '/' is not a callsign: it is shorter than 3 characters", ""},
+        {"station callsign that is no callsign",
+         "<call:5>VK3AB <station_callsign:8>VK2 XY/P " + rest, "station_callsign",
+         "station_callsign 'VK2 XY/P' is not a callsign: it holds a blank (a callsign holds "
+         "letters, digits and \"/\" only)",
+         "VK3AB"},
         {"no call", rest, "call", "call '' is missing: a contact needs the other station's call",
          ""},
-        {"call of length 0", "<call:0>VK3AB " + rest, "call",
+        {"call of length 0", "<call:0> " + rest, "call",
          "call '' is empty: a contact needs the other station's call", ""},
+        {"call of length 0 before a call", "<call:0>VK3AB " + rest, "call",
+         "call '' is followed by 'VK3AB' before the next field: its length of 0 is wrong", ""},
         {"call of blanks and control bytes", "<call:3> \x01  " + rest, "call",
          "call '' is empty: a contact needs the other station's call", ""},
         {"negative call length", "<call:-5>VK3AB " + rest, "call",
@@ -441,7 +497,7 @@ TEST(ParseAdifRecord, RecordsThatAreNoContactAreRefusedNamingFieldAndValue) {
             ADD_FAILURE() << "no error";
         } catch (const AdifRecordError& e) {
             EXPECT_EQ(e.field(), c.field);
-            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.what(), c.message);
             EXPECT_EQ(e.call(), c.call);
         }
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -304,7 +305,6 @@ TEST_F(BridgeForm, PortBoxRebindsOrReportsAndKeepsTheListener) {
     form.Edit3.set("3000");
     EXPECT_EQ(udp.bound.back(), 3000);
     EXPECT_EQ(form.Label4.caption(), "Listens UDP port 3000");
-    EXPECT_TRUE(udp.secondMoves.empty());  // echo is off
     for (const char* bad : {"abc", "99999", "0", "3001"}) {
         errors.clear();
         udp.failBind = std::string(bad) == "3001";  // taken by another program
@@ -351,12 +351,19 @@ TEST(BridgeStart, PortTakenAtStartUpIsTriedAgainUntilItIsFree) {
     EXPECT_FALSE(form.Timer5.enabled());
 }
 
-TEST_F(BridgeForm, EchoSwitchMovesTheSecondEndpoint) {
+// The echo port is only sent to: a port change names the new one, the
+// listener alone is bound, and the echo follows the port.
+TEST_F(BridgeForm, EchoSwitchNamesTheEchoPortAndEchoesThere) {
     form.FormCreate({"/udp_echo"});
     EXPECT_TRUE(form.Label3.visible());
     form.Edit3.set("3000");
-    EXPECT_EQ(udp.secondMoves, (std::vector<std::uint16_t>{3001}));
+    EXPECT_EQ(udp.bound.back(), 3000);
+    EXPECT_EQ(std::count(udp.bound.begin(), udp.bound.end(), 3001), 0);
     EXPECT_EQ(form.Label3.caption(), "Echos UDP on port 3001");
+    form.CheckBox4.setChecked(true);
+    form.IdUDPServer1UDPRead(kRecord);
+    ASSERT_EQ(udp.echoes.size(), 1u);
+    EXPECT_EQ(udp.echoes[0].first, 3001);
 }
 
 TEST_F(BridgeForm, FrequencyBoxTypedByHandSetsTheBandNumber) {

@@ -122,28 +122,33 @@ TEST(ArchiveFilesTest, ListAndScriptOfBothPrograms) {
     };
     const std::vector<Golden> goldens = {
         {ArchiveProgram::Bridge, "VK2ABC_LogToSubmit.TXT",
-         "/data/Field Day/*.ADI\r\n/data/Field Day/*.LOG\r\n/data/Field Day/*.TXT\r\n"
-         "/data/Field Day/*.DB*\r\n/data/Field Day/VK2ABC_LogToSubmit.TXT\r\n",
+         "*.ADI\r\n*.LOG\r\n*.TXT\r\n*.DB*\r\nVK2ABC_LogToSubmit.TXT\r\n",
          "rm -f 'Tarvex_Data.zip'\n"
+         "cd -- '/data/Field Day/' || exit 2\n"
          "'7z' a -ssc- '/data/Field Day/VK2ABC~FieldDay~Tarvex.zip' '@/home/op/zipfiles.txt'\n"
          "\n"},
-        {ArchiveProgram::Manager, "",
-         "/data/Field Day/*.txt\r\n/data/Field Day/*.log\r\n/data/Field Day/*.adi*\r\n"
-         "/data/Field Day/pellix.*\r\n",
+        {ArchiveProgram::Manager, "", "*.txt\r\n*.log\r\n*.adi*\r\npellix.*\r\n",
          "rm -f 'Morvel_Data.zip'\n"
+         "cd -- '/data/Field Day/' || exit 2\n"
          "'7z' a -ssc- '/data/Field Day/VK2ABC~FieldDay~Morvel.zip' '@/home/op/zipfiles.txt'\n"
          "\n"},
     };
     for (const auto& g : goldens) {
         const ArchiveProfile& profile = ArchiveProfileOf(g.program);
         std::ostringstream list, script;
-        WriteArchiveList(list, profile, "/data/Field Day/", g.cabrillo);
+        WriteArchiveList(list, profile, "", g.cabrillo);
         EXPECT_EQ(list.str(), g.list);
-        WriteArchiveScript(script, profile,
+        WriteArchiveScript(script, profile, "/data/Field Day/",
                            ArchivePath(profile, "/data/Field Day/", "VK2ABC/P", "Field Day"),
                            "/home/op/zipfiles.txt");
         EXPECT_EQ(script.str(), g.script);
     }
+    // For a batch file, which runs the archiver outside the contest folder.
+    std::ostringstream batchList;
+    WriteArchiveList(batchList, kManagerArchive, "C:\\Field Day\\", "", "Statistics.png");
+    EXPECT_EQ(batchList.str(),
+              "C:\\Field Day\\*.txt\r\nC:\\Field Day\\*.log\r\nC:\\Field Day\\*.adi*\r\n"
+              "C:\\Field Day\\pellix.*\r\nC:\\Field Day\\Statistics.png\r\n");
 }
 
 TEST(ArchiveFilesTest, QuotesEveryPathAsOneShellWord) {
@@ -152,7 +157,7 @@ TEST(ArchiveFilesTest, QuotesEveryPathAsOneShellWord) {
     EXPECT_EQ(ShellQuote("$(x)`y`;&\n\"%"), "'$(x)`y`;&\n\"%'");
     // An archive named like a switch or a list file stays a path.
     std::ostringstream script;
-    WriteArchiveScript(script, kBridgeArchive, "-sdel~X~Tarvex.zip", "zipfiles.txt");
+    WriteArchiveScript(script, kBridgeArchive, "", "-sdel~X~Tarvex.zip", "zipfiles.txt");
     EXPECT_EQ(script.str(),
               "rm -f 'Tarvex_Data.zip'\n'7z' a -ssc- './-sdel~X~Tarvex.zip' '@zipfiles.txt'\n\n");
 }
@@ -182,9 +187,11 @@ TEST(ArchiveFilesTest, BatchFileQuotesEveryPathForCmd) {
 TEST(ArchiveFilesTest, AStreamThatFailsHalfWayIsAnError) {
     testing_support::FailingBuffer listBuffer(20), scriptBuffer(20);
     std::ostream list(&listBuffer), script(&scriptBuffer);
-    EXPECT_THROW(WriteArchiveList(list, kManagerArchive, "/data/", ""), std::runtime_error);
-    EXPECT_THROW(WriteArchiveScript(script, kManagerArchive, "/data/a.zip", "/w/zipfiles.txt"),
+    EXPECT_THROW(WriteArchiveList(list, kManagerArchive, "", "VK2ABC-P_LogToSubmit.log"),
                  std::runtime_error);
+    EXPECT_THROW(
+        WriteArchiveScript(script, kManagerArchive, "/data/", "/data/a.zip", "/w/zipfiles.txt"),
+        std::runtime_error);
 }
 
 // ---- MakeSubmissionArchive with a fake platform ----
@@ -198,6 +205,11 @@ protected:
 
     std::vector<std::string> ListLines() {
         return SplitLines(ReadFile(workDir.path() / "zipfiles.txt"));
+    }
+    // A file of the contest folder as the list names it: from the folder the
+    // shell script runs the archiver in, with the folder for a batch file.
+    std::string Listed(const std::string& name) const {
+        return (NativeScripts() == ScriptStyle::Batch ? folder : std::string()) + name;
     }
 };
 
@@ -214,7 +226,7 @@ TEST_F(SubmissionArchiveTest, FourLinesBeforeTheCabrilloExportAndFiveAfter) {
                           platform);
     const auto lines = ListLines();
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[4], folder + "vk2abc_logtosubmit.txt");
+    EXPECT_EQ(lines[4], Listed("vk2abc_logtosubmit.txt"));
 
     // The manager looks for "_LogToSubmit.log" under the short call: its
     // hyphenated export is not line 5 (the "*.log" pattern takes it).
@@ -226,7 +238,7 @@ TEST_F(SubmissionArchiveTest, FourLinesBeforeTheCabrilloExportAndFiveAfter) {
     MakeSubmissionArchive(ArchiveProgram::Manager, dbPath, workDir.str(), "VK2ABC/P", "RD",
                           platform);
     ASSERT_EQ(ListLines().size(), 5u);
-    EXPECT_EQ(ListLines()[4], folder + "VK2ABC_LogToSubmit.log");  // the exact spelling first
+    EXPECT_EQ(ListLines()[4], Listed("VK2ABC_LogToSubmit.log"));  // the exact spelling first
     EXPECT_EQ(platform.startedScripts.size(), 4u);
 }
 
@@ -237,13 +249,13 @@ TEST_F(SubmissionArchiveTest, TheStatisticsPictureIsTakenWhenPresent) {
     MakeSubmissionArchive(ArchiveProgram::Bridge, dbPath, workDir.str(), "VK2ABC", "RD", platform);
     auto lines = ListLines();
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[4], folder + "statistics.PNG");
+    EXPECT_EQ(lines[4], Listed("statistics.PNG"));
     Touch(contestDir.path() / "VK2ABC_LogToSubmit.log");
     MakeSubmissionArchive(ArchiveProgram::Manager, dbPath, workDir.str(), "VK2ABC", "RD", platform);
     lines = ListLines();
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[4], folder + "VK2ABC_LogToSubmit.log");
-    EXPECT_EQ(lines[5], folder + "statistics.PNG");
+    EXPECT_EQ(lines[4], Listed("VK2ABC_LogToSubmit.log"));
+    EXPECT_EQ(lines[5], Listed("statistics.PNG"));
 }
 
 TEST_F(SubmissionArchiveTest, StartsTheScriptInTheWorkingFolderAndReportsTheOutcome) {
@@ -481,6 +493,39 @@ TEST(RealArchiverTest, BuildsTheArchiveOfTheContestFolder) {
         EXPECT_FALSE(outcome.failed) << outcome.message;
         EXPECT_EQ(ArchiveEntries(job.archivePath), r.expected) << job.archivePath;
         EXPECT_EQ(Calls(contest / "Pellix.dbk").size(), 3u);
+    }
+}
+
+// The archiver reads "*" and "?" in a name as wildcards and a list line
+// ends at a line break: a contest folder named with them, beside a folder
+// they would match, gives exactly its own files.
+TEST(RealArchiverTest, TakesTheContestFolderWhateverItsName) {
+    if (!SevenZipOnPath()) GTEST_SKIP() << "7z is not on PATH";
+    for (const char* name : {"*", "s?bling", "sib*", "[s]ibling", "line\nbreak", "-dash 'q' $x"}) {
+        SCOPED_TRACE(name);
+        TempDir root;
+        const std::filesystem::path contest = root.path() / name, sibling = root.path() / "sibling",
+                                    work = root.path() / "work";
+        for (const auto& folder : {contest, sibling, work})
+            std::filesystem::create_directories(folder);
+        MakeDatabase(contest / "Pellix.db3", 2);
+        for (const char* file : {"udp_log.txt", "VK2ABC.adi", "VK2ABC_LogToSubmit.log"})
+            Touch(contest / file);
+        MakeDatabase(sibling / "Pellix.db3", 1);
+        for (const char* file : {"theirs.txt", "theirs.adi", "theirs.log"}) Touch(sibling / file);
+
+        CurrentDir cwd(work);
+        SystemPlatform platform;
+        const auto job =
+            MakeSubmissionArchive(ArchiveProgram::Manager, (contest / "Pellix.db3").string(),
+                                  work.string(), "VK2ABC", "RD", platform);
+        const auto outcome = WaitForArchiver(platform, job);
+        EXPECT_FALSE(outcome.failed) << outcome.message;
+        EXPECT_EQ(job.archivePath, (contest / "VK2ABC~RD~Morvel.zip").string());
+        EXPECT_EQ(ArchiveEntries(job.archivePath),
+                  (std::set<std::string>{"udp_log.txt", "VK2ABC.adi", "VK2ABC_LogToSubmit.log",
+                                         "Pellix.db3", "Pellix.dbk"}));
+        EXPECT_FALSE(std::filesystem::exists(sibling / "VK2ABC~RD~Morvel.zip"));
     }
 }
 

@@ -47,6 +47,12 @@ TEST(SplitLines, NothingAfterTheLastLineEndCountsUnlessItHoldsText) {
     EXPECT_TRUE(SplitLines("").empty());
 }
 
+TEST(SingleLine, EveryControlCharacterBecomesABlankAndNothingElseChanges) {
+    EXPECT_EQ(SingleLine("a\r\nb\rc\nd\te\x01\x1f\x7f f"), "a  b c d e    f");
+    EXPECT_EQ(SingleLine("VK2XY/P \xc3\xa9 ~!"), "VK2XY/P \xc3\xa9 ~!");  // bytes beyond ASCII stay
+    EXPECT_EQ(SingleLine(""), "");
+}
+
 TEST(AllDigits, OnlyDecimalDigitsAndAtLeastOne) {
     for (const char* yes : {"0", "2024", "0099"}) EXPECT_TRUE(AllDigits(yes)) << yes;
     for (const char* no : {"", " 1", "1 ", "+1", "-1", "1a", "１"})

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "child_process.h"
@@ -40,6 +42,33 @@ std::size_t CountLines(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// The local ports of the UDP sockets the process holds, read from /proc.
+std::set<int> UdpPortsOf(pid_t pid) {
+    std::set<std::string> inodes;
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& fd : std::filesystem::directory_iterator(fds)) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (contest::StartsWith(target, "socket:["))
+            inodes.insert(target.substr(8, target.size() - 9));
+    }
+    std::set<int> ports;
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // the heading
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+                timeout >> inode;
+            if (inodes.count(inode))
+                ports.insert(std::stoi(local.substr(local.find(':') + 1), nullptr, 16));
+        }
+    }
+    return ports;
+}
+
 class BridgeE2E : public ::testing::Test {
 protected:
     // Each test process listens on a port of its own, set in the bridge's
@@ -54,9 +83,9 @@ protected:
         std::ofstream(dir_.path() / "Tarvex.ini") << "[General]\r\nUDP_In=" << kPort << "\r\n";
     }
 
-    void Start() {
-        bridge_ = std::make_unique<ChildProcess>(
-            TARVEX_PROGRAM, std::vector<std::string>{"--headless"}, dir_.path());
+    void Start(const std::vector<std::string>& args = {"--headless"}) {
+        std::filesystem::remove(dir_.path() / "stdout.txt");  // an earlier run's "Listening"
+        bridge_ = std::make_unique<ChildProcess>(TARVEX_PROGRAM, args, dir_.path());
         ASSERT_TRUE(WaitFor([&] {
             return contest::Contains(ReadFile(dir_.path() / "stdout.txt"), "Listening");
         })) << ReadFile(dir_.path() / "stderr.txt");
@@ -114,6 +143,38 @@ TEST_F(BridgeE2E, BadDatagramsAreReportedLoggedAndSurvived) {
     const std::string errors = File("stderr.txt");
     EXPECT_TRUE(contest::Contains(errors, "neither an ADIF record nor a WSJT-X message")) << errors;
     EXPECT_TRUE(bridge_->Running());
+}
+
+// The bridge holds no port but its listener's, so nothing reaches it that
+// it drops unread; with the echo on, a program listening alone (without
+// address reuse) at the port after it gets each datagram.
+TEST_F(BridgeE2E, OnlyTheListeningPortIsHeldAndTheEchoReachesItsListener) {
+    const int echoPort = kPort + 1;
+    const int listener = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);  // not the bridge's
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(echoPort));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const timeval wait{10, 0};
+    setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+
+    for (const bool echo : {false, true}) {
+        SCOPED_TRACE(echo ? "echo on" : "echo off");
+        Start(echo ? std::vector<std::string>{"--headless", "/UDP_ECHO"}
+                   : std::vector<std::string>{"--headless"});
+        EXPECT_EQ(UdpPortsOf(bridge_->Pid()), std::set<int>{kPort}) << File("stdout.txt");
+        if (echo) {
+            const std::string record = Record("VK3AB", "010203");
+            UdpSender(kPort).Send(record);
+            char buffer[2048];
+            const ssize_t n = recv(listener, buffer, sizeof buffer, 0);
+            ASSERT_GT(n, 0) << "no echo";
+            EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), record);
+        }
+        EXPECT_EQ(bridge_->Stop(), 0);
+    }
+    close(listener);
 }
 
 TEST_F(BridgeE2E, BurstOfTwoThousandRecordsLosesNone) {
@@ -186,13 +247,12 @@ TEST_F(BridgeE2E, SecondContactInsideTheReworkPeriodIsWrittenWithZeroPoints) {
     sender.Send(Record("VK3AB", "053000"));  // same band, same period: 0
     sender.Send(Record("VK3AB", "073000"));  // next period: scores again
     ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 3; }))
-        << File("stderr.txt");
+        << File("stderr.txt") << File("stdout.txt");
     EXPECT_EQ(Rows(dir_.path() / "Pellix.db3", "sql_Points"),
               (std::vector<std::vector<std::string>>{{"1"}, {"0"}, {"1"}}));
-    EXPECT_EQ(CountLines(File("stdout.txt")) > 0 &&
-                  contest::Contains(File("stdout.txt"), "QSO light red: VK3AB Re-work time fail"),
-              true)
-        << File("stdout.txt");
+    EXPECT_TRUE(WaitFor([&] {
+        return contest::Contains(File("stdout.txt"), "QSO light red: VK3AB Re-work time fail");
+    })) << File("stdout.txt");
     EXPECT_EQ(bridge_->Stop(), 0);
     EXPECT_EQ(File("Rejects.txt"), "");  // the last contact passed: its note is empty
 }
@@ -204,7 +264,7 @@ TEST_F(BridgeE2E, CloseSavesSettingsAndTheRejectNote) {
     sender.Send(Record("VK3AB", "043000"));
     sender.Send(Record("VK3AB", "053000"));
     ASSERT_TRUE(WaitFor([&] { return CountLines(File("calc_log.txt")) == 2; }))
-        << File("stderr.txt");
+        << File("stderr.txt") << File("stdout.txt");
     EXPECT_EQ(bridge_->Stop(), 0);
     EXPECT_EQ(File("Rejects.txt"), "VK3AB Re-work time fail, \r\n");
     const std::string ini = File("Tarvex.ini");

@@ -173,12 +173,22 @@ const Fault kFaults[] = {
     {"KilledInABurstThenStartedAgain",
      [](BridgeUnderFault& b, const fs::path&) {
          b.Start();
-         // Contacts waiting together are committed together: a burst must
-         // be long for the kill to fall inside it.
-         b.Send(3000);
-         ASSERT_TRUE(WaitFor([&] { return b.Rows().size() >= 20; }));
-         b.bridge_->Kill();
-         ASSERT_LT(b.Rows().size(), 3000u);
+         // Rows already written, then a burst that a reader's lock holds in
+         // the journal while the bridge is killed: written once at the
+         // next start, after the rows before them.
+         b.Send(50);
+         ASSERT_TRUE(WaitFor([&] { return b.Rows().size() == 50; }));
+         {
+             contest::SqliteDb holder(b.folder_ / "Pellix.db3");
+             holder.Execute("begin exclusive");
+             b.Send(200);
+             ASSERT_TRUE(WaitFor([&] {
+                 return contest::SplitLines(ReadFile(b.folder_ / "udp_log.txt")).size() == 250;
+             }));
+             b.bridge_->Kill();
+             holder.Execute("rollback");
+         }
+         ASSERT_EQ(b.Rows().size(), 50u);
          b.Start();
          b.Says("contacts received before are not finished yet");
      }},

@@ -274,11 +274,11 @@ std::vector<std::string> Tokens(const std::string& line) {
 TEST_F(ContestE2E, HostileValuesReachEveryOutputWhole) {
     MakeContestAndStartTheBridge();
     testing_support::UdpSender sender(port);
-    // Stored: a comma in the call and in the exchange, quotes, a WSJT-X
+    // Stored: a comma in the exchange, a quote in the report, a WSJT-X
     // "Logged ADIF" message with a long comment, a locator that is none,
     // control bytes inside a locator.
-    sender.Send(Contact("VK4,COMMA", "043000", {{"srx", "59,042"}}) + "<eor>");
-    sender.Send(Contact("VK3\"Q", "043100", {{"rst_sent", "5'9"}}) + "<eor>");
+    sender.Send(Contact("VK4CM", "043000", {{"srx", "59,042"}}) + "<eor>");
+    sender.Send(Contact("VK3QT", "043100", {{"rst_sent", "5'9"}}) + "<eor>");
     sender.Send(testing_support::WsjtxHeartbeat());
     sender.Send(testing_support::WsjtxLoggedAdif(
         Contact("VK5LOG", "043200", {{"comment", std::string(117, 'c') + ", \"tnx\""}})));
@@ -288,8 +288,12 @@ TEST_F(ContestE2E, HostileValuesReachEveryOutputWhole) {
                           "QF\x01"
                           "22LC"}}) +
                 "<eor>");
-    // Refused: no call, an empty call, a negative length, a length past the
-    // record, 630 m, a time that is none, and bytes of no protocol.
+    // Refused: calls that are none (a comma, a quote, SQL), no call, an
+    // empty call, a negative length, a length past the record, 630 m, a time
+    // that is none, and bytes of no protocol.
+    sender.Send(Contact("VK4,COMMA", "043000", {{"srx", "59,042"}}) + "<eor>");
+    sender.Send(Contact("VK3\"Q", "043100") + "<eor>");
+    sender.Send(Contact("X'); DROP TABLE contLog;--", "043100") + "<eor>");
     sender.Send(Contact("VK1NO", "043500", {{"call", ""}}) + "<eor>");
     sender.Send("<call:-5>VK1NO " + Contact("", "043500").substr(8) + "<eor>");
     sender.Send(Contact("VK1NO", "043500").substr(14) + "<eor>");
@@ -308,7 +312,7 @@ TEST_F(ContestE2E, HostileValuesReachEveryOutputWhole) {
         return n;
     };
     EXPECT_TRUE(WaitFor([&] {
-        return notLogged() == 6 &&
+        return notLogged() == 9 &&
                contest::Contains(ReadFile(bridge / "stderr.txt"), "neither an ADIF record");
     })) << ReadFile(bridge / "stderr.txt");
 
@@ -328,12 +332,9 @@ TEST_F(ContestE2E, HostileValuesReachEveryOutputWhole) {
     struct Stored {
         std::string call, nmbRcvd, shownCall, shownNmbRcvd;  // shown: where a line cannot hold it
     } stored[] = {
-        {"VK4,COMMA", "59,042", "VK4,COMMA", "59,042"},
-        {"VK3\"Q", "002", "VK3\"Q", "002"},
-        {"VK5LOG", "002", "VK5LOG", "002"},
-        {"VK6ZZ", "002", "VK6ZZ", "002"},
-        {"VK7CTL", "002", "VK7CTL", "002"},
-        {"VK8\r\nLB", "01\n0", "VK8  LB", "01 0"},
+        {"VK4CM", "59,042", "VK4CM", "59,042"}, {"VK3QT", "002", "VK3QT", "002"},
+        {"VK5LOG", "002", "VK5LOG", "002"},     {"VK6ZZ", "002", "VK6ZZ", "002"},
+        {"VK7CTL", "002", "VK7CTL", "002"},     {"VK8\r\nLB", "01\n0", "VK8  LB", "01 0"},
     };
 
     // The log view: one line per contact, none broken.
@@ -369,7 +370,7 @@ TEST_F(ContestE2E, HostileValuesReachEveryOutputWhole) {
     }
     EXPECT_EQ(Tokens(qsoLines[1])[6], "5'9");
 
-    // The ADIF log: each value whole behind its length, line breaks included.
+    // The ADIF log: each value whole behind its length, a line break a blank.
     const std::string adif = ReadFile(contestFolder / "VK2XY.adi");
     std::size_t records = 0;
     for (std::size_t at = adif.find("<EOR>"); at != std::string::npos;
@@ -377,11 +378,11 @@ TEST_F(ContestE2E, HostileValuesReachEveryOutputWhole) {
         ++records;
     EXPECT_EQ(records, std::size(stored));
     for (const Stored& c : stored) {
-        EXPECT_TRUE(contest::Contains(
-            adif, "<CALL:" + std::to_string(c.call.size()) + ">" + c.call + " <QSO_DATE:"))
+        EXPECT_TRUE(contest::Contains(adif, "<CALL:" + std::to_string(c.shownCall.size()) + ">" +
+                                                c.shownCall + " <QSO_DATE:"))
             << c.call;
-        EXPECT_TRUE(contest::Contains(
-            adif, "<SRX:" + std::to_string(c.nmbRcvd.size()) + ">" + c.nmbRcvd + " <BAND:"))
+        EXPECT_TRUE(contest::Contains(adif, "<SRX:" + std::to_string(c.shownNmbRcvd.size()) + ">" +
+                                                c.shownNmbRcvd + " <BAND:"))
             << c.call;
     }
 }

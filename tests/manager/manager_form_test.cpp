@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -680,6 +681,164 @@ TEST_F(OpenedContest, ACommaInAStoredValueStaysInItsColumn) {
     EXPECT_TRUE(contest::StartsWith(record, "<CALL:9>VK4,COMMA <QSO_DATE:10>2024-06-15 "))
         << record;
     EXPECT_TRUE(contest::Contains(record, " <STX:6>59,042 <RST_RCVD:3>-12 <SRX:3>005 ")) << record;
+}
+
+// The lines of a file written with CR LF line ends; a CR or LF anywhere
+// else is a fault of the file.
+std::vector<std::string> CrLfLines(const fs::path& file) {
+    const std::string text = ReadFile(file);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    EXPECT_EQ(start, text.size()) << file << ": text after the last line end";
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << file << ": " << line;
+    return lines;
+}
+
+// A line break planted in every value an export writes, through the
+// contest's folder and stored contact and through the boxes of the
+// reporting and setup views, comes out as blanks: every line of the
+// Cabrillo log, the ADIF log and the operator details is one tagged line,
+// and each soapbox line a "SOAPBOX:" line of its own.
+TEST_F(ManagerForm, ALineBreakInAnyValueNeverMakesAnotherLine) {
+    const fs::path folder = contests / "Winter\r\nCALLSIGN: FOLDER";
+    const fs::path db = folder / "Pellix.db3";
+    const std::string crlf = "'||char(13)||char(10)||'";
+    Execute(db, std::string(contest::kCreateContestTableSql) + ";" +
+                    std::string(contest::kCreateLogTableSql) + ";" +
+                    "insert into Contest (cont_Pellixver) values ('Pellix');" +
+                    "insert into contLog (sql_zDTime, sql_Mode, sql_Band, sql_iBand, sql_Freq, "
+                    "sql_callSign, sql_rptSent, sql_nmbSent, sql_rptRcvd, sql_nmbRcvd, "
+                    "sql_Points, sql_WLctr, sql_Heading) values ('2024-06-15 01:02:03', 'FT" +
+                    crlf + "8', '20" + crlf + "m', '14', '14074', 'VK3" + crlf + "QSO: AB', '-1" +
+                    crlf + "0', '0" + crlf +
+                    "01', '-1'||char(13)||'2', '0'||char(10)||'05', '2', " + "'QF22" + crlf +
+                    "LC', '712/45');");
+    Start();
+    form.DirectoryListBox1.select(folder.string());
+    form.Button3.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+
+    const std::string br = "\r\nCALLSIGN: X\r\n";  // would be a header line of its own
+    form.Edit1.set("VK2" + br + "XY/P");
+    form.ComboBox4.set("Winter" + br + "Cup");
+    form.Edit7.set("QF56" + br + "OD");
+    form.Edit6.set("2024-06-15" + br);
+    form.ComboBox3.set("Single" + br + "Op");
+    form.ComboBox2.set("Digital\n\x01\x7f");
+    form.Edit3.set("Jane" + br + "Citizen");
+    form.Edit8.set("1 Long St" + br);
+    form.Edit9.set("\nSydney");
+    form.Edit10.set("NSW\r2000");
+    form.Edit11.set("Australia\t!");
+    form.Edit12.set("jane@example.org" + br);
+    form.Edit13.set("VK2XY" + br + "VK2AA");
+    form.Memo3.typed("Good fun\r\nwith a break\rand a CR");
+    form.Button4.click();
+    form.Button5.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+
+    // The file names the exports chose: one line each.
+    std::map<std::string, fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find_first_of("\r\n\t"), std::string::npos) << name;
+        files[name] = entry.path();
+    }
+    const std::string call = "VK2  CALLSIGN: X  XY-P";
+    ASSERT_EQ(files.count(call + "_LogToSubmit.log"), 1u);
+    ASSERT_EQ(files.count(call + ".adi"), 1u);
+    ASSERT_EQ(files.count("OpDetails.txt"), 1u);
+
+    // Cabrillo: each line empty or one "TAG: value" line, each tag as often
+    // as the log has it.
+    std::map<std::string, int> tags;
+    for (const std::string& line : CrLfLines(files[call + "_LogToSubmit.log"])) {
+        if (line.empty()) continue;
+        const std::size_t colon = line.find(':');
+        ASSERT_NE(colon, std::string::npos) << line;
+        const std::string tag = line.substr(0, colon);
+        EXPECT_EQ(tag.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ-Signature"), std::string::npos)
+            << line;
+        ++tags[tag];
+        // Only the signature's own tabs are control characters.
+        if (tag != "X-Signature") {
+            for (const char c : line) EXPECT_FALSE(c >= 0 && c < 32) << line;
+        }
+    }
+    EXPECT_EQ(tags, (std::map<std::string, int>{{"START-OF-LOG", 1},
+                                                {"LOCATION", 1},
+                                                {"CONTEST", 1},
+                                                {"CATEGORY-OPERATOR", 1},
+                                                {"CATEGORY-STATION", 1},
+                                                {"CATEGORY-POWER", 1},
+                                                {"CATEGORY-TRANSMITTER", 1},
+                                                {"CATEGORY-OVERLAY", 1},
+                                                {"CATEGORY-ASSISTED", 1},
+                                                {"CATEGORY-MODE", 1},
+                                                {"CALLSIGN", 1},
+                                                {"CLAIMED-SCORE", 1},
+                                                {"GRID-LOCATOR", 1},
+                                                {"NAME", 1},
+                                                {"ADDRESS", 4},
+                                                {"EMAIL", 1},
+                                                {"CREATED-BY", 1},
+                                                {"SOAPBOX", 2},
+                                                {"X-DECLARATION", 4},
+                                                {"X-Signature", 1},
+                                                {"X-COMMENT", 1},
+                                                {"QSO", 1},
+                                                {"END-OF-LOG", 1}}));
+    const std::vector<std::string> log = CrLfLines(files[call + "_LogToSubmit.log"]);
+    for (const char* line :
+         {"CONTEST: WINTER  CALLSIGN: X  CUP", "CALLSIGN: VK2  CALLSIGN: X  XY-P",
+          "GRID-LOCATOR: QF56  CALLSIGN: X  OD", "NAME: Jane  CALLSIGN: X  Citizen",
+          "ADDRESS: 1 Long St  CALLSIGN: X  ", "ADDRESS:  Sydney", "ADDRESS: NSW 2000",
+          "ADDRESS: Australia !", "SOAPBOX: Good fun", "SOAPBOX: with a break and a CR"})
+        EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << line;
+
+    // ADIF: the header's lines, then each record one line of whole items.
+    const std::vector<std::string> adif = CrLfLines(files[call + ".adi"]);
+    ASSERT_EQ(adif.size(), 10u);
+    EXPECT_EQ(adif[3], "CONTEST: WINTER  CALLSIGN: X  CUP");
+    EXPECT_EQ(adif[4], "CALLSIGN: VK2  CALLSIGN: X  XY/P");
+    const std::string& record = adif[8];
+    std::size_t pos = 0;
+    int items = 0;
+    while (record.compare(pos, 5, "<EOR>") != 0) {
+        ASSERT_EQ(record[pos], '<') << record.substr(pos);
+        const std::size_t colon = record.find(':', pos), gt = record.find('>', pos);
+        ASSERT_LT(colon, gt) << record.substr(pos);
+        const std::size_t n = std::stoul(record.substr(colon + 1, gt - colon - 1));
+        const std::string value = record.substr(gt + 1, n);
+        for (const char c : value) EXPECT_FALSE(c >= 0 && c < 32) << record;
+        pos = gt + 1 + n;
+        ASSERT_EQ(record[pos], ' ') << record.substr(pos);
+        pos = record.find_first_not_of(' ', pos);
+        ++items;
+    }
+    EXPECT_EQ(pos + 5, record.size());
+    EXPECT_EQ(items, 13);
+    EXPECT_TRUE(contest::StartsWith(record, "<CALL:12>VK3  QSO: AB <QSO_DATE:10>2024-06-15 "))
+        << record;
+    EXPECT_TRUE(contest::Contains(record, "<MY_CALL:22>VK2  CALLSIGN: X  XY/P ")) << record;
+
+    // The operator details: 17 lines, one key each.
+    const std::vector<std::string> details = CrLfLines(files["OpDetails.txt"]);
+    const std::vector<std::string> keys = {
+        "MyCall:", "",         "Name:",    "Add1:", "Add2:",        "Add3:",
+        "Add4:",   "Email:",   "OpNames:", "",      "GridLocn:",    "StartDate:",
+        "Categ:",  "Contest:", "Mode:",    "",      "DatabaseName:"};
+    ASSERT_EQ(details.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_TRUE(keys[i].empty() ? details[i].empty() : contest::StartsWith(details[i], keys[i]))
+            << details[i];
+        for (const char c : details[i]) EXPECT_FALSE(c >= 0 && c < 32) << details[i];
+    }
+    EXPECT_EQ(details[14], "Mode:Digital   ");
+    EXPECT_EQ(details[16], "DatabaseName:" + contest::SingleLine(db.string()));
 }
 
 TEST_F(OpenedContest, AutoCloseDisconnectsOnTheFifthTick) {

@@ -13,7 +13,7 @@ namespace testing_support {
 
 class FakeUdp : public tarvex::UdpPorts {
 public:
-    std::vector<std::uint16_t> bound, secondMoves;
+    std::vector<std::uint16_t> bound;
     std::vector<std::pair<std::uint16_t, std::string>> echoes;
     bool failBind = false;
     std::uint64_t drops = 0;
@@ -24,7 +24,6 @@ public:
         if (failBind) throw std::runtime_error("Address already in use");
         bound.push_back(port);
     }
-    void MoveSecondEndpoint(std::uint16_t port) override { secondMoves.push_back(port); }
     void SendEcho(std::uint16_t port, std::string_view bytes) override {
         echoes.emplace_back(port, std::string(bytes));
     }
