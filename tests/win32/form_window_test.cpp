@@ -1,8 +1,13 @@
 // The Windows shell against both programs' view models: every control is
 // made from the form file and bound by name, changes go both ways, posted
-// work and datagrams reach the window's thread in order, and error boxes
-// never hold the window's thread; the statistics window opens beside the
-// manager's; questions are answered on the window's thread.
+// work reaches the window's thread in order, and error boxes never hold the
+// window's thread and close with it; the statistics window opens beside the
+// manager's; questions are answered on the window's thread; the sockets and
+// the bridge program's road from the socket to the journal; the binder's
+// contract, shared with the Qt shell.
+// winsock2.h comes before windows.h.
+#include <winsock2.h>
+
 #include "form_window.h"
 
 #include <commctrl.h>
@@ -10,18 +15,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
+#include "binder_contract.h"
 #include "bridge_form.h"
 #include "bridge_layout.h"
+#include "bridge_program.h"
 #include "contest_fixture.h"
+#include "contract_layout.h"
 #include "fake_platform.h"
 #include "fake_udp.h"
 #include "manager_form.h"
 #include "manager_layout.h"
+#include "sqlite_db.h"
 #include "stats_fixture.h"
 #include "stats_layout.h"
 #include "stats_pictures.h"
@@ -294,38 +306,119 @@ TEST_F(BridgeShell, AWarningLabelIsRed) {
     ReleaseDC(label, dc);
 }
 
+// Boxes belong to their window: its end dismisses every box still open (a
+// question as no), and no answer reaches the model afterwards.
+TEST(WindowBoxes, CloseWithTheWindowAndAnswerNothing) {
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    tarvex::TForm1 form{platform, udp};
+    const std::wstring title = L"Tarvex boxes " + std::to_wstring(GetCurrentProcessId());
+    auto boxes = [&] {
+        int n = 0;
+        for (HWND box = nullptr; (box = FindWindowExW(nullptr, box, L"#32770", title.c_str()));)
+            ++n;
+        return n;
+    };
+    int answered = 0;
+    {
+        FormWindow window{form, kBridgeForm, Utf8(title), false};
+        form.ReportError("The contest database is locked");
+        form.Inform("Archived");
+        form.Ask("Delete the contest?", [&] { ++answered; });
+        ASSERT_TRUE(PumpUntil(window, [&] { return boxes() == 3; })) << boxes();
+        EXPECT_EQ(window.OpenBoxes(), 3);
+    }
+    EXPECT_EQ(boxes(), 0);
+    EXPECT_EQ(answered, 0);
+    // With the window gone, the model's reports reach no box.
+    form.ReportError("after the window");
+    EXPECT_EQ(boxes(), 0);
+}
+
 // ---- the sockets ----
 
 std::uint16_t TestPort() {
     return static_cast<std::uint16_t>(40000 + GetCurrentProcessId() % 20000);
 }
 
-TEST(UdpReceiverTest, EveryDatagramArrivesInOrder) {
+// A UDP socket of the test's own, as WSJT-X's: sends from a port it knows.
+class Sender {
+public:
+    Sender() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        s_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(s_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        int n = sizeof a;
+        getsockname(s_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+    }
+    ~Sender() {
+        closesocket(s_);
+        WSACleanup();
+    }
+    void Send(std::uint16_t to, const std::string& bytes) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(to);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(s_, bytes.data(), static_cast<int>(bytes.size()), 0, reinterpret_cast<sockaddr*>(&a),
+               sizeof a);
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    SOCKET s_ = INVALID_SOCKET;
+    std::uint16_t port_ = 0;
+};
+
+// What a receiver's sink got, from any thread.
+struct Heard {
     std::mutex m;
-    std::vector<std::string> got;
-    UdpReceiver receiver([&](std::string bytes) {
+    std::vector<std::pair<std::string, std::uint16_t>> got;
+    UdpReceiver::Sink sink() {
+        return [this](std::string bytes, std::uint16_t port) {
+            const std::lock_guard<std::mutex> lock(m);
+            got.emplace_back(std::move(bytes), port);
+        };
+    }
+    std::size_t count() {
         const std::lock_guard<std::mutex> lock(m);
-        got.push_back(std::move(bytes));
-    });
+        return got.size();
+    }
+    bool waitFor(std::size_t n) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (count() < n && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return count() >= n;
+    }
+};
+
+TEST(UdpReceiverTest, EveryDatagramArrivesInOrderWithItsSendersPort) {
+    Heard heard;
+    UdpReceiver receiver(heard.sink());
     const std::uint16_t port = TestPort();
     receiver.BindListener(port);
-    for (int i = 0; i < 300; ++i) receiver.SendEcho(port, "datagram " + std::to_string(i));
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        {
-            const std::lock_guard<std::mutex> lock(m);
-            if (got.size() >= 300 || std::chrono::steady_clock::now() > giveUp) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Sender wsjtx;
+    for (int i = 0; i < 300; ++i) wsjtx.Send(port, "datagram " + std::to_string(i));
+    ASSERT_TRUE(heard.waitFor(300)) << heard.count();
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(heard.got[static_cast<std::size_t>(i)].first, "datagram " + std::to_string(i));
+        EXPECT_EQ(heard.got[static_cast<std::size_t>(i)].second, wsjtx.port());
     }
-    ASSERT_EQ(got.size(), 300u);
-    for (int i = 0; i < 300; ++i)
-        EXPECT_EQ(got[static_cast<std::size_t>(i)], "datagram " + std::to_string(i));
 }
 
-TEST(UdpReceiverTest, APortInUseIsReportedWithTheAddress) {
-    UdpReceiver first([](std::string) {});
-    UdpReceiver second([](std::string) {});
+// The listening port is the bridge's alone: a second bridge, and a program
+// that asks to share the port, are refused; the first keeps listening.
+TEST(UdpReceiverTest, TheListeningPortIsNotShared) {
+    Heard heard;
+    UdpReceiver first(heard.sink());
+    UdpReceiver second([](std::string, std::uint16_t) {});
     const std::uint16_t port = static_cast<std::uint16_t>(TestPort() + 1);
     first.BindListener(port);
     try {
@@ -337,7 +430,252 @@ TEST(UdpReceiverTest, APortInUseIsReportedWithTheAddress) {
                   0u)
             << e.what();
     }
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    const SOCKET sharer = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    const int on = 1;
+    setsockopt(sharer, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_NE(bind(sharer, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "shared";
+    closesocket(sharer);
+    WSACleanup();
+
+    Sender wsjtx;
+    wsjtx.Send(port, "still here");
+    ASSERT_TRUE(heard.waitFor(1));
+    EXPECT_EQ(heard.got[0].first, "still here");
 }
+
+// A port that cannot be had leaves the listener where it was; the port held
+// already is kept, with what waits in it.
+TEST(UdpReceiverTest, AFailedMoveKeepsTheListener) {
+    Heard heard;
+    UdpReceiver receiver(heard.sink());
+    UdpReceiver other([](std::string, std::uint16_t) {});
+    const std::uint16_t port = static_cast<std::uint16_t>(TestPort() + 2);
+    const std::uint16_t taken = static_cast<std::uint16_t>(TestPort() + 3);
+    receiver.BindListener(port);
+    other.BindListener(taken);
+    EXPECT_THROW(receiver.BindListener(taken), std::runtime_error);
+    receiver.BindListener(port);
+    Sender wsjtx;
+    wsjtx.Send(port, "one");
+    ASSERT_TRUE(heard.waitFor(1));
+    EXPECT_EQ(heard.got[0].first, "one");
+}
+
+// Once stopped, the receiver hands nothing more on, even with datagrams
+// arriving, and refuses new requests.
+TEST(UdpReceiverTest, StoppedItHandsNothingOn) {
+    Heard heard;
+    UdpReceiver receiver(heard.sink());
+    const std::uint16_t port = static_cast<std::uint16_t>(TestPort() + 4);
+    receiver.BindListener(port);
+    Sender wsjtx;
+    std::atomic<bool> sending{true};
+    std::thread burst([&] {
+        while (sending) wsjtx.Send(port, "burst");
+    });
+    ASSERT_TRUE(heard.waitFor(10));
+    receiver.Stop();
+    const std::size_t atStop = heard.count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sending = false;
+    burst.join();
+    EXPECT_EQ(heard.count(), atStop);
+    EXPECT_THROW(receiver.BindListener(port), std::runtime_error);
+}
+
+// ---- the bridge program ----
+
+// The program in a contest folder, listening on its own port, headless.
+class BridgeProgramTest : public ::testing::Test {
+protected:
+    BridgeProgramTest() {
+        std::filesystem::create_directories(contest);
+        testing_support::MakeContest(contest / "Pellix.db3", "Winter Sprint");
+        std::ofstream(dir.path() / "Tarvex.ini") << "[General]\r\nUDP_In=" << port << "\r\n";
+    }
+    std::unique_ptr<BridgeProgram> Start() {
+        auto program = std::make_unique<BridgeProgram>(
+            platform, std::vector<std::string>{"/DBFOLDER=" + dir.str() + "contest\\"}, true);
+        program->Show();
+        program->window().ProcessPending();  // the start-up: the database, the listener
+        return program;
+    }
+    // Lines of a file in the contest folder holding the text.
+    int Lines(const char* file, const std::string& text) {
+        int n = 0;
+        std::istringstream in(testing_support::ReadFile(contest / file));
+        for (std::string line; std::getline(in, line);)
+            if (line.find(text) != std::string::npos) ++n;
+        return n;
+    }
+    static std::string Record(int i) {
+        const std::string call = "VK3A" + std::string(1, static_cast<char>('A' + i / 26)) +
+                                 std::string(1, static_cast<char>('A' + i % 26));
+        char time[8];
+        std::snprintf(time, sizeof time, "01%02d%02d", i / 60, i % 60);
+        return "<call:" + std::to_string(call.size()) + ">" + call +
+               " <gridsquare:6>QF22LC <mode:3>FT8 <rst_sent:3>-10 <rst_rcvd:3>-12 "
+               "<qso_date:8>20240427 <time_on:6>" +
+               time + " <qso_date_off:8>20240427 <time_off:6>" + time +
+               " <freq:9>14.075234 <station_callsign:5>VK2XY <my_gridsquare:6>QF56OD <eor>";
+    }
+    int Rows() {
+        contest::SqliteDb db(contest / "Pellix.db3");
+        contest::SqliteStatement q(db, "select count(*) from contLog");
+        q.Step();
+        return std::stoi(q.ColumnText(0));
+    }
+
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    std::filesystem::path contest = dir.path() / "contest";
+    std::uint16_t port = static_cast<std::uint16_t>(TestPort() + 5);
+    testing_support::FakePlatform platform;
+};
+
+// Each datagram is in the reception log and the journal before the window's
+// thread has run anything: the receiver hands it to the receipt writer, not
+// to the window; the window's thread then writes the rows.
+TEST_F(BridgeProgramTest, DatagramsAreJournaledWithoutTheWindowsThread) {
+    const auto program = Start();
+    Sender wsjtx;
+    for (int i = 0; i < 20; ++i) wsjtx.Send(port, Record(i));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((Lines("udp_log.txt", "<eor>") < 20 || Lines("Tarvex.pending", "<eor>") < 20) &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Lines("udp_log.txt", "<eor>"), 20);
+    EXPECT_EQ(Lines("Tarvex.pending", "<eor>"), 20);
+    EXPECT_EQ(Rows(), 0);  // nothing processed yet
+
+    ASSERT_TRUE(PumpUntil(program->window(), [&] { return Rows() == 20; })) << Rows();
+}
+
+// Closing while a burst arrives: the receiver stops before the receipt
+// writer and both before the window and the form go; every datagram in the
+// reception log is in the journal for the next start.
+TEST_F(BridgeProgramTest, ClosingInABurstKeepsWhatWasReceived) {
+    auto program = Start();
+    Sender wsjtx;
+    std::atomic<int> sent{0};
+    std::thread burst([&] {
+        for (int i = 0; i < 400; ++i, ++sent) wsjtx.Send(port, Record(i));
+    });
+    while (sent < 100) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    program.reset();
+    burst.join();
+    const int logged = Lines("udp_log.txt", "<eor>");
+    EXPECT_GT(logged, 0);
+    EXPECT_EQ(Lines("Tarvex.pending", "<eor>"), logged);
+}
+
+// ---- the binder contract ----
+
+// The Windows shell's widgets, as the contract's probe reads and works them.
+class Win32Probe : public testing_support::ShellProbe {
+public:
+    explicit Win32Probe(FormWindow& window) : window_(window) {}
+
+    HWND widget(const std::string& name) {
+        const HWND w = window_.Control(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    std::string Text(const std::string& name) override {
+        std::string text = TextOf(widget(name));
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+        return text;
+    }
+    bool Checked(const std::string& name) override {
+        return SendMessageW(widget(name), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
+    bool Shown(const std::string& name) override { return contest::win32::Shown(widget(name)); }
+    bool Enabled(const std::string& name) override {
+        // As the user meets it: a control in a disabled panel is disabled.
+        for (HWND w = widget(name); w && w != window_.handle(); w = GetParent(w))
+            if (!IsWindowEnabled(w)) return false;
+        return true;
+    }
+    bool Red(const std::string& name) override {
+        const HWND label = widget(name);
+        const HDC dc = GetDC(label);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SendMessageW(GetParent(label), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(label));
+        const bool red = GetTextColor(dc) == RGB(192, 0, 0);
+        ReleaseDC(label, dc);
+        return red;
+    }
+    contest::Rgb Lit(const std::string& name) override {
+        // The lamp drawn by the window into a bitmap of the lamp's size.
+        const HWND lamp = widget(name);
+        RECT r;
+        GetClientRect(lamp, &r);
+        const HDC screen = GetDC(lamp);
+        const HDC dc = CreateCompatibleDC(screen);
+        const HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_STATIC;
+        item.itemAction = ODA_DRAWENTIRE;
+        item.hwndItem = lamp;
+        item.hDC = dc;
+        item.rcItem = r;
+        SendMessageW(GetParent(lamp), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item));
+        const COLORREF c = GetPixel(dc, r.right / 2, r.bottom / 2);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(lamp, screen);
+        return {GetRValue(c), GetGValue(c), GetBValue(c)};
+    }
+    std::vector<std::vector<std::string>> Cells(const std::string& name) override {
+        const HWND list = widget(name);
+        const int columns = static_cast<int>(
+            SendMessageW(reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)),
+                         HDM_GETITEMCOUNT, 0, 0));
+        std::vector<std::vector<std::string>> cells;
+        const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int r = 0; r < rows; ++r) {
+            auto& row = cells.emplace_back();
+            for (int c = 0; c < columns; ++c) row.push_back(CellOf(list, r, c));
+        }
+        return cells;
+    }
+    void Type(const std::string& name, const std::string& text) override {
+        const HWND edit = widget(name);
+        SendMessageW(edit, EM_SETSEL, -1, -1);  // the caret at the end
+        for (const wchar_t c : Wide(text)) SendMessageW(edit, WM_CHAR, c, 1);
+    }
+    void PressEnter(const std::string& name) override {
+        const HWND edit = widget(name);
+        SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+        SendMessageW(edit, WM_CHAR, L'\r', 1);
+        SendMessageW(edit, WM_KEYUP, VK_RETURN, 1);
+    }
+    void Click(const std::string& name) override { SendMessageW(widget(name), BM_CLICK, 0, 0); }
+
+private:
+    FormWindow& window_;
+};
+
+class Win32Binder : public ::testing::TestWithParam<testing_support::BinderCase> {};
+
+TEST_P(Win32Binder, KeepsTheContract) {
+    testing_support::ContractForm form;
+    FormWindow window{form, kContractForm, "Contract", false, nullptr};
+    Win32Probe probe(window);
+    testing_support::RunBinderCase(GetParam(), form, probe);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contract, Win32Binder, ::testing::ValuesIn(testing_support::BinderCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace contest::win32
