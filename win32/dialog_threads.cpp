@@ -12,9 +12,9 @@ bool DialogThreads::Run(int dismiss, std::function<void()> dialog) {
     entry->dismiss = dismiss;
     Entry* e = entry.get();
     entries_.push_back(std::move(entry));
-    e->thread = std::thread([e, dialog = std::move(dialog)] {
+    e->thread = std::thread([this, e, dialog = std::move(dialog)] {
         e->threadId = GetCurrentThreadId();
-        dialog();
+        if (!closing_) dialog();  // a dialog not yet shown when closing is never shown
         e->ended = true;
     });
     return true;
@@ -62,22 +62,28 @@ void DialogThreads::CloseAll() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
+        closing_ = true;
         entries.swap(entries_);
     }
-    for (auto& e : entries) {
-        // A thread that has not made its dialog yet makes it soon: it is
-        // dismissed at the next round.
-        while (!e->ended) {
+    // All are dismissed at once: a dialog may take a while to go (a window
+    // manager's answer), and they go side by side. A thread that has not
+    // made its dialog yet makes none, or is dismissed at the next round.
+    for (;;) {
+        bool open = false;
+        for (auto& e : entries) {
+            if (e->ended) continue;
+            open = true;
             if (const DWORD id = e->threadId) {
                 Dismissal d{e->dismiss};
                 EnumThreadWindows(id, DismissDialog, reinterpret_cast<LPARAM>(&d));
             }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
-            MSG msg;
-            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         }
-        e->thread.join();
+        if (!open) break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
+    for (auto& e : entries) e->thread.join();
 }
 
 }  // namespace contest::win32

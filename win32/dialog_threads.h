@@ -50,6 +50,7 @@ private:
     mutable std::mutex mutex_;
     std::list<std::unique_ptr<Entry>> entries_;
     bool closed_ = false;
+    std::atomic<bool> closing_{false};  // read by the dialogs' threads
 };
 
 }  // namespace contest::win32

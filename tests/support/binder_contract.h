@@ -93,27 +93,27 @@ public:
 
 // What the widget shows; only what is given is checked.
 struct WidgetState {
-    std::optional<std::string> text;
-    std::optional<bool> checked, shown, enabled, red;
-    std::optional<contest::Rgb> lit;
-    std::optional<std::vector<std::vector<std::string>>> cells;
+    std::optional<std::string> text{};
+    std::optional<bool> checked{}, shown{}, enabled{}, red{};
+    std::optional<contest::Rgb> lit{};
+    std::optional<std::vector<std::vector<std::string>>> cells{};
 };
 
 struct UserEdit {
     enum class Action { None, Type, TypeThenEnter, Click } action = Action::None;
-    std::string text;
+    const char* text = "";
 };
 
 struct BinderCase {
     const char* name;     // the test's name
     const char* control;  // the model's control
     const char* widget;   // the widget looked at and acted on (a radio item, say)
-    std::function<void(ContractForm&)> modelChange;  // empty: the state as bound
-    WidgetState shows;                               // after the model's change
-    UserEdit edit;                                   // then the user's edit
-    std::optional<std::string> model;                // the model's value after both
-    int handlerRuns = 0;                             // the control's handler runs in all
-    std::optional<std::string> widgetAfter;          // the widget's text after the edit
+    std::function<void(ContractForm&)> modelChange{};  // empty: the state as bound
+    WidgetState shows{};                               // after the model's change
+    UserEdit edit{};                                   // then the user's edit
+    std::optional<std::string> model{};                // the model's value after both
+    int handlerRuns = 0;                               // the control's handler runs in all
+    std::optional<std::string> widgetAfter{};          // the widget's text after the edit
 };
 
 inline void PrintTo(const BinderCase& c, std::ostream* out) {
@@ -319,17 +319,29 @@ inline void RunBinderCase(const BinderCase& c, ContractForm& form, ShellProbe& p
     const std::string w = c.widget;
     if (c.modelChange) c.modelChange(form);
     const WidgetState& s = c.shows;
-    if (s.text) EXPECT_EQ(probe.Text(w), *s.text) << "shown by the widget";
-    if (s.checked) EXPECT_EQ(probe.Checked(w), *s.checked) << "checked";
-    if (s.shown) EXPECT_EQ(probe.Shown(w), *s.shown) << "shown";
-    if (s.enabled) EXPECT_EQ(probe.Enabled(w), *s.enabled) << "enabled";
-    if (s.red) EXPECT_EQ(probe.Red(w), *s.red) << "red";
+    if (s.text) {
+        EXPECT_EQ(probe.Text(w), *s.text) << "shown by the widget";
+    }
+    if (s.checked) {
+        EXPECT_EQ(probe.Checked(w), *s.checked) << "checked";
+    }
+    if (s.shown) {
+        EXPECT_EQ(probe.Shown(w), *s.shown) << "shown";
+    }
+    if (s.enabled) {
+        EXPECT_EQ(probe.Enabled(w), *s.enabled) << "enabled";
+    }
+    if (s.red) {
+        EXPECT_EQ(probe.Red(w), *s.red) << "red";
+    }
     if (s.lit) {
         const contest::Rgb lit = probe.Lit(w);
-        EXPECT_TRUE(lit.r == s.lit->r && lit.g == s.lit->g && lit.b == s.lit->b)
+        EXPECT_TRUE(lit == *s.lit)
             << "lit " << int(lit.r) << "," << int(lit.g) << "," << int(lit.b);
     }
-    if (s.cells) EXPECT_EQ(probe.Cells(w), *s.cells) << "cells";
+    if (s.cells) {
+        EXPECT_EQ(probe.Cells(w), *s.cells) << "cells";
+    }
     switch (c.edit.action) {
         case UserEdit::Action::None:
             break;
@@ -344,9 +356,13 @@ inline void RunBinderCase(const BinderCase& c, ContractForm& form, ShellProbe& p
             probe.Click(w);
             break;
     }
-    if (c.model) EXPECT_EQ(ModelValue(form, c.control), *c.model) << "held by the model";
+    if (c.model) {
+        EXPECT_EQ(ModelValue(form, c.control), *c.model) << "held by the model";
+    }
     EXPECT_EQ(form.heard[c.control], c.handlerRuns) << "runs of the handler";
-    if (c.widgetAfter) EXPECT_EQ(probe.Text(w), *c.widgetAfter) << "shown after the edit";
+    if (c.widgetAfter) {
+        EXPECT_EQ(probe.Text(w), *c.widgetAfter) << "shown after the edit";
+    }
 }
 
 }  // namespace testing_support

@@ -497,7 +497,8 @@ protected:
     BridgeProgramTest() {
         std::filesystem::create_directories(contest);
         testing_support::MakeContest(contest / "Pellix.db3", "Winter Sprint");
-        std::ofstream(dir.path() / "Tarvex.ini") << "[General]\r\nUDP_In=" << port << "\r\n";
+        std::ofstream(dir.path() / "Tarvex.ini", std::ios::binary)
+            << "[General]\r\nUDP_In=" << port << "\r\n";
     }
     std::unique_ptr<BridgeProgram> Start() {
         auto program = std::make_unique<BridgeProgram>(
@@ -650,7 +651,8 @@ public:
     }
     void Type(const std::string& name, const std::string& text) override {
         const HWND edit = widget(name);
-        SendMessageW(edit, EM_SETSEL, -1, -1);  // the caret at the end
+        const int end = GetWindowTextLengthW(edit);
+        SendMessageW(edit, EM_SETSEL, end, end);  // the caret at the end
         for (const wchar_t c : Wide(text)) SendMessageW(edit, WM_CHAR, c, 1);
     }
     void PressEnter(const std::string& name) override {
@@ -675,7 +677,7 @@ TEST_P(Win32Binder, KeepsTheContract) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Contract, Win32Binder, ::testing::ValuesIn(testing_support::BinderCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace contest::win32
