@@ -136,6 +136,17 @@ void FormWindow::bind(contest::Control& c) {
             auto& label = static_cast<Label&>(c);
             require(_wcsicmp(cls, L"Static") == 0, "a label");
             apply = [&label, w, warned = false]() mutable {
+                // A caption of one line stands in the middle of the label's
+                // height; one of several lines (separated by "\n") from its
+                // top, each line on its own: a control centred upright draws
+                // one line only.
+                const LONG style = GetWindowLongW(w, GWL_STYLE);
+                const bool lines = label.caption().find('\n') != std::string::npos;
+                const LONG wanted = lines ? style & ~SS_CENTERIMAGE : style | SS_CENTERIMAGE;
+                if (wanted != style) {
+                    SetWindowLongW(w, GWL_STYLE, wanted);
+                    InvalidateRect(w, nullptr, TRUE);
+                }
                 SetText(w, label.caption());
                 // The colour is the window's answer to WM_CTLCOLORSTATIC.
                 if (label.warning() != warned) InvalidateRect(w, nullptr, TRUE);

@@ -137,7 +137,10 @@ HWND FormWindow::makeControl(const UiWidget& row, HWND parent) {
     int height = row.height;
     std::wstring text = Wide(row.text ? row.text : "");
     if (cls == "QLabel") {
-        style = (style & ~WS_TABSTOP) | SS_LEFT | SS_NOPREFIX | SS_NOTIFY | SS_CENTERIMAGE;
+        // A text of one line in the middle of the label's height (a control
+        // centred upright draws one line only).
+        style = (style & ~WS_TABSTOP) | SS_LEFT | SS_NOPREFIX | SS_NOTIFY |
+                (text.find(L'\n') == std::wstring::npos ? SS_CENTERIMAGE : 0);
     } else if (cls == "QLineEdit") {
         wc = L"EDIT";
         ex = WS_EX_CLIENTEDGE;

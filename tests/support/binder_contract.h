@@ -82,6 +82,7 @@ public:
     virtual bool Shown(const std::string& widget) = 0;    // its own visibility
     virtual bool Enabled(const std::string& widget) = 0;
     virtual bool Red(const std::string& widget) = 0;          // a label's text in warning red
+    virtual int PaintedLines(const std::string& widget) = 0;  // rows of text painted in it
     virtual contest::Rgb Lit(const std::string& widget) = 0;  // a lamp's colour in its middle
     virtual std::vector<std::vector<std::string>> Cells(const std::string& widget) = 0;
 
@@ -95,6 +96,7 @@ public:
 struct WidgetState {
     std::optional<std::string> text{};
     std::optional<bool> checked{}, shown{}, enabled{}, red{};
+    std::optional<int> lines{};  // rows of text as painted
     std::optional<contest::Rgb> lit{};
     std::optional<std::vector<std::vector<std::string>>> cells{};
 };
@@ -127,191 +129,111 @@ inline constexpr contest::Rgb kLampGreen{0, 192, 0}, kLampRed{224, 0, 0}, kLampY
 inline const std::vector<BinderCase>& BinderCases() {
     using A = UserEdit::Action;
     using contest::Colour;
+    // clang-format off
     static const std::vector<BinderCase> cases = {
         // Boxes: the model's text reaches the edit without running the
         // handler again; typed text reaches the model at every keystroke, or
         // once when committed.
-        {"TypedBoxShowsTheModelAndHearsEachKeystroke",
-         "TypedBox",
-         "TypedBox",
-         [](ContractForm& f) { f.TypedBox.set("VK3AB"); },
-         {.text = "VK3AB"},
-         {A::Type, "/P"},
-         "VK3AB/P",
-         3},
-        {"CommitBoxWaitsForEnter",
-         "CommitBox",
-         "CommitBox",
-         [](ContractForm& f) { f.CommitBox.set("2333"); },
-         {.text = "2333"},
-         {A::Type, "4"},
-         "2333",
-         1,
-         "23334"},
-        {"CommitBoxTakesTheTextOnceAtEnter",
-         "CommitBox",
-         "CommitBox",
-         {},
-         {.text = ""},
-         {A::TypeThenEnter, "2334"},
-         "2334",
-         1},
-        {"ModelTextBeyondAsciiReachesTheBox",
-         "TypedBox",
-         "TypedBox",
-         [](ContractForm& f) { f.TypedBox.set("VK2\xC3\x9C"); },
-         {.text = "VK2\xC3\x9C"},
-         {},
-         "VK2\xC3\x9C",
-         1},
-        // Labels: the caption in full, in red only while it warns.
-        {"LabelShowsItsCaptionOfTwoLines",
-         "Caption",
-         "Caption",
-         [](ContractForm& f) { f.Caption.setCaption("Listening\nport 2333"); },
-         {.text = "Listening\nport 2333", .red = false}},
-        {"WarningLabelIsRed",
-         "Caption",
-         "Caption",
-         [](ContractForm& f) { f.Caption.setWarning(true); },
-         {.red = true}},
-        {"LabelNoLongerWarningIsNotRed",
-         "Caption",
-         "Caption",
-         [](ContractForm& f) {
-             f.Caption.setWarning(true);
-             f.Caption.setWarning(false);
-         },
+        {"TypedBoxShowsTheModelAndHearsEachKeystroke", "TypedBox", "TypedBox",
+         [](ContractForm& f) { f.TypedBox.set("VK3AB"); }, {.text = "VK3AB"},
+         {A::Type, "/P"}, "VK3AB/P", 3},
+        {"CommitBoxWaitsForEnter", "CommitBox", "CommitBox",
+         [](ContractForm& f) { f.CommitBox.set("2333"); }, {.text = "2333"},
+         {A::Type, "4"}, "2333", 1, "23334"},
+        {"CommitBoxTakesTheTextOnceAtEnter", "CommitBox", "CommitBox",
+         {}, {.text = ""},
+         {A::TypeThenEnter, "2334"}, "2334", 1},
+        {"ModelTextBeyondAsciiReachesTheBox", "TypedBox", "TypedBox",
+         [](ContractForm& f) { f.TypedBox.set("VK2\xC3\x9C"); }, {.text = "VK2\xC3\x9C"},
+         {}, "VK2\xC3\x9C", 1},
+        // Labels: the caption in full, as many lines as it holds, in red
+        // only while it warns.
+        {"LabelShowsItsCaptionOfTwoLines", "Caption", "Caption",
+         [](ContractForm& f) { f.Caption.setCaption("Listen on\nport 2333"); },
+         {.text = "Listen on\nport 2333", .red = false, .lines = 2}},
+        {"LabelOfOneLineIsOneLine", "Caption", "Caption",
+         [](ContractForm& f) { f.Caption.setCaption("Listen on port 2333"); },
+         {.text = "Listen on port 2333", .lines = 1}},
+        {"WarningLabelIsRed", "Caption", "Caption",
+         [](ContractForm& f) { f.Caption.setWarning(true); }, {.red = true}},
+        {"LabelNoLongerWarningIsNotRed", "Caption", "Caption",
+         [](ContractForm& f) { f.Caption.setWarning(true); f.Caption.setWarning(false); },
          {.red = false}},
-        // Lamps.
-        {"LampLitGreen",
-         "Lamp",
-         "Lamp",
-         [](ContractForm& f) { f.Lamp.setColour(Colour::Green); },
-         {.lit = kLampGreen}},
-        {"LampLitRed",
-         "Lamp",
-         "Lamp",
-         [](ContractForm& f) { f.Lamp.setColour(Colour::Red); },
-         {.lit = kLampRed}},
-        {"LampLitYellow",
-         "Lamp",
-         "Lamp",
-         [](ContractForm& f) { f.Lamp.setColour(Colour::Yellow); },
-         {.lit = kLampYellow}},
-        {"LampOffIsGrey",
-         "Lamp",
-         "Lamp",
-         [](ContractForm& f) {
-             f.Lamp.setColour(Colour::Red);
-             f.Lamp.setColour(Colour::White);
-         },
+        // Lamps: lit in their colour, grey when off.
+        {"LampLitGreen", "Lamp", "Lamp",
+         [](ContractForm& f) { f.Lamp.setColour(Colour::Green); }, {.lit = kLampGreen}},
+        {"LampLitRed", "Lamp", "Lamp",
+         [](ContractForm& f) { f.Lamp.setColour(Colour::Red); }, {.lit = kLampRed}},
+        {"LampLitYellow", "Lamp", "Lamp",
+         [](ContractForm& f) { f.Lamp.setColour(Colour::Yellow); }, {.lit = kLampYellow}},
+        {"LampOffIsGrey", "Lamp", "Lamp",
+         [](ContractForm& f) { f.Lamp.setColour(Colour::Red); f.Lamp.setColour(Colour::White); },
          {.lit = kLampOff}},
         // Memos: lines shown as lines; a memo of one paragraph reports what is
         // typed and takes no new line at Enter, and the model's lines written
         // into it are not read back as typed text.
-        {"MemoShowsTheModelsLines",
-         "Lines",
-         "Lines",
-         [](ContractForm& f) {
-             f.Lines.setLines({"VK3AB 14:02", "ZL1XYZ 14:05"});
-         },
+        {"MemoShowsTheModelsLines", "Lines", "Lines",
+         [](ContractForm& f) { f.Lines.setLines({"VK3AB 14:02", "ZL1XYZ 14:05"}); },
          {.text = "VK3AB 14:02\nZL1XYZ 14:05"},
-         {},
-         "VK3AB 14:02\nZL1XYZ 14:05"},
-        {"ParagraphWrittenByTheModelIsNotTypedBack",
-         "Paragraph",
-         "Paragraph",
-         [](ContractForm& f) {
-             f.Paragraph.setLines({"one", "two"});
-         },
-         {.text = "one\ntwo"},
-         {},
-         "one\ntwo"},
-        {"ParagraphReportsTypingAndTakesNoNewLine",
-         "Paragraph",
-         "Paragraph",
-         {},
-         {.text = ""},
-         {A::TypeThenEnter, "Rain at 14:00"},
-         "Rain at 14:00",
-         0,
-         "Rain at 14:00"},
+         {}, "VK3AB 14:02\nZL1XYZ 14:05"},
+        {"ParagraphWrittenByTheModelIsNotTypedBack", "Paragraph", "Paragraph",
+         [](ContractForm& f) { f.Paragraph.setLines({"one", "two"}); }, {.text = "one\ntwo"},
+         {}, "one\ntwo"},
+        {"ParagraphReportsTypingAndTakesNoNewLine", "Paragraph", "Paragraph",
+         {}, {.text = ""},
+         {A::TypeThenEnter, "Rain at 14:00"}, "Rain at 14:00", 0, "Rain at 14:00"},
         // Check boxes and radio groups: the model's state shown, the user's
         // click heard once.
-        {"TickSetByTheModelThenClickedOff",
-         "Tick",
-         "Tick",
-         [](ContractForm& f) { f.Tick.setChecked(true); },
-         {.checked = true},
-         {A::Click},
-         "unchecked",
-         2},
-        {"RadioItemSelectedByTheModelIsChecked",
-         "Choice",
-         "ChoiceItem2",
-         [](ContractForm& f) { f.Choice.select(2); },
-         {.checked = true},
-         {},
-         "2",
-         1},
-        {"RadioItemLeftByTheModelIsUnchecked",
-         "Choice",
-         "ChoiceItem0",
-         [](ContractForm& f) { f.Choice.select(2); },
-         {.checked = false},
-         {},
-         "2",
-         1},
-        {"RadioItemClickedSelectsIt",
-         "Choice",
-         "ChoiceItem1",
-         {},
-         {.checked = false},
-         {A::Click},
-         "1",
-         1},
+        {"TickSetByTheModelThenClickedOff", "Tick", "Tick",
+         [](ContractForm& f) { f.Tick.setChecked(true); }, {.checked = true},
+         {A::Click}, "unchecked", 2},
+        {"RadioItemSelectedByTheModelIsChecked", "Choice", "ChoiceItem2",
+         [](ContractForm& f) { f.Choice.select(2); }, {.checked = true},
+         {}, "2", 1},
+        {"RadioItemLeftByTheModelIsUnchecked", "Choice", "ChoiceItem0",
+         [](ContractForm& f) { f.Choice.select(2); }, {.checked = false},
+         {}, "2", 1},
+        {"RadioItemClickedSelectsIt", "Choice", "ChoiceItem1",
+         {}, {.checked = false},
+         {A::Click}, "1", 1},
         // Buttons: a click heard once; a caption set by the program shown.
-        {"ButtonClickHeardOnce", "Press", "Press", {}, {.text = "Press"}, {A::Click}, {}, 1},
-        {"ButtonShowsTheProgramsCaption",
-         "Press",
-         "Press",
-         [](ContractForm& f) { f.Press.setCaption("Clear"); },
-         {.text = "Clear"}},
+        {"ButtonClickHeardOnce", "Press", "Press",
+         {}, {.text = "Press"},
+         {A::Click}, {}, 1},
+        {"ButtonShowsTheProgramsCaption", "Press", "Press",
+         [](ContractForm& f) { f.Press.setCaption("Clear"); }, {.text = "Clear"}},
         // Every kind: visibility and enablement.
-        {"HiddenControlIsHidden",
-         "Area",
-         "Area",
-         [](ContractForm& f) { f.Area.setVisible(false); },
-         {.shown = false}},
-        {"ShownAgainIsShown",
-         "Area",
-         "Area",
-         [](ContractForm& f) {
-             f.Area.setVisible(false);
-             f.Area.setVisible(true);
-         },
+        {"HiddenControlIsHidden", "Area", "Area",
+         [](ContractForm& f) { f.Area.setVisible(false); }, {.shown = false}},
+        {"ShownAgainIsShown", "Area", "Area",
+         [](ContractForm& f) { f.Area.setVisible(false); f.Area.setVisible(true); },
          {.shown = true}},
-        {"DisabledBoxIsDisabled",
-         "TypedBox",
-         "TypedBox",
-         [](ContractForm& f) { f.TypedBox.setEnabled(false); },
-         {.shown = true, .enabled = false}},
-        {"DisabledRadioGroupDisablesItsItems",
-         "Choice",
-         "ChoiceItem1",
-         [](ContractForm& f) { f.Choice.setEnabled(false); },
-         {.enabled = false}},
+        {"DisabledBoxIsDisabled", "TypedBox", "TypedBox",
+         [](ContractForm& f) { f.TypedBox.setEnabled(false); }, {.shown = true, .enabled = false}},
+        {"DisabledRadioGroupDisablesItsItems", "Choice", "ChoiceItem1",
+         [](ContractForm& f) { f.Choice.setEnabled(false); }, {.enabled = false}},
         // Tables: the rows as cells.
-        {"TableShowsTheRows",
-         "Table",
-         "Table",
-         [](ContractForm& f) {
-             f.Table.setRows({{"2 m", "3"}, {"Total", "3"}}, 1);
-         },
+        {"TableShowsTheRows", "Table", "Table",
+         [](ContractForm& f) { f.Table.setRows({{"2 m", "3"}, {"Total", "3"}}, 1); },
          {.cells = std::vector<std::vector<std::string>>{{"2 m", "3"}, {"Total", "3"}}}},
     };
+    // clang-format on
     return cases;
+}
+
+// The rows of text in a picture of width by height pixels: the bands of
+// pixel rows that hold ink (dark(x, y) true), with blank rows between them.
+template <class Dark>
+int InkBands(int width, int height, Dark dark) {
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < height; ++y) {
+        bool ink = false;
+        for (int x = 0; x < width && !ink; ++x) ink = dark(x, y);
+        if (ink && !inBand) ++bands;
+        inBand = ink;
+    }
+    return bands;
 }
 
 // Runs one case on a form bound by a shell, through that shell's probe.
@@ -333,6 +255,9 @@ inline void RunBinderCase(const BinderCase& c, ContractForm& form, ShellProbe& p
     }
     if (s.red) {
         EXPECT_EQ(probe.Red(w), *s.red) << "red";
+    }
+    if (s.lines) {
+        EXPECT_EQ(probe.PaintedLines(w), *s.lines) << "rows of text painted";
     }
     if (s.lit) {
         const contest::Rgb lit = probe.Lit(w);

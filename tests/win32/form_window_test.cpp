@@ -613,6 +613,26 @@ public:
         ReleaseDC(label, dc);
         return red;
     }
+    int PaintedLines(const std::string& name) override {
+        // The control painted into a bitmap of its size.
+        const HWND w = widget(name);
+        RECT r;
+        GetClientRect(w, &r);
+        const HDC screen = GetDC(w);
+        const HDC dc = CreateCompatibleDC(screen);
+        const HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        SendMessageW(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+        const int lines = testing_support::InkBands(r.right, r.bottom, [&](int x, int y) {
+            const COLORREF c = GetPixel(dc, x, y);
+            return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128;
+        });
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(w, screen);
+        return lines;
+    }
     contest::Rgb Lit(const std::string& name) override {
         // The lamp drawn by the window into a bitmap of the lamp's size.
         const HWND lamp = widget(name);
