@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kReceiveBuffer = 4 * 1024 * 1024;  // room for a burst while the thread is woken
 constexpr int kLargestDatagram = 65536;
+// Datagrams read in one round; then the thread looks at its requests (a
+// stop, a new port) before it reads on, so a flood cannot hold them off.
+constexpr int kRound = 256;
 
 }  // namespace
 
@@ -168,9 +171,11 @@ std::string UdpReceiver::onReceiverThread(std::function<std::string()> request) 
     return result_;
 }
 
-void UdpReceiver::drain(Socket& s, std::string& buffer) {
-    // Every datagram waiting now, in arrival order.
-    for (;;) {
+int UdpReceiver::drain(Socket& s, std::string& buffer) {
+    // The datagrams waiting now, in arrival order, up to a round's worth; a
+    // socket with more to read has its event set again by the last read.
+    int read = 0;
+    for (; read < kRound; ++read) {
         sockaddr_storage from{};
         int fromLength = sizeof from;
         int n = recvfrom(s.s, buffer.data(), static_cast<int>(buffer.size()), 0,
@@ -178,7 +183,7 @@ void UdpReceiver::drain(Socket& s, std::string& buffer) {
         if (n == SOCKET_ERROR) {
             // WSAEMSGSIZE: cut to the buffer, still one datagram; other
             // errors (WSAEWOULDBLOCK: drained) end the round.
-            if (WSAGetLastError() != WSAEMSGSIZE) return;
+            if (WSAGetLastError() != WSAEMSGSIZE) break;
             n = static_cast<int>(buffer.size());
         }
         if (s.drop) continue;
@@ -189,6 +194,7 @@ void UdpReceiver::drain(Socket& s, std::string& buffer) {
             port = ntohs(reinterpret_cast<const sockaddr_in6&>(from).sin6_port);
         sink_(std::string(buffer.data(), static_cast<std::size_t>(n)), port);
     }
+    return read;
 }
 
 void UdpReceiver::loop() {
@@ -221,10 +227,12 @@ void UdpReceiver::loop() {
             }
             continue;
         }
-        Socket* s = sockets[i];
-        WSANETWORKEVENTS happened;
-        WSAEnumNetworkEvents(s->s, s->event, &happened);
-        drain(*s, buffer);
+        // A round from every socket, so that a flood on one holds off none.
+        for (std::size_t k = 1; k < sockets.size(); ++k) {
+            WSANETWORKEVENTS happened;
+            WSAEnumNetworkEvents(sockets[k]->s, sockets[k]->event, &happened);
+            drain(*sockets[k], buffer);
+        }
     }
 }
 
@@ -246,7 +254,8 @@ void UdpReceiver::BindListener(std::uint16_t port) {
         // What the old sockets hold still counts.
         std::string buffer(kLargestDatagram, '\0');
         for (Socket* old : {v4_, v6_})
-            if (old) drain(*old, buffer);
+            for (int rounds = 0; old && rounds < 64 && drain(*old, buffer) == kRound; ++rounds) {
+            }
         delete v4_;
         delete v6_;
         v4_ = v4.release();

@@ -48,7 +48,8 @@ private:
     // Runs the request on the receiver thread and gives its error text.
     std::string onReceiverThread(std::function<std::string()> request);
     void loop();
-    void drain(Socket& s, std::string& buffer);
+    // Hands on up to a round of the datagrams waiting; gives how many.
+    int drain(Socket& s, std::string& buffer);
 
     Sink sink_;
     std::mutex mutex_;

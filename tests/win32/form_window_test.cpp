@@ -414,7 +414,9 @@ TEST(UdpReceiverTest, EveryDatagramArrivesInOrderWithItsSendersPort) {
 }
 
 // The listening port is the bridge's alone: a second bridge, and a program
-// that asks to share the port, are refused; the first keeps listening.
+// that asks to share the port, are refused; the first keeps listening. (Under
+// Wine the system refuses the sharer even without exclusive use, as Linux
+// does; on Windows only exclusive use refuses it.)
 TEST(UdpReceiverTest, TheListeningPortIsNotShared) {
     Heard heard;
     UdpReceiver first(heard.sink());
