@@ -1,5 +1,8 @@
+// The shell's window itself: made, bound to the model and destroyed; its
+// window procedure; the work posted from other threads; the message loop.
 #include "form_window.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "form_window_parts.h"

@@ -2,12 +2,8 @@
 // made from the form file and bound by name, changes go both ways, posted
 // work reaches the window's thread in order, and error boxes never hold the
 // window's thread and close with it; the statistics window opens beside the
-// manager's; questions are answered on the window's thread; the sockets and
-// the bridge program's road from the socket to the journal; the binder's
+// manager's; questions are answered on the window's thread; the binder's
 // contract, shared with the Qt shell.
-// winsock2.h comes before windows.h.
-#include <winsock2.h>
-
 #include "form_window.h"
 
 #include <commctrl.h>
@@ -15,44 +11,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "binder_contract.h"
 #include "bridge_form.h"
 #include "bridge_layout.h"
-#include "bridge_program.h"
 #include "contest_fixture.h"
 #include "contract_layout.h"
 #include "fake_platform.h"
 #include "fake_udp.h"
 #include "manager_form.h"
 #include "manager_layout.h"
-#include "sqlite_db.h"
+#include "shell_checks.h"
 #include "stats_fixture.h"
 #include "stats_layout.h"
 #include "stats_pictures.h"
 #include "temp_dir.h"
-#include "udp_receiver.h"
 
 namespace contest::win32 {
 namespace {
-
-std::string TextOf(HWND w) {
-    wchar_t text[1024] = L"";
-    GetWindowTextW(w, text, 1024);
-    return Utf8(text);
-}
-
-// The control's own visibility (its window need not be on the screen).
-bool Shown(HWND w) {
-    return (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE) != 0;
-}
 
 SIZE ClientSize(HWND w) {
     RECT r;
@@ -172,27 +151,6 @@ TEST(ManagerShell, EveryControlIsMadeAndThePanelsCoverTheSetupView) {
     SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(list));
     EXPECT_EQ(form.ComboBox4.text(), "Anzac Day");
-}
-
-std::string CellOf(HWND list, int row, int column) {
-    wchar_t text[256] = L"";
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 256;
-    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    return Utf8(text);
-}
-
-// Handles the window's messages until the condition holds, or 20 s pass.
-template <class Condition>
-bool PumpUntil(FormWindow& window, Condition done) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < giveUp) {
-        window.ProcessPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
 }
 
 // The statistics window opens from the logging view on the contest's log,
@@ -335,247 +293,6 @@ TEST(WindowBoxes, CloseWithTheWindowAndAnswerNothing) {
     // With the window gone, the model's reports reach no box.
     form.ReportError("after the window");
     EXPECT_EQ(boxes(), 0);
-}
-
-// ---- the sockets ----
-
-std::uint16_t TestPort() {
-    return static_cast<std::uint16_t>(40000 + GetCurrentProcessId() % 20000);
-}
-
-// A UDP socket of the test's own, as WSJT-X's: sends from a port it knows.
-class Sender {
-public:
-    Sender() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        s_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(s_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        int n = sizeof a;
-        getsockname(s_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-    }
-    ~Sender() {
-        closesocket(s_);
-        WSACleanup();
-    }
-    void Send(std::uint16_t to, const std::string& bytes) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(to);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        sendto(s_, bytes.data(), static_cast<int>(bytes.size()), 0, reinterpret_cast<sockaddr*>(&a),
-               sizeof a);
-    }
-    std::uint16_t port() const { return port_; }
-
-private:
-    SOCKET s_ = INVALID_SOCKET;
-    std::uint16_t port_ = 0;
-};
-
-// What a receiver's sink got, from any thread.
-struct Heard {
-    std::mutex m;
-    std::vector<std::pair<std::string, std::uint16_t>> got;
-    UdpReceiver::Sink sink() {
-        return [this](std::string bytes, std::uint16_t port) {
-            const std::lock_guard<std::mutex> lock(m);
-            got.emplace_back(std::move(bytes), port);
-        };
-    }
-    std::size_t count() {
-        const std::lock_guard<std::mutex> lock(m);
-        return got.size();
-    }
-    bool waitFor(std::size_t n) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (count() < n && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return count() >= n;
-    }
-};
-
-TEST(UdpReceiverTest, EveryDatagramArrivesInOrderWithItsSendersPort) {
-    Heard heard;
-    UdpReceiver receiver(heard.sink());
-    const std::uint16_t port = TestPort();
-    receiver.BindListener(port);
-    Sender wsjtx;
-    for (int i = 0; i < 300; ++i) wsjtx.Send(port, "datagram " + std::to_string(i));
-    ASSERT_TRUE(heard.waitFor(300)) << heard.count();
-    for (int i = 0; i < 300; ++i) {
-        EXPECT_EQ(heard.got[static_cast<std::size_t>(i)].first, "datagram " + std::to_string(i));
-        EXPECT_EQ(heard.got[static_cast<std::size_t>(i)].second, wsjtx.port());
-    }
-}
-
-// The listening port is the bridge's alone: a second bridge, and a program
-// that asks to share the port, are refused; the first keeps listening. (Under
-// Wine the system refuses the sharer even without exclusive use, as Linux
-// does; on Windows only exclusive use refuses it.)
-TEST(UdpReceiverTest, TheListeningPortIsNotShared) {
-    Heard heard;
-    UdpReceiver first(heard.sink());
-    UdpReceiver second([](std::string, std::uint16_t) {});
-    const std::uint16_t port = static_cast<std::uint16_t>(TestPort() + 1);
-    first.BindListener(port);
-    try {
-        second.BindListener(port);
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind(
-                      "Cannot listen on 127.0.0.1 port " + std::to_string(port) + ": ", 0),
-                  0u)
-            << e.what();
-    }
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    const SOCKET sharer = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    const int on = 1;
-    setsockopt(sharer, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_NE(bind(sharer, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "shared";
-    closesocket(sharer);
-    WSACleanup();
-
-    Sender wsjtx;
-    wsjtx.Send(port, "still here");
-    ASSERT_TRUE(heard.waitFor(1));
-    EXPECT_EQ(heard.got[0].first, "still here");
-}
-
-// A port that cannot be had leaves the listener where it was; the port held
-// already is kept, with what waits in it.
-TEST(UdpReceiverTest, AFailedMoveKeepsTheListener) {
-    Heard heard;
-    UdpReceiver receiver(heard.sink());
-    UdpReceiver other([](std::string, std::uint16_t) {});
-    const std::uint16_t port = static_cast<std::uint16_t>(TestPort() + 2);
-    const std::uint16_t taken = static_cast<std::uint16_t>(TestPort() + 3);
-    receiver.BindListener(port);
-    other.BindListener(taken);
-    EXPECT_THROW(receiver.BindListener(taken), std::runtime_error);
-    receiver.BindListener(port);
-    Sender wsjtx;
-    wsjtx.Send(port, "one");
-    ASSERT_TRUE(heard.waitFor(1));
-    EXPECT_EQ(heard.got[0].first, "one");
-}
-
-// Once stopped, the receiver hands nothing more on, even with datagrams
-// arriving, and refuses new requests.
-TEST(UdpReceiverTest, StoppedItHandsNothingOn) {
-    Heard heard;
-    UdpReceiver receiver(heard.sink());
-    const std::uint16_t port = static_cast<std::uint16_t>(TestPort() + 4);
-    receiver.BindListener(port);
-    Sender wsjtx;
-    std::atomic<bool> sending{true};
-    std::thread burst([&] {
-        while (sending) wsjtx.Send(port, "burst");
-    });
-    ASSERT_TRUE(heard.waitFor(10));
-    receiver.Stop();
-    const std::size_t atStop = heard.count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    sending = false;
-    burst.join();
-    EXPECT_EQ(heard.count(), atStop);
-    EXPECT_THROW(receiver.BindListener(port), std::runtime_error);
-}
-
-// ---- the bridge program ----
-
-// The program in a contest folder, listening on its own port, headless.
-class BridgeProgramTest : public ::testing::Test {
-protected:
-    BridgeProgramTest() {
-        std::filesystem::create_directories(contest);
-        testing_support::MakeContest(contest / "Pellix.db3", "Winter Sprint");
-        std::ofstream(dir.path() / "Tarvex.ini", std::ios::binary)
-            << "[General]\r\nUDP_In=" << port << "\r\n";
-    }
-    std::unique_ptr<BridgeProgram> Start() {
-        auto program = std::make_unique<BridgeProgram>(
-            platform, std::vector<std::string>{"/DBFOLDER=" + dir.str() + "contest\\"}, true);
-        program->Show();
-        program->window().ProcessPending();  // the start-up: the database, the listener
-        return program;
-    }
-    // Lines of a file in the contest folder holding the text.
-    int Lines(const char* file, const std::string& text) {
-        int n = 0;
-        std::istringstream in(testing_support::ReadFile(contest / file));
-        for (std::string line; std::getline(in, line);)
-            if (line.find(text) != std::string::npos) ++n;
-        return n;
-    }
-    static std::string Record(int i) {
-        const std::string call = "VK3A" + std::string(1, static_cast<char>('A' + i / 26)) +
-                                 std::string(1, static_cast<char>('A' + i % 26));
-        char time[8];
-        std::snprintf(time, sizeof time, "01%02d%02d", i / 60, i % 60);
-        return "<call:" + std::to_string(call.size()) + ">" + call +
-               " <gridsquare:6>QF22LC <mode:3>FT8 <rst_sent:3>-10 <rst_rcvd:3>-12 "
-               "<qso_date:8>20240427 <time_on:6>" +
-               time + " <qso_date_off:8>20240427 <time_off:6>" + time +
-               " <freq:9>14.075234 <station_callsign:5>VK2XY <my_gridsquare:6>QF56OD <eor>";
-    }
-    int Rows() {
-        contest::SqliteDb db(contest / "Pellix.db3");
-        contest::SqliteStatement q(db, "select count(*) from contLog");
-        q.Step();
-        return std::stoi(q.ColumnText(0));
-    }
-
-    testing_support::TempDir dir;
-    testing_support::CurrentDir cwd{dir.path()};
-    std::filesystem::path contest = dir.path() / "contest";
-    std::uint16_t port = static_cast<std::uint16_t>(TestPort() + 5);
-    testing_support::FakePlatform platform;
-};
-
-// Each datagram is in the reception log and the journal before the window's
-// thread has run anything: the receiver hands it to the receipt writer, not
-// to the window; the window's thread then writes the rows.
-TEST_F(BridgeProgramTest, DatagramsAreJournaledWithoutTheWindowsThread) {
-    const auto program = Start();
-    Sender wsjtx;
-    for (int i = 0; i < 20; ++i) wsjtx.Send(port, Record(i));
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((Lines("udp_log.txt", "<eor>") < 20 || Lines("Tarvex.pending", "<eor>") < 20) &&
-           std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(Lines("udp_log.txt", "<eor>"), 20);
-    EXPECT_EQ(Lines("Tarvex.pending", "<eor>"), 20);
-    EXPECT_EQ(Rows(), 0);  // nothing processed yet
-
-    ASSERT_TRUE(PumpUntil(program->window(), [&] { return Rows() == 20; })) << Rows();
-}
-
-// Closing while a burst arrives: the receiver stops before the receipt
-// writer and both before the window and the form go; every datagram in the
-// reception log is in the journal for the next start.
-TEST_F(BridgeProgramTest, ClosingInABurstKeepsWhatWasReceived) {
-    auto program = Start();
-    Sender wsjtx;
-    std::atomic<int> sent{0};
-    std::thread burst([&] {
-        for (int i = 0; i < 400; ++i, ++sent) wsjtx.Send(port, Record(i));
-    });
-    while (sent < 100) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    program.reset();
-    burst.join();
-    const int logged = Lines("udp_log.txt", "<eor>");
-    EXPECT_GT(logged, 0);
-    EXPECT_EQ(Lines("Tarvex.pending", "<eor>"), logged);
 }
 
 // ---- the binder contract ----
