@@ -121,7 +121,10 @@ TEST(UdpReceiverTest, StoppedItHandsNothingOn) {
     Sender wsjtx;
     std::atomic<bool> sending{true};
     std::thread burst([&] {
-        while (sending) wsjtx.Send(port, "burst");
+        while (sending) {
+            wsjtx.Send(port, "burst");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     });
     ASSERT_TRUE(heard.waitFor(10));
     receiver.Stop();
