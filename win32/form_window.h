@@ -2,9 +2,14 @@
 // made from the form file's layout table and found by the model's control
 // names, kept in step with the model one binding per control kind (the
 // contract stated in view_model.h); the model's timers as system timers;
-// errors in message boxes that never block the window's thread; work from
-// other threads (datagrams, the quit signal) run on the window's thread.
-// Works with: contest::BaseForm and its controls, UiForm (ui_layout.h).
+// errors in message boxes that never block the window's thread and close
+// with the window; work from other threads run on the window's thread.
+// Its parts, one file each: the window and its loop (form_window.cpp), the
+// controls made from the layout (form_controls.cpp), the bindings
+// (form_binding.cpp), the painting (form_paint.cpp), the boxes and dialogs
+// (form_dialogs.cpp).
+// Works with: contest::BaseForm and its controls, UiForm (ui_layout.h),
+// DialogThreads (the boxes' threads).
 #pragma once
 
 #include <windows.h>
@@ -21,15 +26,11 @@
 #include <vector>
 
 #include "base_form.h"
+#include "dialog_threads.h"
 #include "ui_layout.h"
+#include "wide_text.h"
 
 namespace contest::win32 {
-
-std::wstring Wide(std::string_view utf8);
-std::string Utf8(std::wstring_view wide);
-
-// The program's command line, as UTF-8 texts, without the program itself.
-std::vector<std::string> CommandLineParameters();
 
 class FormWindow {
 public:
@@ -49,6 +50,8 @@ public:
 
     // Also sets the form's Terminate: the program ends after a message box
     // (on standard error when headless), or at once without a message.
+    // Boxes still open close with the window, as if dismissed: a question
+    // is answered no.
 
     // Shows the window; its first activation runs the start-up on the next
     // turn of the message loop.
@@ -87,6 +90,9 @@ private:
     void onCommand(HWND from, WORD code);
     LRESULT onNotify(NMHDR* header);
     void runOnePosted();
+    LRESULT drawShape(const DRAWITEMSTRUCT& item);
+    LRESULT colourLabel(HDC dc, HWND label);
+    void bindTerminate(BaseForm& form);
     void showBox(const std::string& text, UINT icon);
     void ask(const std::string& text, std::function<void()> onYes);
     void bindModel();
@@ -114,6 +120,7 @@ private:
     std::mutex postedMutex_;
     std::deque<std::function<void()>> posted_;
     std::atomic<int> openBoxes_{0};
+    DialogThreads dialogs_;  // the boxes and file dialogs open now
 };
 
 }  // namespace contest::win32

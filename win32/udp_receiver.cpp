@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -17,6 +18,9 @@ namespace {
 
 constexpr int kReceiveBuffer = 4 * 1024 * 1024;  // room for a burst while the thread is woken
 constexpr int kLargestDatagram = 65536;
+// Datagrams read in one round; then the thread looks at its requests (a
+// stop, a new port) before it reads on, so a flood cannot hold them off.
+constexpr int kRound = 256;
 
 }  // namespace
 
@@ -53,8 +57,73 @@ std::string SocketErrorText(int code) {
     }
 }
 
-UdpReceiver::UdpReceiver(std::function<void(std::string)> onDatagram)
-    : onDatagram_(std::move(onDatagram)) {
+namespace {
+
+// Why a listening port could not be had, as the user reads it.
+std::string BindFailure(int error) {
+    std::string text = SocketErrorText(error);
+    // A port held for exclusive use refuses with either code.
+    if (error == WSAEADDRINUSE || error == WSAEACCES)
+        text +=
+            " (another program, perhaps a second Tarvex, listens on this port; the bridge "
+            "does not share it)";
+    return text;
+}
+
+struct BindError : std::runtime_error {
+    BindError(const std::string& text, int error) : std::runtime_error(text), code(error) {}
+    int code;
+};
+
+// A new socket bound to the loopback address at the port, non-blocking with
+// its event set for reading; throws the reason when it cannot be had. A
+// listener is bound for exclusive use; an endpoint whose datagrams are
+// dropped is not.
+std::unique_ptr<UdpReceiver::Socket> BindOne(bool v6, std::uint16_t port, bool listener) {
+    auto s = std::make_unique<UdpReceiver::Socket>();
+    const char* address = v6 ? "::1" : "127.0.0.1";
+    auto fail = [&](int error) {
+        return BindError("Cannot listen on " + std::string(address) + " port " +
+                             std::to_string(port) + ": " +
+                             (listener ? BindFailure(error) : SocketErrorText(error)),
+                         error);
+    };
+    s->s = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s->s == INVALID_SOCKET) throw fail(WSAGetLastError());
+    const int on = 1;
+    if (listener && setsockopt(s->s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                               reinterpret_cast<const char*>(&on), sizeof on) != 0)
+        throw fail(WSAGetLastError());
+    int rc = 0;
+    if (v6) {
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(port);
+        a.sin6_addr = in6addr_loopback;
+        rc = bind(s->s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    } else {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        rc = bind(s->s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    if (rc != 0) throw fail(WSAGetLastError());
+    const int size = kReceiveBuffer;
+    setsockopt(s->s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
+    s->event = WSACreateEvent();
+    WSAEventSelect(s->s, s->event, FD_READ);  // also makes the socket non-blocking
+    return s;
+}
+
+// A machine without IPv6 has no ::1; that is no fault of the bridge.
+bool NoIpv6(int error) {
+    return error == WSAEAFNOSUPPORT || error == WSAEADDRNOTAVAIL || error == WSAEPROTONOSUPPORT;
+}
+
+}  // namespace
+
+UdpReceiver::UdpReceiver(Sink sink) : sink_(std::move(sink)) {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("Winsock is not there");
     wake_ = WSACreateEvent();
@@ -62,20 +131,37 @@ UdpReceiver::UdpReceiver(std::function<void(std::string)> onDatagram)
 }
 
 UdpReceiver::~UdpReceiver() {
+    Stop();
+    WSACloseEvent(static_cast<WSAEVENT>(wake_));
+    WSACleanup();
+}
+
+void UdpReceiver::Stop() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
     WSASetEvent(static_cast<WSAEVENT>(wake_));
-    thread_.join();
-    delete v4_;
-    delete v6_;
-    WSACloseEvent(static_cast<WSAEVENT>(wake_));
-    WSACleanup();
+    if (thread_.joinable()) thread_.join();
+    // A request that came while the thread was ending gets its answer.
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (request_) {
+            request_ = nullptr;
+            result_ = "The bridge's sockets are closed";
+            hasResult_ = true;
+            done_.notify_all();
+        }
+    }
+    for (Socket** s : {&v4_, &v6_}) {
+        delete *s;
+        *s = nullptr;
+    }
 }
 
 std::string UdpReceiver::onReceiverThread(std::function<std::string()> request) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (stopping_) return "The bridge's sockets are closed";
     request_ = std::move(request);
     hasResult_ = false;
     WSASetEvent(static_cast<WSAEVENT>(wake_));
@@ -83,15 +169,33 @@ std::string UdpReceiver::onReceiverThread(std::function<std::string()> request) 
     return result_;
 }
 
-namespace {
-
-// A socket bound to the loopback address at the port, or the reason why not.
-std::string BindOne(UdpReceiver::Socket*& slot, bool v6, std::uint16_t port);
-
-}  // namespace
+int UdpReceiver::drain(Socket& s, std::string& buffer) {
+    // The datagrams waiting now, in arrival order, up to a round's worth; a
+    // socket with more to read has its event set again by the last read.
+    int read = 0;
+    for (; read < kRound; ++read) {
+        sockaddr_storage from{};
+        int fromLength = sizeof from;
+        int n = recvfrom(s.s, buffer.data(), static_cast<int>(buffer.size()), 0,
+                         reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n == SOCKET_ERROR) {
+            // WSAEMSGSIZE: cut to the buffer, still one datagram; other
+            // errors (WSAEWOULDBLOCK: drained) end the round.
+            if (WSAGetLastError() != WSAEMSGSIZE) break;
+            n = static_cast<int>(buffer.size());
+        }
+        std::uint16_t port = 0;
+        if (from.ss_family == AF_INET)
+            port = ntohs(reinterpret_cast<const sockaddr_in&>(from).sin_port);
+        else if (from.ss_family == AF_INET6)
+            port = ntohs(reinterpret_cast<const sockaddr_in6&>(from).sin6_port);
+        sink_(std::string(buffer.data(), static_cast<std::size_t>(n)), port);
+    }
+    return read;
+}
 
 void UdpReceiver::loop() {
-    std::vector<char> buffer(kLargestDatagram);
+    std::string buffer(kLargestDatagram, '\0');
     for (;;) {
         std::vector<WSAEVENT> events{static_cast<WSAEVENT>(wake_)};
         std::vector<Socket*> sockets{nullptr};
@@ -120,77 +224,41 @@ void UdpReceiver::loop() {
             }
             continue;
         }
-        Socket* s = sockets[i];
-        WSANETWORKEVENTS happened;
-        WSAEnumNetworkEvents(s->s, s->event, &happened);
-        // Every datagram waiting now, in arrival order.
-        for (;;) {
-            const int n = recv(s->s, buffer.data(), static_cast<int>(buffer.size()), 0);
-            if (n == SOCKET_ERROR) {
-                // WSAEMSGSIZE: cut to the buffer, still one datagram; other
-                // errors (WSAEWOULDBLOCK: drained) end the round.
-                if (WSAGetLastError() != WSAEMSGSIZE) break;
-                onDatagram_(std::string(buffer.data(), buffer.size()));
-                continue;
-            }
-            onDatagram_(std::string(buffer.data(), static_cast<std::size_t>(n)));
+        // A round from every socket, so that a flood on one holds off none.
+        for (std::size_t k = 1; k < sockets.size(); ++k) {
+            WSANETWORKEVENTS happened;
+            WSAEnumNetworkEvents(sockets[k]->s, sockets[k]->event, &happened);
+            drain(*sockets[k], buffer);
         }
     }
 }
-
-namespace {
-
-std::string BindOne(UdpReceiver::Socket*& slot, bool v6, std::uint16_t port) {
-    delete slot;
-    slot = nullptr;
-    auto* s = new UdpReceiver::Socket;
-    const char* address = v6 ? "::1" : "127.0.0.1";
-    s->s = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    int rc = s->s == INVALID_SOCKET ? SOCKET_ERROR : 0;
-    if (rc == 0) {
-        if (v6) {
-            sockaddr_in6 a{};
-            a.sin6_family = AF_INET6;
-            a.sin6_port = htons(port);
-            a.sin6_addr = in6addr_loopback;
-            rc = bind(s->s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        } else {
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(port);
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            rc = bind(s->s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        }
-    }
-    if (rc != 0) {
-        const int error = WSAGetLastError();
-        delete s;
-        // A machine without IPv6 has no ::1; that is no fault of the bridge.
-        if (v6 &&
-            (error == WSAEAFNOSUPPORT || error == WSAEADDRNOTAVAIL || error == WSAEPROTONOSUPPORT))
-            return {};
-        return "Cannot listen on " + std::string(address) + " port " + std::to_string(port) + ": " +
-               SocketErrorText(error);
-    }
-    const int size = kReceiveBuffer;
-    setsockopt(s->s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
-    s->event = WSACreateEvent();
-    WSAEventSelect(s->s, s->event, FD_READ);
-    slot = s;
-    return {};
-}
-
-}  // namespace
 
 void UdpReceiver::BindListener(std::uint16_t port) {
-    const std::string error = onReceiverThread([this, port] {
-        std::string e = BindOne(v4_, false, port);
-        if (!e.empty()) {
-            delete v6_;
-            v6_ = nullptr;
-            return e;
+    const std::string error = onReceiverThread([this, port]() -> std::string {
+        if (port == port_ && v4_) return {};  // held already
+        // The new sockets first: when they cannot be had, the old ones stay.
+        std::unique_ptr<Socket> v4, v6;
+        try {
+            v4 = BindOne(false, port, true);
+        } catch (const BindError& e) {
+            return e.what();
         }
-        return BindOne(v6_, true, port);
+        try {
+            v6 = BindOne(true, port, true);
+        } catch (const BindError& e) {
+            if (!NoIpv6(e.code)) return e.what();
+        }
+        // What the old sockets hold still counts.
+        std::string buffer(kLargestDatagram, '\0');
+        for (Socket* old : {v4_, v6_})
+            for (int rounds = 0; old && rounds < 64 && drain(*old, buffer) == kRound; ++rounds) {
+            }
+        delete v4_;
+        delete v6_;
+        v4_ = v4.release();
+        v6_ = v6.release();
+        port_ = port;
+        return {};
     });
     if (!error.empty()) throw std::runtime_error(error);
 }

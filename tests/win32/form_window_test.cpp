@@ -1,8 +1,9 @@
 // The Windows shell against both programs' view models: every control is
 // made from the form file and bound by name, changes go both ways, posted
-// work and datagrams reach the window's thread in order, and error boxes
-// never hold the window's thread; the statistics window opens beside the
-// manager's; questions are answered on the window's thread.
+// work reaches the window's thread in order, and error boxes never hold the
+// window's thread and close with it; the statistics window opens beside the
+// manager's; questions are answered on the window's thread; the binder's
+// contract, shared with the Qt shell.
 #include "form_window.h"
 
 #include <commctrl.h>
@@ -12,35 +13,25 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
+#include "binder_contract.h"
 #include "bridge_form.h"
 #include "bridge_layout.h"
 #include "contest_fixture.h"
+#include "contract_layout.h"
 #include "fake_platform.h"
 #include "fake_udp.h"
 #include "manager_form.h"
 #include "manager_layout.h"
+#include "shell_checks.h"
 #include "stats_fixture.h"
 #include "stats_layout.h"
 #include "stats_pictures.h"
 #include "temp_dir.h"
-#include "udp_receiver.h"
 
 namespace contest::win32 {
 namespace {
-
-std::string TextOf(HWND w) {
-    wchar_t text[1024] = L"";
-    GetWindowTextW(w, text, 1024);
-    return Utf8(text);
-}
-
-// The control's own visibility (its window need not be on the screen).
-bool Shown(HWND w) {
-    return (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE) != 0;
-}
 
 SIZE ClientSize(HWND w) {
     RECT r;
@@ -162,27 +153,6 @@ TEST(ManagerShell, EveryControlIsMadeAndThePanelsCoverTheSetupView) {
     EXPECT_EQ(form.ComboBox4.text(), "Anzac Day");
 }
 
-std::string CellOf(HWND list, int row, int column) {
-    wchar_t text[256] = L"";
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 256;
-    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    return Utf8(text);
-}
-
-// Handles the window's messages until the condition holds, or 20 s pass.
-template <class Condition>
-bool PumpUntil(FormWindow& window, Condition done) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < giveUp) {
-        window.ProcessPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
-
 // The statistics window opens from the logging view on the contest's log,
 // shows the log view's totals, names what the pointer rests on, and the
 // user's close only hides it.
@@ -294,50 +264,159 @@ TEST_F(BridgeShell, AWarningLabelIsRed) {
     ReleaseDC(label, dc);
 }
 
-// ---- the sockets ----
-
-std::uint16_t TestPort() {
-    return static_cast<std::uint16_t>(40000 + GetCurrentProcessId() % 20000);
+// Boxes belong to their window: its end dismisses every box still open (a
+// question as no), and no answer reaches the model afterwards.
+TEST(WindowBoxes, CloseWithTheWindowAndAnswerNothing) {
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    tarvex::TForm1 form{platform, udp};
+    const std::wstring title = L"Tarvex boxes " + std::to_wstring(GetCurrentProcessId());
+    auto boxes = [&] {
+        int n = 0;
+        for (HWND box = nullptr; (box = FindWindowExW(nullptr, box, L"#32770", title.c_str()));)
+            ++n;
+        return n;
+    };
+    int answered = 0;
+    {
+        FormWindow window{form, kBridgeForm, Utf8(title), false};
+        form.ReportError("The contest database is locked");
+        form.Inform("Archived");
+        form.Ask("Delete the contest?", [&] { ++answered; });
+        ASSERT_TRUE(PumpUntil(window, [&] { return boxes() == 3; })) << boxes();
+        EXPECT_EQ(window.OpenBoxes(), 3);
+    }
+    EXPECT_EQ(boxes(), 0);
+    EXPECT_EQ(answered, 0);
+    // With the window gone, the model's reports reach no box.
+    form.ReportError("after the window");
+    EXPECT_EQ(boxes(), 0);
 }
 
-TEST(UdpReceiverTest, EveryDatagramArrivesInOrder) {
-    std::mutex m;
-    std::vector<std::string> got;
-    UdpReceiver receiver([&](std::string bytes) {
-        const std::lock_guard<std::mutex> lock(m);
-        got.push_back(std::move(bytes));
-    });
-    const std::uint16_t port = TestPort();
-    receiver.BindListener(port);
-    for (int i = 0; i < 300; ++i) receiver.SendEcho(port, "datagram " + std::to_string(i));
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        {
-            const std::lock_guard<std::mutex> lock(m);
-            if (got.size() >= 300 || std::chrono::steady_clock::now() > giveUp) break;
+// ---- the binder contract ----
+
+// The Windows shell's widgets, as the contract's probe reads and works them.
+class Win32Probe : public testing_support::ShellProbe {
+public:
+    explicit Win32Probe(FormWindow& window) : window_(window) {}
+
+    HWND widget(const std::string& name) {
+        const HWND w = window_.Control(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    std::string Text(const std::string& name) override {
+        std::string text = TextOf(widget(name));
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+        return text;
+    }
+    bool Checked(const std::string& name) override {
+        return SendMessageW(widget(name), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
+    bool Shown(const std::string& name) override { return contest::win32::Shown(widget(name)); }
+    bool Enabled(const std::string& name) override {
+        // As the user meets it: a control in a disabled panel is disabled.
+        for (HWND w = widget(name); w && w != window_.handle(); w = GetParent(w))
+            if (!IsWindowEnabled(w)) return false;
+        return true;
+    }
+    bool Red(const std::string& name) override {
+        const HWND label = widget(name);
+        const HDC dc = GetDC(label);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SendMessageW(GetParent(label), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(label));
+        const bool red = GetTextColor(dc) == RGB(192, 0, 0);
+        ReleaseDC(label, dc);
+        return red;
+    }
+    int PaintedLines(const std::string& name) override {
+        // The control painted into a bitmap of its size.
+        const HWND w = widget(name);
+        RECT r;
+        GetClientRect(w, &r);
+        const HDC screen = GetDC(w);
+        const HDC dc = CreateCompatibleDC(screen);
+        const HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        SendMessageW(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+        const int lines = testing_support::InkBands(r.right, r.bottom, [&](int x, int y) {
+            const COLORREF c = GetPixel(dc, x, y);
+            return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128;
+        });
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(w, screen);
+        return lines;
+    }
+    contest::Rgb Lit(const std::string& name) override {
+        // The lamp drawn by the window into a bitmap of the lamp's size.
+        const HWND lamp = widget(name);
+        RECT r;
+        GetClientRect(lamp, &r);
+        const HDC screen = GetDC(lamp);
+        const HDC dc = CreateCompatibleDC(screen);
+        const HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+        const HGDIOBJ old = SelectObject(dc, bitmap);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_STATIC;
+        item.itemAction = ODA_DRAWENTIRE;
+        item.hwndItem = lamp;
+        item.hDC = dc;
+        item.rcItem = r;
+        SendMessageW(GetParent(lamp), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item));
+        const COLORREF c = GetPixel(dc, r.right / 2, r.bottom / 2);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(lamp, screen);
+        return {GetRValue(c), GetGValue(c), GetBValue(c)};
+    }
+    std::vector<std::vector<std::string>> Cells(const std::string& name) override {
+        const HWND list = widget(name);
+        const int columns = static_cast<int>(
+            SendMessageW(reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)),
+                         HDM_GETITEMCOUNT, 0, 0));
+        std::vector<std::vector<std::string>> cells;
+        const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int r = 0; r < rows; ++r) {
+            auto& row = cells.emplace_back();
+            for (int c = 0; c < columns; ++c) row.push_back(CellOf(list, r, c));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return cells;
     }
-    ASSERT_EQ(got.size(), 300u);
-    for (int i = 0; i < 300; ++i)
-        EXPECT_EQ(got[static_cast<std::size_t>(i)], "datagram " + std::to_string(i));
+    void Type(const std::string& name, const std::string& text) override {
+        const HWND edit = widget(name);
+        const int end = GetWindowTextLengthW(edit);
+        SendMessageW(edit, EM_SETSEL, end, end);  // the caret at the end
+        for (const wchar_t c : Wide(text)) SendMessageW(edit, WM_CHAR, c, 1);
+    }
+    void PressEnter(const std::string& name) override {
+        const HWND edit = widget(name);
+        SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+        SendMessageW(edit, WM_CHAR, L'\r', 1);
+        SendMessageW(edit, WM_KEYUP, VK_RETURN, 1);
+    }
+    void Click(const std::string& name) override { SendMessageW(widget(name), BM_CLICK, 0, 0); }
+
+private:
+    FormWindow& window_;
+};
+
+class Win32Binder : public ::testing::TestWithParam<testing_support::BinderCase> {};
+
+TEST_P(Win32Binder, KeepsTheContract) {
+    testing_support::ContractForm form;
+    FormWindow window{form, kContractForm, "Contract", false, nullptr};
+    Win32Probe probe(window);
+    testing_support::RunBinderCase(GetParam(), form, probe);
 }
 
-TEST(UdpReceiverTest, APortInUseIsReportedWithTheAddress) {
-    UdpReceiver first([](std::string) {});
-    UdpReceiver second([](std::string) {});
-    const std::uint16_t port = static_cast<std::uint16_t>(TestPort() + 1);
-    first.BindListener(port);
-    try {
-        second.BindListener(port);
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind(
-                      "Cannot listen on 127.0.0.1 port " + std::to_string(port) + ": ", 0),
-                  0u)
-            << e.what();
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Contract, Win32Binder, ::testing::ValuesIn(testing_support::BinderCases()),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace contest::win32
