@@ -17,14 +17,14 @@ namespace {
 // The label tones, the Qt shell's shades: they read on the window's grey.
 COLORREF ToneColour(contest::Tone tone) {
     switch (tone) {
-    case contest::Tone::Good:
-        return RGB(0x1a, 0x7f, 0x1a);
-    case contest::Tone::Caution:
-        return RGB(0xa8, 0x64, 0x00);
-    case contest::Tone::Warning:
-        return RGB(0xc0, 0x00, 0x00);
-    case contest::Tone::Plain:
-        break;
+        case contest::Tone::Good:
+            return RGB(0x1a, 0x7f, 0x1a);
+        case contest::Tone::Caution:
+            return RGB(0xa8, 0x64, 0x00);
+        case contest::Tone::Warning:
+            return RGB(0xc0, 0x00, 0x00);
+        case contest::Tone::Plain:
+            break;
     }
     return GetSysColor(COLOR_BTNTEXT);
 }

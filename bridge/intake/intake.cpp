@@ -112,8 +112,7 @@ void Intake::SubmitTyped(std::string record) {
 }
 
 void Intake::Open(const std::filesystem::path& database, const std::filesystem::path& folder,
-                  const ContestContext& contest, const TStationState& station,
-                  std::uint16_t port) {
+                  const ContestContext& contest, const TStationState& station, std::uint16_t port) {
     folder_ = folder;
     worker_.Post([this, database, contest, station, port] {
         database_ = database;
@@ -128,9 +127,8 @@ void Intake::Open(const std::filesystem::path& database, const std::filesystem::
             return;
         }
         for (Receipt& r : left)
-            enqueue(Waiting{r.id, ContactSource::Received,
-                            RecordBoxText(ClassifyDatagram(r.bytes).text),
-                            {}});
+            enqueue(Waiting{
+                r.id, ContactSource::Received, RecordBoxText(ClassifyDatagram(r.bytes).text), {}});
         journalNews();
         if (!queue_.empty())
             trace(std::to_string(queue_.size()) + " contacts received before are not finished yet");
@@ -159,9 +157,8 @@ void Intake::Tick() {
         if (held_) return;
         const std::size_t before = queue_.size();
         for (Receipt& r : journal_.Retry())
-            enqueue(Waiting{r.id, ContactSource::Received,
-                            RecordBoxText(ClassifyDatagram(r.bytes).text),
-                            {}});
+            enqueue(Waiting{
+                r.id, ContactSource::Received, RecordBoxText(ClassifyDatagram(r.bytes).text), {}});
         journalNews();
         if (queue_.size() != before) writeWaiting();
         publishState();

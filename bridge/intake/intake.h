@@ -92,8 +92,7 @@ public:
     // station: the station values saved from the last run; port: where the
     // bridge listens, named to a second bridge that finds the journal held.
     void Open(const std::filesystem::path& database, const std::filesystem::path& folder,
-              const ContestContext& contest, const TStationState& station,
-              std::uint16_t port = 0);
+              const ContestContext& contest, const TStationState& station, std::uint16_t port = 0);
     void SetContest(const ContestContext& contest);
 
     // A datagram as the socket gave it. Any thread; never waits for the

@@ -292,11 +292,10 @@ TEST_F(ManagerForm, NewContestMakesTheDatabaseAndPointsEveryoneAtIt) {
                      "select name from sqlite_master where type='table' and name not like "
                      "'sqlite_%' order by name"),
               (std::vector<std::string>{"Contest", "contLog"}));
-    EXPECT_EQ(
-        Column(db, "select name from sqlite_master where type='index' order by name"),
-        (std::vector<std::string>{"sql_Band_Idx", "sql_Seq_Idx", "sql_callSign_zDTime",
-                                  "sql_nCtry_Band", "sql_nCtry_Mode", "sql_nPref_Band",
-                                  "sql_nPref_Mode", "sql_rowID_Idx"}));
+    EXPECT_EQ(Column(db, "select name from sqlite_master where type='index' order by name"),
+              (std::vector<std::string>{"sql_Band_Idx", "sql_Seq_Idx", "sql_callSign_zDTime",
+                                        "sql_nCtry_Band", "sql_nCtry_Mode", "sql_nPref_Band",
+                                        "sql_nPref_Mode", "sql_rowID_Idx"}));
     EXPECT_EQ(Column(db,
                      "select cont_Pellixver||'|'||cont_Contest||'|'||cont_Date||'|'||"
                      "cont_CallSign||'|'||cont_Category||'|'||cont_Mode||'|'||cont_ActvLctr "
