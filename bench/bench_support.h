@@ -57,7 +57,7 @@ inline bool CalledFromSqlite(void* caller) {
 }
 
 inline void Count(int fd, void* caller) {
-    struct stat st{};
+    struct stat st {};
     const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     char link[4096];
     const std::string self = "/proc/self/fd/" + std::to_string(fd);

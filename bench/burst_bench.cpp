@@ -50,8 +50,7 @@ long long Rows(const std::filesystem::path& file) {
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, 50);
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "select count(*) from contLog", -1, &st, nullptr) ==
-                SQLITE_OK &&
+        if (sqlite3_prepare_v2(db, "select count(*) from contLog", -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
             rows = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
@@ -118,8 +117,8 @@ int main(int argc, char** argv) {
         const auto now = steady_clock::now();
         if (now - lastSent > seconds(waitSeconds)) break;
         if (now >= nextReport) {
-            std::printf("  rows after %3.0f s:    %lld\n",
-                        duration<double>(now - lastSent).count(), rows);
+            std::printf("  rows after %3.0f s:    %lld\n", duration<double>(now - lastSent).count(),
+                        rows);
             std::fflush(stdout);
             nextReport += seconds(30);
         }
@@ -127,9 +126,10 @@ int main(int argc, char** argv) {
     }
     const double rowsS = duration<double>(steady_clock::now() - lastSent).count();
     if (rows >= static_cast<long long>(received))
-        std::printf("in the database:       %lld rows %.1f s after the last datagram was sent "
-                    "(target: within 180 s), %.0f rows per second\n",
-                    rows, rowsS, rows / rowsS);
+        std::printf(
+            "in the database:       %lld rows %.1f s after the last datagram was sent "
+            "(target: within 180 s), %.0f rows per second\n",
+            rows, rowsS, rows / rowsS);
     else
         std::printf("in the database:       only %lld of %zu rows %.0f s after the last datagram\n",
                     rows, received, rowsS);

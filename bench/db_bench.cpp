@@ -4,46 +4,22 @@
 // connection through the plain SQLite interface, for logs of 100, 10,000
 // and 100,000 rows. Then the cost of keeping the contact in the pending
 // store from its receipt until its row is in: time and disk syncs per
-// contact, with the store and without it.
+// contact, with the store and without it. (The window thread's longest
+// event under another program's lock is in intake_road_bench.)
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
-#include "bridge_form.h"
+#include "bench_support.h"
 #include "contest_db.h"
 #include "contest_fixture.h"
 #include "fake_platform.h"
-#include "fake_udp.h"
 #include "log_writer.h"
 #include "pending_store.h"
 #include "temp_dir.h"
-
-// Every disk sync of this process, SQLite's and the pending store's, is
-// counted on its way to the C library.
-namespace {
-std::atomic<long> g_syncs{0};
-template <class F>
-F Real(const char* name) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-}  // namespace
-extern "C" int fsync(int fd) {
-    static const auto real = Real<int (*)(int)>("fsync");
-    ++g_syncs;
-    return real(fd);
-}
-extern "C" int fdatasync(int fd) {
-    static const auto real = Real<int (*)(int)>("fdatasync");
-    ++g_syncs;
-    return real(fd);
-}
 
 namespace {
 
@@ -52,29 +28,7 @@ using testing_support::TempDir;
 // A contest file with n contacts spread over 500 callsigns.
 std::filesystem::path MakeLog(const TempDir& dir, int n) {
     const auto file = dir.path() / "Pellix.db3";
-    testing_support::MakeContest(file, "Winter Sprint");
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "insert into contLog (sql_zDTime, sql_callSign, sql_Freq, sql_iBand, "
-                       "sql_WLctr, sql_Points) "
-                       "values (?, ?, '14074', '    14', 'QF22LC', '1')",
-                       -1, &st, nullptr);
-    for (int i = 0; i < n; ++i) {
-        char time[32];
-        std::snprintf(time, sizeof time, "2024-04-27 %02d:%02d:%02d", i / 3600 % 24, i / 60 % 60,
-                      i % 60);
-        const std::string call = "VK3A" + std::to_string(i % 500);
-        sqlite3_bind_text(st, 1, time, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, call.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    bench_support::MakeLog(file, n, 500);
     return file;
 }
 
@@ -199,18 +153,18 @@ void BM_PendingStoreCost(benchmark::State& state) {
     long syncsWithout = 0, syncsWith = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        long s0 = g_syncs;
+        long s0 = bench_support::Syncs().Total();
         BridgeContactWork(access, contest);
         without += Clock::now() - t0;
-        syncsWithout += g_syncs - s0;
+        syncsWithout += bench_support::Syncs().Total() - s0;
 
         t0 = Clock::now();
-        s0 = g_syncs;
+        s0 = bench_support::Syncs().Total();
         const auto receipt = store.Take({datagram}, 0);
         BridgeContactWork(access, contest);
         store.Finish(receipt[0].id);
         with += Clock::now() - t0;
-        syncsWith += g_syncs - s0;
+        syncsWith += bench_support::Syncs().Total() - s0;
     }
     const double n = static_cast<double>(state.iterations());
     const double withoutMs = std::chrono::duration<double, std::milli>(without).count() / n;
@@ -223,56 +177,6 @@ void BM_PendingStoreCost(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PendingStoreCost)->Iterations(200)->Unit(benchmark::kMillisecond);
-
-// How long the window's thread is busy in one event while another program
-// holds the database locked: a contact received (it meets the lock and
-// waits) and a tick of the retry timer (it tries the first one again).
-// The window answers between events, so the longest one is how long it can
-// be unresponsive.
-void BM_WindowBusyWhileLocked(benchmark::State& state) {
-    struct SleepingPlatform : testing_support::FakePlatform {
-        void SleepOneMs() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-    } platform;
-    TempDir dir;
-    testing_support::CurrentDir cwd{dir.path()};
-    testing_support::MakeContest(dir.path() / "Pellix.db3", "Winter Sprint");
-    testing_support::FakeUdp udp;
-    tarvex::TForm1 form(platform, udp);
-    form.setErrorSink([](const std::string&) {});
-    form.FormCreate({});
-    form.FormActivate();
-    contest::SqliteDb holder(dir.path() / "Pellix.db3");
-    holder.Execute("begin exclusive");
-
-    using Clock = std::chrono::steady_clock;
-    Clock::duration longest{}, total{};
-    long events = 0;
-    int i = 0;
-    const auto time = [&](auto&& event) {
-        const auto t0 = Clock::now();
-        event();
-        const auto took = Clock::now() - t0;
-        longest = std::max(longest, took);
-        total += took;
-        ++events;
-    };
-    for (auto _ : state) {
-        const std::string call = "VK3C" + std::to_string(i++);
-        time([&] {
-            form.IdUDPServer1UDPRead("<call:" + std::to_string(call.size()) + ">" + call +
-                                     " <qso_date:8>20240427 <time_on:6>010203 <freq:6>14.074 "
-                                     "<gridsquare:4>QF22 <my_gridsquare:6>QF56OD <eor>");
-        });
-        time([&] { form.Timer5Timer(); });
-    }
-    holder.Execute("rollback");
-    state.counters["longest_event_ms"] = std::chrono::duration<double, std::milli>(longest).count();
-    state.counters["mean_event_ms"] =
-        std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(events);
-    state.counters["waiting"] = static_cast<double>(form.Waiting());
-}
-
-BENCHMARK(BM_WindowBusyWhileLocked)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,6 +11,9 @@
 //   holds a reader's lock or an exclusive lock on the contest file: every
 //   task the intake posts to the window and every timer tick, timed.
 // Usage: intake_road_bench [--benchmark_filter=...]
+// With INTAKE_BENCH_PRAGMA set (e.g. "synchronous=normal"), every SQLite
+// connection of this process runs that pragma when it opens: a way to weigh
+// a setting of the bridge's connection before changing the bridge.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -298,8 +302,8 @@ void BM_SyncsBurst(benchmark::State& state) {
         journal = in.intake.JournalSyncs() - j0;
     }
     char what[128];
-    std::snprintf(what, sizeof what, "burst of %d contacts (target at most 1.5), all shown in %.0f ms",
-                  contacts, ms);
+    std::snprintf(what, sizeof what,
+                  "burst of %d contacts (target at most 1.5), all shown in %.0f ms", contacts, ms);
     PrintSyncs(what, d, contacts, journal);
     std::printf("  outcomes: %zu, not logged: %zu\n", in.outcomes.size(), in.NotLogged());
     state.counters["syncs_per_contact"] = static_cast<double>(d.Total()) / contacts;
@@ -387,8 +391,8 @@ void BM_WindowLongestEvent(benchmark::State& state) {
             ++count[what];
             total += ms;
         };
-        std::vector<contest::Timer*> timers{&form.Timer1, &form.Timer2, &form.Timer3,
-                                            &form.Timer4, &form.Timer5};
+        std::vector<contest::Timer*> timers{&form.Timer1, &form.Timer2, &form.Timer3, &form.Timer4,
+                                            &form.Timer5};
         std::vector<Clock::time_point> due(timers.size(), Clock::now());
         std::size_t mostWaiting = 0;
         // The window's loop: posted tasks and timer ticks until done().
@@ -437,8 +441,7 @@ void BM_WindowLongestEvent(benchmark::State& state) {
         std::printf("window thread at %d rows, another program holding a %s lock for %.1f s:\n",
                     kBigLog, kind == "reader" ? "reader's" : "exclusive", contacts * 0.1 + 1);
         for (auto& [what, ms] : longest)
-            std::printf("  %-16s longest %6.2f ms over %d events\n", what.c_str(), ms,
-                        count[what]);
+            std::printf("  %-16s longest %6.2f ms over %d events\n", what.c_str(), ms, count[what]);
         std::printf(
             "  longest while locked %.2f ms, mean event %.3f ms (target at most 50 ms)\n"
             "  contacts waiting at the release: %zu (most: %zu); all %d written after it: %s "
@@ -460,12 +463,25 @@ BENCHMARK(BM_WindowLongestEvent)
     ->ArgName("exclusive")
     ->Unit(benchmark::kMillisecond);
 
+// The pragma of INTAKE_BENCH_PRAGMA, run on each connection as it opens.
+int RunPragma(sqlite3* db, char**, const sqlite3_api_routines*) {
+    const std::string sql = std::string("PRAGMA ") + std::getenv("INTAKE_BENCH_PRAGMA");
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--hold-lock") return HoldLock(argv[2], argv[3]);
+    if (const char* pragma = std::getenv("INTAKE_BENCH_PRAGMA"); pragma != nullptr) {
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&RunPragma));
+        std::printf("every connection of the bridge runs: PRAGMA %s\n", pragma);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // To check the count against strace's (bench/README.md).
+    std::printf("disk syncs of this process in all, as counted: %ld\n",
+                bench_support::Syncs().Total());
     return 0;
 }
