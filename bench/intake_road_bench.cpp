@@ -438,8 +438,8 @@ void BM_WindowLongestEvent(benchmark::State& state) {
 
         int events = 0;
         for (auto& [what, n] : count) events += n;
-        std::printf("window thread at %d rows, another program holding a %s lock for %.1f s:\n",
-                    kBigLog, kind == "reader" ? "reader's" : "exclusive", contacts * 0.1 + 1);
+        std::printf("window thread at %d rows, another program holding a%s lock for %.1f s:\n",
+                    kBigLog, kind == "reader" ? " reader's" : "n exclusive", contacts * 0.1 + 1);
         for (auto& [what, ms] : longest)
             std::printf("  %-16s longest %6.2f ms over %d events\n", what.c_str(), ms, count[what]);
         std::printf(
