@@ -34,6 +34,9 @@ const char* const kSampleRecord =
 
 namespace {
 
+// The contacts not logged that the list keeps, newest first.
+constexpr std::size_t kNotLoggedKept = 50;
+
 // The listener is tried again every this many ticks of Timer5.
 constexpr int kListenRetryTicks = 3;
 
@@ -82,6 +85,13 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     // One bridge per contest: a second one ends at once, keeping the
     // settings of the one that runs.
     events.held = [this](const std::string& text) { terminate("Contest in use", text, 1); };
+    events.notLoggedList = [this](const std::vector<std::string>& lines) {
+        // What the last run left, below what this one has listed already.
+        std::vector<std::string> list = Memo3.lines();
+        list.insert(list.end(), lines.begin(), lines.end());
+        if (list.size() > kNotLoggedKept) list.resize(kNotLoggedKept);
+        Memo3.setLines(std::move(list));
+    };
     intake.SetEvents(std::move(events), [this](std::function<void()> task) {
         if (Post)
             Post([this, task = std::move(task)] { guard(task); });
@@ -187,8 +197,6 @@ void TForm1::FormActivate() {
     // still opened, so that the contacts are written once the port is free
     // or the operator has put a usable one in the port box.
     guard([this] { BindListener(); });
-    if (heldPort_ != 0)
-        trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + std::to_string(heldPort_));
 
     SetWriteEnabled(true);
     const bool debug = HasSwitch("DEBUG");
@@ -203,6 +211,10 @@ void TForm1::FormActivate() {
     DbSlotOpen = true;
 
     if (contest::IsFile(contest::PathFromText(Settings.DbFile))) {
+        // Said once there is a contest to log into, not before a
+        // "Database error" ends the program.
+        if (heldPort_ != 0)
+            trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + std::to_string(heldPort_));
         // The switch's recovery waits for the contest's date.
         recoverAtOpen_ = HasSwitch("RECOVER");
         openContest();
@@ -410,8 +422,9 @@ void TForm1::ShowOutcome(const ContactOutcome& o) {
             break;
         case Kind::NotLogged: {
             std::vector<std::string> list = Memo3.lines();
-            AddNotLogged(list, o.message);
-            Memo3.setLines(std::move(list));
+            AddNotLogged(list, o.message, kNotLoggedKept);
+            Memo3.setLines(list);
+            intake.KeepNotLogged(std::move(list));
             trace(o.message);
             break;
         }
@@ -453,6 +466,7 @@ void TForm1::showContactFacts(const ContactOutcome& o) {
 
 void TForm1::Button19Click() {
     Memo3.clear();
+    intake.KeepNotLogged({});
 }
 
 void TForm1::Button4Click() {

@@ -21,6 +21,9 @@ constexpr std::size_t kContactsNamed = 5;
 // committed in steps, so that the window hears of progress.
 constexpr std::size_t kBatchLimit = 500;
 
+// The list of contacts not logged, kept between runs.
+constexpr const char* kNotLoggedFileName = "Tarvex.notlogged";
+
 std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -130,6 +133,15 @@ void Intake::Open(const std::filesystem::path& database, const std::filesystem::
             enqueue(Waiting{
                 r.id, ContactSource::Received, RecordBoxText(ClassifyDatagram(r.bytes).text), {}});
         journalNews();
+        if (events_.notLoggedList) try {
+                const std::filesystem::path kept = folder_ / kNotLoggedFileName;
+                if (contest::IsFile(kept))
+                    tell([this, lines = contest::SplitLines(contest::ReadTextFile(kept))] {
+                        events_.notLoggedList(lines);
+                    });
+            } catch (const std::exception& e) {
+                trace(e.what());  // the list is a convenience: the contacts are in udp_log.txt
+            }
         if (!queue_.empty())
             trace(std::to_string(queue_.size()) + " contacts received before are not finished yet");
         if (const std::string problem = journal_.Problem(); !problem.empty() && events_.fault)
@@ -381,6 +393,20 @@ void Intake::publishState() {
 }
 
 // ---- Requests of the window ----
+
+void Intake::KeepNotLogged(std::vector<std::string> lines) {
+    worker_.Post([this, lines = std::move(lines)] {
+        if (folder_.empty() || held_) return;
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        try {
+            contest::WriteFileAtomically(folder_ / kNotLoggedFileName, text,
+                                         contest::Durability::Unsynced);
+        } catch (const std::exception& e) {
+            trace(e.what());
+        }
+    });
+}
 
 void Intake::Lookup(std::string callSign,
                     std::function<void(std::vector<contest::LogRow>, std::string)> done) {

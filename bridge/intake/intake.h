@@ -62,6 +62,8 @@ struct IntakeEvents {
     std::function<void(const std::string&)> echo;
     std::function<void()> contactArrived;  // the data light
     std::function<void(const std::string&)> trace;
+    // The list of contacts not logged as the last run left it.
+    std::function<void(const std::vector<std::string>&)> notLoggedList;
     // The contest's journal is held by another bridge: this one must end.
     std::function<void(const std::string&)> held;
 };
@@ -105,6 +107,10 @@ public:
     // Every second: the journal is checked (reopened, re-made when its file
     // went) and what it has to tell is told.
     void Tick();
+
+    // Keeps the list of contacts not logged in the contest folder, for the
+    // next start ("Tarvex.notlogged", a name no archive pattern takes).
+    void KeepNotLogged(std::vector<std::string> lines);
 
     // The stored contacts of a call, for the history box.
     void Lookup(std::string callSign,

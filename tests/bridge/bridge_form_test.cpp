@@ -647,6 +647,37 @@ TEST(BridgeStart, ContactsLeftInTheJournalAreWrittenOnceAtStartUp) {
     EXPECT_EQ(form.Waiting(), 0u);
 }
 
+// The list of contacts not logged is the operator's to-do list: a restart
+// keeps it (below what the new run lists) until "Clear" empties it.
+TEST(BridgeStart, ContactsNotLoggedSurviveARestartUntilCleared) {
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::MakeContest(dir.path() / "Pellix.db3", "Winter Sprint");
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    const std::string noFrequency =
+        "<call:5>VK3AB <qso_date:8>20240427 <time_on:6>010203 <mode:3>SSB <eor>";
+    {
+        TForm1 first{platform, udp};
+        first.FormCreate({});
+        first.FormActivate();
+        first.IdUDPServer1UDPRead(noFrequency);
+        ASSERT_EQ(first.Memo3.lines().size(), 1u);
+        first.FormClose();
+    }
+    TForm1 form{platform, udp};
+    form.FormCreate({});
+    form.FormActivate();
+    ASSERT_EQ(form.Memo3.lines().size(), 1u);
+    EXPECT_TRUE(contest::Contains(form.Memo3.lines()[0], "the record has no frequency"));
+    form.Button19.click();
+    form.FormClose();
+    TForm1 third{platform, udp};
+    third.FormCreate({});
+    third.FormActivate();
+    EXPECT_TRUE(third.Memo3.lines().empty());
+}
+
 // A contest database that cannot be used at start-up is named with its
 // fault; the bridge still listens, keeps what it receives, and writes it
 // once the file is put right.
