@@ -25,8 +25,8 @@ public:
     // Runs on the receiver thread with the bytes of each datagram that
     // reaches the listener, and its sender's port and address ("127.0.0.1",
     // "::1").
-    using Sink = std::function<void(std::string bytes, std::uint16_t senderPort,
-                                    std::string senderAddress)>;
+    using Sink =
+        std::function<void(std::string bytes, std::uint16_t senderPort, std::string senderAddress)>;
 
     explicit UdpReceiver(Sink sink);
     ~UdpReceiver() override;

@@ -88,8 +88,7 @@ void UdpEndpoints::SendEcho(std::uint16_t port, std::string_view bytes) {
     if (sent < 0) throw std::runtime_error(client.errorString().toStdString());
 }
 
-void UdpEndpoints::SendTo(const std::string& address, std::uint16_t port,
-                          std::string_view bytes) {
+void UdpEndpoints::SendTo(const std::string& address, std::uint16_t port, std::string_view bytes) {
     // From the listening port while the receiver runs, so that WSJT-X sees
     // the bridge's port; WSJT-X takes its requests from any port, so a
     // socket of its own does when the listener is gone (the bridge closing).
@@ -101,9 +100,8 @@ void UdpEndpoints::SendTo(const std::string& address, std::uint16_t port,
             Q_ARG(QByteArray, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
     if (error.isEmpty()) return;
     QUdpSocket client;
-    const qint64 sent =
-        client.writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()),
-                             QHostAddress(QString::fromStdString(address)), port);
+    const qint64 sent = client.writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()),
+                                             QHostAddress(QString::fromStdString(address)), port);
     if (sent < 0) throw std::runtime_error(client.errorString().toStdString());
 }
 

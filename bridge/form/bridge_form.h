@@ -212,14 +212,14 @@ public:
     Label StatusWaiting{*this, "StatusWaiting", ""};  // what waits or stands in the way
 
     Memo Memo1{*this, "Memo1", false};
-    Memo Memo2{*this, "Memo2"};  // history box
-    Memo Memo3{*this, "Memo3"};  // contacts not logged, newest first, with the reason
-    Memo Memo4{*this, "Memo4"};  // recovery: what the file holds that the log lacks
+    Memo Memo2{*this, "Memo2"};          // history box
+    Memo Memo3{*this, "Memo3"};          // contacts not logged, newest first, with the reason
+    Memo Memo4{*this, "Memo4"};          // recovery: what the file holds that the log lacks
     Memo MemoHeard{*this, "MemoHeard"};  // the stations WSJT-X decodes, best first
 
     CheckBox CheckBox2{*this, "CheckBox2", false};
-    CheckBox CheckBox4{*this, "CheckBox4", false};  // UDP Echo
-    CheckBox CheckBox5{*this, "CheckBox5", false};  // WritetoSQL
+    CheckBox CheckBox4{*this, "CheckBox4", false};           // UDP Echo
+    CheckBox CheckBox5{*this, "CheckBox5", false};           // WritetoSQL
     CheckBox CheckBoxHighlight{*this, "CheckBoxHighlight"};  // Highlight in WSJT-X
 
     RadioGroup RadioGroup1{*this, "RadioGroup1", ScoringRuleLabels(), 0};

@@ -222,7 +222,7 @@ void Intake::Retry() {
 
 void Intake::received(std::vector<Receipt> receipts, const std::string& logError) {
     if (!logError.empty()) trace(logError);  // the reception log is best effort
-    std::vector<const Receipt*> decodes;  // taken once the contacts are written
+    std::vector<const Receipt*> decodes;     // taken once the contacts are written
     for (Receipt& r : receipts) {
         const Datagram datagram = ClassifyDatagram(r.bytes);
         // WSJT-X's other messages arrive every few seconds: echoed; those
@@ -301,8 +301,7 @@ DecodeContest Intake::decodeContest() {
     c.basis = contest_.basis;
     c.stationBox = contest_.stationCall;
     historyCache_.clear();
-    if (store_.IsOpen())
-        c.history = [this](std::string_view call) { return historyOf(call); };
+    if (store_.IsOpen()) c.history = [this](std::string_view call) { return historyOf(call); };
     return c;
 }
 

@@ -162,8 +162,9 @@ TEST_F(DecodesForm, TurningHighlightingOffClearsKeepsTheListAndIsSaved) {
     Decode("CQ VK4DDD QG62");
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(form.MemoHeard.lines().size(), 2u);
-    EXPECT_EQ(contest::IniFile(dir.path() / "Tarvex.ini").ReadString("General", "Highlight_WSJTX", ""),
-              "0");
+    EXPECT_EQ(
+        contest::IniFile(dir.path() / "Tarvex.ini").ReadString("General", "Highlight_WSJTX", ""),
+        "0");
     form.FormClose();
     EXPECT_TRUE(Sent().empty());  // nothing was left to take back
 }
@@ -210,8 +211,8 @@ TEST_F(DecodesForm, TheHeardSwitchPrintsEachChange) {
     Status();
     Decode("CQ VK3AAA QF22");
     const std::string km3 = std::to_string(DistanceBearing("QF56OD", "QF22").km);
-    EXPECT_EQ(traced, (std::vector<std::string>{"WSJT-X: VK3AAA points",
-                                                "Heard: VK3AAA " + km3 + " new"}));
+    EXPECT_EQ(traced,
+              (std::vector<std::string>{"WSJT-X: VK3AAA points", "Heard: VK3AAA " + km3 + " new"}));
 }
 
 TEST_F(DecodesForm, WithoutTheSwitchNothingIsPrinted) {

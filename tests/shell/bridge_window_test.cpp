@@ -43,8 +43,9 @@ protected:
 };
 
 TEST_F(BridgeWindow, EveryControlBindsAndTheWindowHasItsFixedSize) {
-    EXPECT_EQ(window.minimumSize(),
-              QSize(625, 730));  // grown for the not-logged list, the status line and the heard list
+    EXPECT_EQ(
+        window.minimumSize(),
+        QSize(625, 730));  // grown for the not-logged list, the status line and the heard list
     EXPECT_EQ(window.maximumSize(), QSize(625, 730));
     EXPECT_EQ(window.windowTitle(),
               "Tarvex : WSJT-X -> Pellix / Morvel Software Interface :  Havrel");
