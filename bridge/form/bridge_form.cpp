@@ -262,7 +262,11 @@ void TForm1::Receive(std::string bytes, std::uint16_t senderPort, std::string se
 
 void TForm1::ShowHeard(const std::vector<HeardRow>& rows) {
     MemoHeard.setLines(HeardLines(rows));
-    if (HasSwitch("HEARD")) trace(HeardSummary(rows));
+    // A change of the list, not every look at it (a change of rule re-judges).
+    if (std::string summary = HeardSummary(rows); summary != heardShown_) {
+        heardShown_ = std::move(summary);
+        if (HasSwitch("HEARD")) trace(heardShown_);
+    }
 }
 
 void TForm1::SendHighlights(const std::vector<HighlightSend>& sends) {

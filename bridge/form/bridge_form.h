@@ -286,8 +286,9 @@ private:
     int retryTicks_ = 0;
     int journalTicks_ = 0;
     std::uint64_t drops_ = 0;
-    std::string warnings_;      // see Warnings()
-    std::string warningShown_;  // the warnings last printed
+    std::string warnings_;                    // see Warnings()
+    std::string warningShown_;                // the warnings last printed
+    std::string heardShown_ = "Heard: none";  // the heard list last printed
 
     void trace(const std::string& text) const {
         if (Trace) Trace(text);
