@@ -109,8 +109,9 @@ protected:
     testing_support::CurrentDir cwd{dir.path()};
     testing_support::FakePlatform platform;
     FakeUdp udp;
-    TForm1 form{platform, udp};
+    // Before the form: its closing at the end still traces into them.
     std::vector<std::string> errors, traced;
+    TForm1 form{platform, udp};
 };
 
 TEST_F(DecodesForm, DecodesAreAnsweredByteForByteAndClearedWhenTheBridgeCloses) {
