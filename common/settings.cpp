@@ -115,6 +115,7 @@ void LoadBridgeSettings(Settings& s) {
     FillWhenEmpty(s.ContestName, ini, "Pellix_Contest");
     FillWhenEmpty(s.CompanionFolder, ini, "Pellix_Folder");
     s.UdpIn = ini.ReadString(kGeneral, "UDP_In", "2333");
+    s.HighlightWsjtx = ini.ReadInteger(kGeneral, "Highlight_WSJTX", 1) != 0;
 }
 
 namespace {
@@ -140,6 +141,7 @@ void SaveBridgeSettings(Settings& s) {
     s.DbPath = WithoutTrailingSeparator(s.DbPath);
     std::vector<IniEntry> entries = WindowAndContestEntries(s);
     entries.push_back({kGeneral, "UDP_In", s.UdpIn});
+    entries.push_back({kGeneral, "Highlight_WSJTX", s.HighlightWsjtx ? "1" : "0"});
     IniFile(FileIn(s.WorkDir, kBridgeIni)).WriteStrings(entries);
 }
 

@@ -10,8 +10,8 @@ BridgeProgram::BridgeProgram(contest::Platform& platform,
                              const std::vector<std::string>& parameters, bool headless)
     // The receiver calls receive() only once a listener is bound, which the
     // form's start-up does; the form exists by then.
-    : udp_([this](std::string bytes, std::uint16_t senderPort) {
-          receive(std::move(bytes), senderPort);
+    : udp_([this](std::string bytes, std::uint16_t senderPort, std::string senderAddress) {
+          receive(std::move(bytes), senderPort, std::move(senderAddress));
       }),
       form_(platform, udp_),
       window_(form_, kBridgeForm, "Tarvex", headless) {
@@ -34,8 +34,9 @@ BridgeProgram::~BridgeProgram() {
     form_.intake.Stop();
 }
 
-void BridgeProgram::receive(std::string bytes, std::uint16_t senderPort) {
-    form_.Receive(std::move(bytes), senderPort);
+void BridgeProgram::receive(std::string bytes, std::uint16_t senderPort,
+                            std::string senderAddress) {
+    form_.Receive(std::move(bytes), senderPort, std::move(senderAddress));
 }
 
 }  // namespace contest::win32

@@ -39,7 +39,7 @@ public:
 private:
     // The one entry of a received datagram into the form, on the receiver
     // thread.
-    void receive(std::string bytes, std::uint16_t senderPort);
+    void receive(std::string bytes, std::uint16_t senderPort, std::string senderAddress);
 
     UdpReceiver udp_;
     tarvex::TForm1 form_;

@@ -185,11 +185,17 @@ int UdpReceiver::drain(Socket& s, std::string& buffer) {
             n = static_cast<int>(buffer.size());
         }
         std::uint16_t port = 0;
-        if (from.ss_family == AF_INET)
-            port = ntohs(reinterpret_cast<const sockaddr_in&>(from).sin_port);
-        else if (from.ss_family == AF_INET6)
-            port = ntohs(reinterpret_cast<const sockaddr_in6&>(from).sin6_port);
-        sink_(std::string(buffer.data(), static_cast<std::size_t>(n)), port);
+        char address[INET6_ADDRSTRLEN] = "";
+        if (from.ss_family == AF_INET) {
+            auto& a = reinterpret_cast<sockaddr_in&>(from);
+            port = ntohs(a.sin_port);
+            inet_ntop(AF_INET, &a.sin_addr, address, sizeof address);
+        } else if (from.ss_family == AF_INET6) {
+            auto& a = reinterpret_cast<sockaddr_in6&>(from);
+            port = ntohs(a.sin6_port);
+            inet_ntop(AF_INET6, &a.sin6_addr, address, sizeof address);
+        }
+        sink_(std::string(buffer.data(), static_cast<std::size_t>(n)), port, address);
     }
     return read;
 }
@@ -275,6 +281,42 @@ void UdpReceiver::SendEcho(std::uint16_t port, std::string_view bytes) {
     const int error = WSAGetLastError();
     closesocket(s);
     if (n == SOCKET_ERROR) throw std::runtime_error(SocketErrorText(error));
+}
+
+void UdpReceiver::SendTo(const std::string& address, std::uint16_t port, std::string_view bytes) {
+    sockaddr_storage to{};
+    int length = 0;
+    if (auto& a4 = reinterpret_cast<sockaddr_in&>(to);
+        inet_pton(AF_INET, address.c_str(), &a4.sin_addr) == 1) {
+        a4.sin_family = AF_INET;
+        a4.sin_port = htons(port);
+        length = sizeof a4;
+    } else if (auto& a6 = reinterpret_cast<sockaddr_in6&>(to);
+               inet_pton(AF_INET6, address.c_str(), &a6.sin6_addr) == 1) {
+        a6.sin6_family = AF_INET6;
+        a6.sin6_port = htons(port);
+        length = sizeof a6;
+    } else {
+        throw std::runtime_error("'" + address + "' is not an IP address");
+    }
+    const auto send = [&](SOCKET s) -> std::string {
+        const int n = sendto(s, bytes.data(), static_cast<int>(bytes.size()), 0,
+                             reinterpret_cast<const sockaddr*>(&to), length);
+        return n == SOCKET_ERROR ? SocketErrorText(WSAGetLastError()) : std::string();
+    };
+    // From the listening socket, on the thread that owns it.
+    std::string error = onReceiverThread([&]() -> std::string {
+        Socket* listening = to.ss_family == AF_INET ? v4_ : v6_;
+        return listening ? send(listening->s) : "not listening";
+    });
+    if (error.empty()) return;
+    // WSJT-X takes its requests from any port: a socket of its own does
+    // once the listener is gone (the bridge closing).
+    const SOCKET s = socket(to.ss_family, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == INVALID_SOCKET) throw std::runtime_error(SocketErrorText(WSAGetLastError()));
+    error = send(s);
+    closesocket(s);
+    if (!error.empty()) throw std::runtime_error(error);
 }
 
 }  // namespace contest::win32

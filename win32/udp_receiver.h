@@ -23,8 +23,10 @@ namespace contest::win32 {
 class UdpReceiver : public tarvex::UdpPorts {
 public:
     // Runs on the receiver thread with the bytes of each datagram that
-    // reaches the listener, and its sender's port.
-    using Sink = std::function<void(std::string bytes, std::uint16_t senderPort)>;
+    // reaches the listener, and its sender's port and address ("127.0.0.1",
+    // "::1").
+    using Sink =
+        std::function<void(std::string bytes, std::uint16_t senderPort, std::string senderAddress)>;
 
     explicit UdpReceiver(Sink sink);
     ~UdpReceiver() override;
@@ -35,6 +37,9 @@ public:
     // leaves the listener where it was.
     void BindListener(std::uint16_t port) override;
     void SendEcho(std::uint16_t port, std::string_view bytes) override;
+    // From the listening socket of the address's family while it is open
+    // (WSJT-X sees the bridge's port), else from a socket of its own.
+    void SendTo(const std::string& address, std::uint16_t port, std::string_view bytes) override;
     // Ends the receiver thread and closes the sockets: once it returns, the
     // sink is never called again. Later requests throw.
     void Stop();

@@ -14,7 +14,8 @@ BridgeProgram::BridgeProgram(const std::vector<std::string>& parameters, bool he
     // The receiver thread hands each read straight to the intake, which
     // journals it on its own thread and writes it on its worker.
     : udp_([this](std::vector<ListenSocket::Read> datagrams) {
-          for (ListenSocket::Read& d : datagrams) form_.Receive(std::move(d.bytes), d.senderPort);
+          for (ListenSocket::Read& d : datagrams)
+              form_.Receive(std::move(d.bytes), d.senderPort, std::move(d.senderAddress));
       }),
       form_(platform_, udp_),
       window_(form_, headless) {

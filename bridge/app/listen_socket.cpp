@@ -78,6 +78,28 @@ ListenSocket& ListenSocket::operator=(ListenSocket&& other) noexcept {
     return *this;
 }
 
+void ListenSocket::SendTo(const std::string& address, std::uint16_t port, std::string_view bytes) {
+    sockaddr_storage to{};
+    socklen_t length = 0;
+    if (auto& a4 = reinterpret_cast<sockaddr_in&>(to);
+        ::inet_pton(AF_INET, address.c_str(), &a4.sin_addr) == 1) {
+        a4.sin_family = AF_INET;
+        a4.sin_port = htons(port);
+        length = sizeof a4;
+    } else if (auto& a6 = reinterpret_cast<sockaddr_in6&>(to);
+               ::inet_pton(AF_INET6, address.c_str(), &a6.sin6_addr) == 1) {
+        a6.sin6_family = AF_INET6;
+        a6.sin6_port = htons(port);
+        length = sizeof a6;
+    } else {
+        throw std::runtime_error("'" + address + "' is not an IP address");
+    }
+    if (fd_ < 0) throw std::runtime_error("the socket is closed");
+    if (::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                 length) < 0)
+        throw std::runtime_error(std::strerror(errno));
+}
+
 int ListenSocket::ReceiveBuffer() const {
     int size = 0;
     socklen_t len = sizeof size;
@@ -111,11 +133,17 @@ std::size_t ListenSocket::ReadWaiting(std::vector<Read>& out) {
             if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL)
                 std::memcpy(&drops_, CMSG_DATA(c), sizeof drops_);
         std::uint16_t port = 0;
-        if (from.ss_family == AF_INET)
-            port = ntohs(reinterpret_cast<const sockaddr_in&>(from).sin_port);
-        else if (from.ss_family == AF_INET6)
-            port = ntohs(reinterpret_cast<const sockaddr_in6&>(from).sin6_port);
-        out.push_back({std::string(buffer_.data(), static_cast<std::size_t>(n)), port});
+        char address[INET6_ADDRSTRLEN] = "";
+        if (from.ss_family == AF_INET) {
+            const auto& a = reinterpret_cast<const sockaddr_in&>(from);
+            port = ntohs(a.sin_port);
+            ::inet_ntop(AF_INET, &a.sin_addr, address, sizeof address);
+        } else if (from.ss_family == AF_INET6) {
+            const auto& a = reinterpret_cast<const sockaddr_in6&>(from);
+            port = ntohs(a.sin6_port);
+            ::inet_ntop(AF_INET6, &a.sin6_addr, address, sizeof address);
+        }
+        out.push_back({std::string(buffer_.data(), static_cast<std::size_t>(n)), port, address});
         ++count;
     }
     // The count that came with the last datagram misses drops after it was

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvex::shell {
@@ -44,14 +45,19 @@ public:
     // The receive buffer the system granted, in bytes.
     int ReceiveBuffer() const;
 
-    // One datagram read, and the port it came from.
+    // One datagram read, and the address and port it came from.
     struct Read {
         std::string bytes;
         std::uint16_t senderPort = 0;
+        std::string senderAddress;  // "127.0.0.1", "::1"
     };
     // Appends every datagram waiting, whole, in arrival order; returns how
     // many. Never waits.
     std::size_t ReadWaiting(std::vector<Read>& out);
+
+    // Sends the bytes as one datagram from this socket (its port) to the
+    // address of its own family; throws the reason it cannot.
+    void SendTo(const std::string& address, std::uint16_t port, std::string_view bytes);
 
     // Datagrams the system dropped on this socket, as of the last read.
     std::uint32_t Drops() const { return drops_; }

@@ -47,6 +47,18 @@ QString Receiver::bindListener(quint16 port) {
     return {};
 }
 
+QString Receiver::sendTo(QString address, quint16 port, QByteArray bytes) {
+    const std::string to = address.toStdString();
+    ListenSocket& socket = to.find(':') == std::string::npos ? v4_.socket : v6_.socket;
+    if (!socket.IsOpen()) return "not listening";
+    try {
+        socket.SendTo(to, port, std::string_view(bytes.constData(), bytes.size()));
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
 UdpEndpoints::UdpEndpoints(Receiver::Sink sink) : receiver_(new Receiver(std::move(sink))) {
     receiver_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, receiver_, &QObject::deleteLater);
@@ -73,6 +85,23 @@ void UdpEndpoints::SendEcho(std::uint16_t port, std::string_view bytes) {
     QUdpSocket client;
     const qint64 sent = client.writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()),
                                              QHostAddress::LocalHost, port);
+    if (sent < 0) throw std::runtime_error(client.errorString().toStdString());
+}
+
+void UdpEndpoints::SendTo(const std::string& address, std::uint16_t port, std::string_view bytes) {
+    // From the listening port while the receiver runs, so that WSJT-X sees
+    // the bridge's port; WSJT-X takes its requests from any port, so a
+    // socket of its own does when the listener is gone (the bridge closing).
+    QString error = "not listening";
+    if (thread_.isRunning())
+        QMetaObject::invokeMethod(
+            receiver_, "sendTo", Qt::BlockingQueuedConnection, Q_RETURN_ARG(QString, error),
+            Q_ARG(QString, QString::fromStdString(address)), Q_ARG(quint16, port),
+            Q_ARG(QByteArray, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+    if (error.isEmpty()) return;
+    QUdpSocket client;
+    const qint64 sent = client.writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()),
+                                             QHostAddress(QString::fromStdString(address)), port);
     if (sent < 0) throw std::runtime_error(client.errorString().toStdString());
 }
 

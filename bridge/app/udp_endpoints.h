@@ -30,6 +30,8 @@ public:
     std::uint64_t drops() const { return dropsBefore_ + current_.load(); }
 public slots:
     QString bindListener(quint16 port);
+    // From the listening socket of the address's family; empty or the reason.
+    QString sendTo(QString address, quint16 port, QByteArray bytes);
 
 private:
     struct Listening {
@@ -55,6 +57,7 @@ public:
 
     void BindListener(std::uint16_t port) override;
     void SendEcho(std::uint16_t port, std::string_view bytes) override;
+    void SendTo(const std::string& address, std::uint16_t port, std::string_view bytes) override;
     std::uint64_t DroppedDatagrams() const override { return receiver_->drops(); }
     // Ends the receiver thread: nothing more reaches the sink.
     void Stop();

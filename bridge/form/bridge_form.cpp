@@ -11,6 +11,7 @@
 #include "contact_logs.h"
 #include "contact_messages.h"
 #include "db_slot.h"
+#include "heard_list.h"
 #include "log_writer.h"
 #include "rework.h"
 #include "scoring.h"
@@ -92,6 +93,8 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
         if (list.size() > kNotLoggedKept) list.resize(kNotLoggedKept);
         Memo3.setLines(std::move(list));
     };
+    events.highlight = [this](const std::vector<HighlightSend>& sends) { SendHighlights(sends); };
+    events.heard = [this](const std::vector<HeardRow>& rows) { ShowHeard(rows); };
     intake.SetEvents(std::move(events), [this](std::function<void()> task) {
         if (Post)
             Post([this, task = std::move(task)] { guard(task); });
@@ -137,6 +140,9 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     CheckBox4.onClick([this] { CheckBox4Click(); });
     CheckBox5.setEnabled(false);
     RadioGroup1.onClick([this] { RadioGroup1Click(); });
+    CheckBoxHighlight.setChecked(true);  // as the intake starts
+    CheckBoxHighlight.onClick([this] { CheckBoxHighlightClick(); });
+    MemoHeard.setLines(HeardLines({}));
 }
 
 TForm1::~TForm1() {
@@ -175,6 +181,7 @@ void TForm1::FormActivate() {
         Edit2.set(Settings.DbPath);
     }
     contest::LoadBridgeSettings(Settings);
+    CheckBoxHighlight.setChecked(Settings.HighlightWsjtx);  // before saving is allowed
     if (Settings.Left >= 0 && Settings.Top >= 0)
         Form1.moveTo(Settings.Left, Settings.Top);
     else  // where the manager, opening beside it, expects it
@@ -261,8 +268,37 @@ void TForm1::contestChanged() {
     intake.SetContest(ContestContext{ScoringBasis, Edit1.text()});
 }
 
-void TForm1::Receive(std::string bytes, std::uint16_t senderPort) {
-    intake.Receive(std::move(bytes), senderPort);
+void TForm1::Receive(std::string bytes, std::uint16_t senderPort, std::string senderAddress) {
+    intake.Receive(std::move(bytes), senderPort, std::move(senderAddress));
+}
+
+void TForm1::ShowHeard(const std::vector<HeardRow>& rows) {
+    MemoHeard.setLines(HeardLines(rows));
+    // A change of the list, not every look at it (a change of rule re-judges).
+    if (std::string summary = HeardSummary(rows); summary != heardShown_) {
+        heardShown_ = std::move(summary);
+        if (HasSwitch("HEARD")) trace(heardShown_);
+    }
+}
+
+void TForm1::SendHighlights(const std::vector<HighlightSend>& sends) {
+    const bool told = HasSwitch("HEARD");
+    for (const HighlightSend& s : sends) {
+        // A highlight that cannot be sent costs that colour only.
+        try {
+            udp_.SendTo(s.to.address, s.to.port, s.bytes);
+        } catch (const std::exception& e) {
+            trace("Highlight not sent to " + s.to.address + " port " + std::to_string(s.to.port) +
+                  ": " + e.what());
+            continue;
+        }
+        if (told) trace(Describe(s));
+    }
+}
+
+void TForm1::CheckBoxHighlightClick() {
+    intake.SetHighlighting(CheckBoxHighlight.checked());
+    if (settingsLoaded_) saveSettings();
 }
 
 void TForm1::IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPort) {
@@ -308,6 +344,7 @@ void TForm1::saveSettings() {
     Settings.MyCall = Station.MyCall;
     Settings.MyGrid = Station.MyGrid;
     Settings.UdpIn = Edit3.text();
+    Settings.HighlightWsjtx = CheckBoxHighlight.checked();
     contest::SaveBridgeSettings(Settings);
 }
 

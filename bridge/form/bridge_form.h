@@ -69,7 +69,7 @@ public:
 
     // A datagram as the socket gave it, with the port it came from. Any
     // thread: the intake journals it before anything else.
-    void Receive(std::string bytes, std::uint16_t senderPort = 0);
+    void Receive(std::string bytes, std::uint16_t senderPort = 0, std::string senderAddress = {});
     // The same, under the window's name for it.
     void IdUDPServer1UDPRead(std::string_view bytes, std::uint16_t senderPort = 0);
     void BindListener();
@@ -77,6 +77,14 @@ public:
     void ShowOutcome(const ContactOutcome& outcome);
     void ShowIntakeState(const IntakeState& state);
     void ContestOpened(const LogStore::Opened& opened);
+
+    // ---- The stations WSJT-X decodes ----
+    // The intake judges them; the window lists them (MemoHeard, one line a
+    // station, best first), sends the highlights the intake asks for, and
+    // turns highlighting on and off (CheckBoxHighlight, saved).
+    void ShowHeard(const std::vector<HeardRow>& rows);
+    void SendHighlights(const std::vector<HighlightSend>& sends);
+    void CheckBoxHighlightClick();
 
     void Timer5Timer();  // tries again what waits: contacts, the database, the journal, the port
     std::size_t Waiting() const { return intakeState_.waiting; }
@@ -204,13 +212,15 @@ public:
     Label StatusWaiting{*this, "StatusWaiting", ""};  // what waits or stands in the way
 
     Memo Memo1{*this, "Memo1", false};
-    Memo Memo2{*this, "Memo2"};  // history box
-    Memo Memo3{*this, "Memo3"};  // contacts not logged, newest first, with the reason
-    Memo Memo4{*this, "Memo4"};  // recovery: what the file holds that the log lacks
+    Memo Memo2{*this, "Memo2"};          // history box
+    Memo Memo3{*this, "Memo3"};          // contacts not logged, newest first, with the reason
+    Memo Memo4{*this, "Memo4"};          // recovery: what the file holds that the log lacks
+    Memo MemoHeard{*this, "MemoHeard"};  // the stations WSJT-X decodes, best first
 
     CheckBox CheckBox2{*this, "CheckBox2", false};
-    CheckBox CheckBox4{*this, "CheckBox4", false};  // UDP Echo
-    CheckBox CheckBox5{*this, "CheckBox5", false};  // WritetoSQL
+    CheckBox CheckBox4{*this, "CheckBox4", false};           // UDP Echo
+    CheckBox CheckBox5{*this, "CheckBox5", false};           // WritetoSQL
+    CheckBox CheckBoxHighlight{*this, "CheckBoxHighlight"};  // Highlight in WSJT-X
 
     RadioGroup RadioGroup1{*this, "RadioGroup1", ScoringRuleLabels(), 0};
 
@@ -276,8 +286,9 @@ private:
     int retryTicks_ = 0;
     int journalTicks_ = 0;
     std::uint64_t drops_ = 0;
-    std::string warnings_;      // see Warnings()
-    std::string warningShown_;  // the warnings last printed
+    std::string warnings_;                    // see Warnings()
+    std::string warningShown_;                // the warnings last printed
+    std::string heardShown_ = "Heard: none";  // the heard list last printed
 
     void trace(const std::string& text) const {
         if (Trace) Trace(text);

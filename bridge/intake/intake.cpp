@@ -9,6 +9,7 @@
 #include "contest_rules.h"
 #include "text.h"
 #include "text_file.h"
+#include "wsjtx_decodes.h"
 #include "wsjtx_message.h"
 
 namespace tarvex {
@@ -32,6 +33,13 @@ std::int64_t NowMs() {
 
 bool HoldsContact(const Datagram& d) {
     return d.kind == Datagram::Kind::AdifText || d.kind == Datagram::Kind::LoggedAdif;
+}
+
+// WSJT-X's messages that the decode monitor takes.
+bool IsDecodeMessage(const Datagram& d) {
+    return d.kind == Datagram::Kind::WsjtxOther &&
+           (d.messageType == kWsjtxStatus || d.messageType == kWsjtxDecode ||
+            d.messageType == kWsjtxClose);
 }
 
 // The fault of a message that names the file first: its last part.
@@ -62,6 +70,11 @@ void Intake::Stop() {
     receipts_.Stop();  // first what feeds the worker
     worker_.Stop();
     journal_.Close();
+    // The worker has ended, so its monitor is this thread's now. The
+    // highlights are taken back here and at once: a task posted to a window
+    // that is closing might never run.
+    const DecodeUpdate cleared = monitor_.ClearAll();
+    if (!cleared.send.empty() && events_.highlight) events_.highlight(cleared.send);
 }
 
 void Intake::tell(std::function<void()> task) {
@@ -77,10 +90,10 @@ void Intake::trace(const std::string& text) {
 
 // ---- Entry ----
 
-void Intake::Receive(std::string bytes, std::uint16_t senderPort) {
+void Intake::Receive(std::string bytes, std::uint16_t senderPort, std::string senderAddress) {
     if (threads_) {
         std::vector<Arrival> arrival;
-        arrival.push_back({std::move(bytes), senderPort});
+        arrival.push_back({std::move(bytes), senderPort, std::move(senderAddress)});
         receipts_.Push(std::move(arrival));
         return;
     }
@@ -94,10 +107,11 @@ void Intake::Receive(std::string bytes, std::uint16_t senderPort) {
             logError = e.what();
         }
     }
-    Receipt receipt{0, NowMs(), bytes, senderPort};
+    Receipt receipt{0, NowMs(), bytes, senderPort, senderAddress};
     if (HoldsContact(datagram)) {
         receipt = std::move(journal_.Take({bytes}, receipt.receivedMs).front());
         receipt.senderPort = senderPort;
+        receipt.senderAddress = std::move(senderAddress);
     }
     std::vector<Receipt> receipts;
     receipts.push_back(std::move(receipt));
@@ -161,7 +175,14 @@ void Intake::Open(const std::filesystem::path& database, const std::filesystem::
 }
 
 void Intake::SetContest(const ContestContext& contest) {
-    worker_.Post([this, contest] { contest_ = contest; });
+    worker_.Post([this, contest] {
+        contest_ = contest;
+        tellDecodes(monitor_.SetContest(decodeContest(), platform_.UtcNow()));
+    });
+}
+
+void Intake::SetHighlighting(bool on) {
+    worker_.Post([this, on] { tellDecodes(monitor_.SetHighlighting(on)); });
 }
 
 void Intake::Tick() {
@@ -174,6 +195,22 @@ void Intake::Tick() {
         journalNews();
         if (queue_.size() != before) writeWaiting();
         publishState();
+        // Rows another program added change what the heard stations are worth.
+        if (!historyCache_.empty() && store_.IsOpen() && cause_.empty()) {
+            try {
+                if (store_.Entries() != cachedEntries_) {
+                    std::vector<std::string> calls;
+                    for (const auto& [call, rows] : historyCache_) calls.push_back(call);
+                    historyCache_.clear();
+                    // Judged again from the log as it is; only a change is sent.
+                    for (const std::string& call : calls)
+                        tellDecodes(monitor_.ContactLogged(call, platform_.UtcNow()));
+                }
+            } catch (const std::exception&) {
+                // Read again at the next tick.
+            }
+        }
+        tellDecodes(monitor_.Tick(platform_.UtcNow()));
     });
 }
 
@@ -197,11 +234,14 @@ void Intake::Retry() {
 
 void Intake::received(std::vector<Receipt> receipts, const std::string& logError) {
     if (!logError.empty()) trace(logError);  // the reception log is best effort
+    std::vector<const Receipt*> decodes;     // taken once the contacts are written
     for (Receipt& r : receipts) {
         const Datagram datagram = ClassifyDatagram(r.bytes);
-        // WSJT-X's other messages arrive every few seconds: echoed, no more.
+        // WSJT-X's other messages arrive every few seconds: echoed; those
+        // about decoding go to the monitor.
         if (datagram.kind == Datagram::Kind::WsjtxOther) {
             if (events_.echo) tell([this, bytes = r.bytes] { events_.echo(bytes); });
+            if (IsDecodeMessage(datagram)) decodes.push_back(&r);
             continue;
         }
         // An echo follows the reception log's line: none when it failed.
@@ -250,6 +290,63 @@ void Intake::received(std::vector<Receipt> receipts, const std::string& logError
     }
     writeWaiting();
     publishState();
+    if (!decodes.empty() && !held_) takeDecodes(decodes);
+}
+
+// ---- The stations WSJT-X decodes ----
+
+void Intake::takeDecodes(const std::vector<const Receipt*>& decodes) {
+    DecodeUpdate all;
+    for (const Receipt* r : decodes) {
+        const WsjtxPeer from{r->senderAddress.empty() ? "127.0.0.1" : r->senderAddress,
+                             r->senderPort};
+        DecodeUpdate u = monitor_.Take(r->bytes, from, platform_.UtcNow());
+        std::move(u.send.begin(), u.send.end(), std::back_inserter(all.send));
+        all.listChanged = all.listChanged || u.listChanged;
+        if (!u.problem.empty()) all.problem = u.problem;
+    }
+    tellDecodes(std::move(all));
+}
+
+DecodeContest Intake::decodeContest() {
+    DecodeContest c;
+    c.basis = contest_.basis;
+    c.stationBox = contest_.stationCall;
+    historyCache_.clear();
+    if (store_.IsOpen()) c.history = [this](std::string_view call) { return historyOf(call); };
+    return c;
+}
+
+std::vector<contest::LogRow> Intake::historyOf(std::string_view call) {
+    const std::string key(call);
+    if (const auto it = historyCache_.find(key); it != historyCache_.end()) return it->second;
+    // While the database holds contacts up, no decode waits on it too.
+    if (!cause_.empty() || !store_.IsOpen())
+        throw contest::DatabaseError("the contest database cannot be read now (" +
+                                     (cause_.empty() ? std::string("not open") : cause_) + ")");
+    if (historyCache_.empty()) cachedEntries_ = store_.Entries();
+    std::vector<contest::LogRow> rows = store_.History(key);
+    historyCache_.emplace(key, rows);
+    return rows;
+}
+
+void Intake::contactsWritten(const std::vector<ContactOutcome>& outcomes) {
+    // The log has changed: every history is read again when next needed.
+    historyCache_.clear();
+    const contest::TDateTime now = platform_.UtcNow();
+    for (const ContactOutcome& o : outcomes)
+        if (o.kind == ContactOutcome::Kind::Logged)
+            tellDecodes(monitor_.ContactLogged(o.qso.callSign, now));
+}
+
+void Intake::tellDecodes(DecodeUpdate update) {
+    if (!update.send.empty() && events_.highlight)
+        tell([this, send = std::move(update.send)] { events_.highlight(send); });
+    if (update.listChanged && events_.heard)
+        tell([this, rows = monitor_.Rows()] { events_.heard(rows); });
+    if (!update.problem.empty() && update.problem != decodeProblem_)
+        trace("Decodes not judged: " + update.problem);
+    decodeProblem_ = update.problem.empty() ? decodeProblem_ : update.problem;
 }
 
 void Intake::openDatabase() {
@@ -262,6 +359,7 @@ void Intake::openDatabase() {
         contest_.basis = ScoringBasisFromName(opened.contest.Contest, contest_.basis);
         contest_.stationCall = opened.contest.CallSign;
         if (events_.opened) tell([this, opened] { events_.opened(opened); });
+        tellDecodes(monitor_.SetContest(decodeContest(), platform_.UtcNow()));
     } catch (const contest::DatabaseError& e) {
         databaseProblem_ = e.what();
         if (told_.insert(FaultOf(databaseProblem_)).second && events_.fault)
@@ -321,6 +419,7 @@ void Intake::finished(std::vector<ContactOutcome> outcomes, std::size_t count) {
     writeLogs(outcomes);
     if (events_.contact)
         for (const ContactOutcome& o : outcomes) tell([this, o] { events_.contact(o); });
+    contactsWritten(outcomes);
     if (pendingNotice_.size() > 0) {
         for (std::string& text : pendingNotice_)
             if (events_.notice) tell([this, text = std::move(text)] { events_.notice(text); });
@@ -483,6 +582,7 @@ void Intake::Recover(RecoveryPlan plan, std::function<void(std::string)> done) {
         writeLogs(outcomes);
         if (events_.contact)
             for (const ContactOutcome& o : outcomes) tell([this, o] { events_.contact(o); });
+        if (!outcomes.empty()) contactsWritten(outcomes);
         for (std::string& text : pendingNotice_)
             if (events_.notice) tell([this, text = std::move(text)] { events_.notice(text); });
         pendingNotice_.clear();

@@ -6,9 +6,14 @@
 // worker, retries what can pass later, and says what became of each
 // contact. Contacts typed into the record box and recovered from WSJT-X's
 // own log take the same road (without the journal).
+// WSJT-X's Status, Decode and Close messages go, after the contacts that
+// arrived with them, to a DecodeMonitor that judges the stations heard by
+// the contest's rule; the highlights it wants sent and the heard list are
+// events like the others.
 // Works with: PendingStore and ReceiptWriter (the journal), LogStore (the
-// database), the contact pipeline, and a window that shows the events it
-// posts; nothing here waits on the window's thread.
+// database), the contact pipeline, DecodeMonitor (the stations heard), and
+// a window that shows the events it posts; nothing here waits on the
+// window's thread.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +28,7 @@
 
 #include "contact_outcome.h"
 #include "contact_pipeline.h"
+#include "decode_monitor.h"
 #include "log_recovery.h"
 #include "log_store.h"
 #include "pending_store.h"
@@ -66,6 +72,11 @@ struct IntakeEvents {
     std::function<void(const std::vector<std::string>&)> notLoggedList;
     // The contest's journal is held by another bridge: this one must end.
     std::function<void(const std::string&)> held;
+    // HighlightCallsign datagrams to send, in order, each to its WSJT-X
+    // instance. The clearing at Stop comes on the stopping thread, at once.
+    std::function<void(const std::vector<HighlightSend>&)> highlight;
+    // The stations heard changed: the list as it stands, best first.
+    std::function<void(const std::vector<HeardRow>&)> heard;
 };
 
 class Intake {
@@ -85,7 +96,8 @@ public:
     // without this everything runs on the calling thread (tests).
     void StartThreads();
     // Ends the threads: what was received is journaled, what waits stays in
-    // the journal for the next start.
+    // the journal for the next start. Then every highlight set in WSJT-X is
+    // taken back (the highlight event, on the calling thread).
     void Stop();
 
     // Opens the journal in the folder and the contest database, then writes
@@ -99,7 +111,9 @@ public:
 
     // A datagram as the socket gave it. Any thread; never waits for the
     // database, and for the disk only without threads.
-    void Receive(std::string bytes, std::uint16_t senderPort);
+    // senderAddress: the sender's address as the socket names it
+    // ("127.0.0.1", "::1"); empty counts as 127.0.0.1.
+    void Receive(std::string bytes, std::uint16_t senderPort, std::string senderAddress = {});
     // A record typed into the record box.
     void SubmitTyped(std::string record);
     // Tries again what waits: the journal, the database, the contacts.
@@ -111,6 +125,8 @@ public:
     // Keeps the list of contacts not logged in the contest folder, for the
     // next start ("Tarvex.notlogged", a name no archive pattern takes).
     void KeepNotLogged(std::vector<std::string> lines);
+    // Highlighting in WSJT-X on or off (off takes back every highlight set).
+    void SetHighlighting(bool on);
 
     // The stored contacts of a call, for the history box.
     void Lookup(std::string callSign,
@@ -146,6 +162,12 @@ private:
     void enqueue(Waiting waiting);
     void journalNews();  // the journal's notices, told once
     void popFront();
+    // The decodes of a batch, after its contacts.
+    void takeDecodes(const std::vector<const Receipt*>& decodes);
+    DecodeContest decodeContest();
+    std::vector<contest::LogRow> historyOf(std::string_view call);
+    void contactsWritten(const std::vector<ContactOutcome>& outcomes);
+    void tellDecodes(DecodeUpdate update);
 
     // To the window.
     void tell(std::function<void()> task);
@@ -175,6 +197,13 @@ private:
     bool sqlwrTold_ = false;
     bool calcLogTold_ = false;
     std::vector<std::string> pendingNotice_;  // told after the contacts they concern
+    DecodeMonitor monitor_;
+    // The stored contacts of each call judged, read through the history
+    // index once; emptied by every write and when the log's entry count
+    // changes (another program added rows), which Tick checks.
+    std::unordered_map<std::string, std::vector<contest::LogRow>> historyCache_;
+    std::string cachedEntries_;  // the entry count the cache was read at
+    std::string decodeProblem_;  // told once
 };
 
 }  // namespace tarvex

@@ -26,6 +26,7 @@ struct Receipt {
     std::int64_t receivedMs = 0;   // Unix time of receipt, milliseconds
     std::string bytes;             // the datagram as received
     std::uint16_t senderPort = 0;  // where it came from (not kept in the file)
+    std::string senderAddress;     // its address, "127.0.0.1" or "::1"; empty when not known
 };
 
 namespace journal {

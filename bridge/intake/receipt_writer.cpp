@@ -85,6 +85,7 @@ void ReceiptWriter::run() {
                 Receipt r = isContact[i] ? std::move(stored[next++])
                                          : Receipt{0, now, std::move(batch[i].bytes), 0};
                 r.senderPort = batch[i].senderPort;
+                r.senderAddress = std::move(batch[i].senderAddress);
                 receipts.push_back(std::move(r));
             }
             if (!last && handover_) handover_(std::move(receipts), std::move(logError));

@@ -27,6 +27,7 @@ namespace tarvex {
 struct Arrival {
     std::string bytes;
     std::uint16_t senderPort = 0;
+    std::string senderAddress;  // "127.0.0.1", "::1"; empty when not known
 };
 
 class ReceiptWriter {

@@ -218,18 +218,20 @@ TEST_F(SettingsFiles, BridgeSaveWritesTheKeysInOrderWithoutAFinalSeparator) {
     s.Left = 5, s.Top = 6, s.Width = 625, s.Height = 400;
     s.MyCall = "VK3ABC", s.MyGrid = "QF22", s.DbPath = "/c/Spring/";
     s.ContestName = "Spring VHF-UHF", s.CompanionFolder = "/opt/pellix/", s.UdpIn = "2400";
+    s.HighlightWsjtx = false;
     SaveBridgeSettings(s);
     EXPECT_EQ(s.DbPath, "/c/Spring");
     EXPECT_EQ(ReadFile(Work("Tarvex.ini")),
               "[General]\r\nLeft=5\r\nTop=6\r\nWidth=625\r\nHeight=400\r\nMy_Call=VK3ABC\r\n"
               "My_Grid=QF22\r\nPellix_DB=/c/Spring\r\nPellix_Contest=Spring VHF-UHF\r\n"
-              "Pellix_Folder=/opt/pellix/\r\nUDP_In=2400\r\n");
+              "Pellix_Folder=/opt/pellix/\r\nUDP_In=2400\r\nHighlight_WSJTX=0\r\n");
 
     Settings back;
     back.WorkDir = s.WorkDir;
     LoadBridgeSettings(back);
     EXPECT_EQ(back.DbPath, s.DbPath);
     EXPECT_EQ(back.UdpIn, "2400");
+    EXPECT_FALSE(back.HighlightWsjtx);
     EXPECT_EQ(back.Width, 625);
 }
 
@@ -243,7 +245,7 @@ TEST_F(SettingsFiles, BridgeSaveKeepsTheManagersKeysAndAnEmptyDbPath) {
     EXPECT_EQ(ReadFile(Work("Tarvex.ini")),
               "[General]\r\nMy_Call=VK3NEW\r\nExtra=1\r\nLeft=-1\r\nTop=-1\r\nWidth=-1\r\n"
               "Height=-1\r\nMy_Grid=\r\nPellix_DB=\r\nPellix_Contest=\r\nPellix_Folder=\r\n"
-              "UDP_In=2333\r\n\r\n"
+              "UDP_In=2333\r\nHighlight_WSJTX=1\r\n\r\n"
               "[Config]\r\ndbPath=/c/Spring/Pellix.db3\r\ncfPath=/c/Spring/\r\n");
 }
 

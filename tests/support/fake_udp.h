@@ -17,6 +17,12 @@ public:
     std::vector<std::pair<std::uint16_t, std::string>> echoes;
     bool failBind = false;
     std::uint64_t drops = 0;
+    struct Sent {
+        std::string address;
+        std::uint16_t port = 0;
+        std::string bytes;
+    };
+    std::vector<Sent> sent;  // SendTo's datagrams, in order
 
     // The port held already is kept, as the real endpoints keep it.
     void BindListener(std::uint16_t port) override {
@@ -26,6 +32,9 @@ public:
     }
     void SendEcho(std::uint16_t port, std::string_view bytes) override {
         echoes.emplace_back(port, std::string(bytes));
+    }
+    void SendTo(const std::string& address, std::uint16_t port, std::string_view bytes) override {
+        sent.push_back({address, port, std::string(bytes)});
     }
     std::uint64_t DroppedDatagrams() const override { return drops; }
 };

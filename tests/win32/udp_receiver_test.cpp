@@ -24,7 +24,7 @@ struct Heard {
     std::mutex m;
     std::vector<std::pair<std::string, std::uint16_t>> got;
     UdpReceiver::Sink sink() {
-        return [this](std::string bytes, std::uint16_t port) {
+        return [this](std::string bytes, std::uint16_t port, std::string) {
             const std::lock_guard<std::mutex> lock(m);
             got.emplace_back(std::move(bytes), port);
         };
@@ -62,7 +62,7 @@ TEST(UdpReceiverTest, EveryDatagramArrivesInOrderWithItsSendersPort) {
 TEST(UdpReceiverTest, TheListeningPortIsNotShared) {
     Heard heard;
     UdpReceiver first(heard.sink());
-    UdpReceiver second([](std::string, std::uint16_t) {});
+    UdpReceiver second([](std::string, std::uint16_t, std::string) {});
     const std::uint16_t port = static_cast<std::uint16_t>(TestPort() + 1);
     first.BindListener(port);
     try {
@@ -98,7 +98,7 @@ TEST(UdpReceiverTest, TheListeningPortIsNotShared) {
 TEST(UdpReceiverTest, AFailedMoveKeepsTheListener) {
     Heard heard;
     UdpReceiver receiver(heard.sink());
-    UdpReceiver other([](std::string, std::uint16_t) {});
+    UdpReceiver other([](std::string, std::uint16_t, std::string) {});
     const std::uint16_t port = static_cast<std::uint16_t>(TestPort() + 2);
     const std::uint16_t taken = static_cast<std::uint16_t>(TestPort() + 3);
     receiver.BindListener(port);

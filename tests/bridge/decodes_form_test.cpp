@@ -1,0 +1,228 @@
+// The bridge spoken to as WSJT-X speaks: Status, Decode and Logged ADIF
+// datagrams go into the window's model, and the HighlightCallsign datagrams
+// it sends back through its UDP ports are checked byte for byte, with the
+// heard list, the setting that turns highlighting off, rows that another
+// program adds, and the clearing when the bridge closes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge_form.h"
+#include "contest_fixture.h"
+#include "date_time.h"
+#include "fake_platform.h"
+#include "fake_udp.h"
+#include "ini_file.h"
+#include "locator.h"
+#include "system_env.h"
+#include "temp_dir.h"
+#include "text.h"
+#include "wsjtx_datagram.h"
+
+namespace tarvex {
+namespace {
+
+using contest::EncodeDate;
+using contest::EncodeTime;
+using testing_support::FakeUdp;
+using testing_support::WsjtxDecodeDatagram;
+using testing_support::WsjtxStatusDatagram;
+
+const contest::TDateTime kNow = EncodeDate(2024, 4, 27) + EncodeTime(5, 30, 0);
+const std::string kPeer = "::1";
+constexpr std::uint16_t kPeerPort = 50123;
+
+// Bytes from hex digits; blanks are for reading.
+std::string Hex(std::string_view hex) {
+    std::string out;
+    int high = -1;
+    for (char c : hex) {
+        if (c == ' ') continue;
+        const int v = c <= '9' ? c - '0' : c - 'a' + 10;
+        if (high < 0) {
+            high = v;
+        } else {
+            out += static_cast<char>(high * 16 + v);
+            high = -1;
+        }
+    }
+    return out;
+}
+
+// HighlightCallsign as WSJT-X reads it: magic, schema 2, type 13, the id
+// "WSJT-X", the call, background and foreground (spec byte, alpha, red,
+// green, blue, pad: 16 bits each), "highlight last" false.
+std::string Highlight(const std::string& call, const std::string& background,
+                      const std::string& foreground) {
+    return Hex("adbccbda 00000002 0000000d 00000006") + "WSJT-X" +
+           Hex("0000000" + std::string(1, "0123456789abcdef"[call.size()])) + call +
+           Hex(background) + Hex(foreground) + Hex("00");
+}
+const std::string kInvalid = "00 ffff 0000 0000 0000 0000";
+const std::string kGreyBack = "01 ffff e0e0 e0e0 e0e0 0000",
+                  kGreyFore = "01 ffff 7070 7070 7070 0000";
+const std::string kBlueBack = "01 ffff bfbf dfdf ffff 0000", kBlack = "01 ffff 0000 0000 0000 0000";
+const std::string kStrongBlue = "01 ffff 0000 5050 b4b4 0000",
+                  kWhite = "01 ffff ffff ffff ffff 0000";
+
+// A contact on 2 m as WSJT-X logs it.
+std::string Logged(const std::string& call, const std::string& grid) {
+    return testing_support::WsjtxLoggedAdif(
+        "<call:" + std::to_string(call.size()) + ">" + call + " <gridsquare:4>" + grid +
+        " <mode:3>FT8 <qso_date:8>20240427 <time_on:6>052900 <time_off:6>052945 "
+        "<freq:10>144.175000 <station_callsign:5>VK2XY <my_gridsquare:6>QF56OD");
+}
+
+class DecodesForm : public ::testing::Test {
+protected:
+    DecodesForm() {
+        platform.utc = platform.local = kNow;
+        form.setErrorSink([this](const std::string& e) { errors.push_back(e); });
+        form.Trace = [this](const std::string& line) { traced.push_back(line); };
+        testing_support::MakeContest(dir.path() / "Pellix.db3", "Spring VHF");
+        form.Settings.DbPath = dir.str() + "Pellix.db3";
+    }
+    void Start(std::vector<std::string> switches = {}) {
+        form.FormCreate(switches);
+        form.FormActivate();
+        errors.clear();
+        udp.sent.clear();
+    }
+    // A datagram from WSJT-X on the IPv6 loopback, as the socket hands it on.
+    void FromWsjtx(const std::string& bytes) { form.Receive(bytes, kPeerPort, kPeer); }
+    void Status() { FromWsjtx(WsjtxStatusDatagram("WSJT-X", 144174000, "VK2XY", "QF56OD")); }
+    void Decode(const std::string& text) { FromWsjtx(WsjtxDecodeDatagram("WSJT-X", text)); }
+    // What was sent since the last look, each to WSJT-X's address and port.
+    std::vector<std::string> Sent() {
+        std::vector<std::string> bytes;
+        for (const FakeUdp::Sent& s : udp.sent) {
+            EXPECT_EQ(s.address, kPeer);
+            EXPECT_EQ(s.port, kPeerPort);
+            bytes.push_back(s.bytes);
+        }
+        udp.sent.clear();
+        return bytes;
+    }
+
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::FakePlatform platform;
+    FakeUdp udp;
+    // Before the form: its closing at the end still traces into them.
+    std::vector<std::string> errors, traced;
+    TForm1 form{platform, udp};
+};
+
+TEST_F(DecodesForm, DecodesAreAnsweredByteForByteAndClearedWhenTheBridgeCloses) {
+    Start();
+    Status();
+    EXPECT_TRUE(Sent().empty());
+
+    Decode("CQ VK3AAA QF22");
+    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kBlueBack, kBlack)}));
+    Decode("CQ TEST VK4DDD QG62");
+    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kStrongBlue, kWhite),
+                                                Highlight("VK4DDD", kBlueBack, kBlack)}));
+    const std::string km3 = std::to_string(DistanceBearing("QF56OD", "QF22").km);
+    ASSERT_EQ(form.MemoHeard.lines().size(), 2u);
+    EXPECT_EQ(form.MemoHeard.lines()[0],
+              "VK3AAA     QF22   " + km3 + " km " + km3 + " pts new (2 m)");
+    EXPECT_TRUE(contest::StartsWith(form.MemoHeard.lines()[1], "VK4DDD"));
+
+    // The best is worked: a dupe at once; the other is then alone, no best.
+    FromWsjtx(Logged("VK3AAA", "QF22"));
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(form.Edit13.text(), "VK3AAA");
+    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kGreyBack, kGreyFore)}));
+    ASSERT_EQ(form.MemoHeard.lines().size(), 2u);
+    EXPECT_TRUE(contest::StartsWith(form.MemoHeard.lines()[0], "VK4DDD"));
+    EXPECT_NE(form.MemoHeard.lines()[1].find("0 pts dupe 05:29"), std::string::npos)
+        << form.MemoHeard.lines()[1];
+    // Heard again: nothing changes, nothing is sent.
+    Decode("VK9XX VK3AAA RR73");
+    EXPECT_TRUE(Sent().empty());
+
+    // Decodes are neither journaled nor in the reception log: only the contact.
+    EXPECT_EQ(contest::SplitLines(testing_support::ReadFile(dir.path() / "udp_log.txt")).size(),
+              1u);
+
+    form.FormClose();
+    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kInvalid, kInvalid),
+                                                Highlight("VK4DDD", kInvalid, kInvalid)}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(DecodesForm, TurningHighlightingOffClearsKeepsTheListAndIsSaved) {
+    Start();
+    Status();
+    Decode("CQ VK3AAA QF22");
+    Sent();
+    form.CheckBoxHighlight.setChecked(false);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kInvalid, kInvalid)}));
+    Decode("CQ VK4DDD QG62");
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(form.MemoHeard.lines().size(), 2u);
+    EXPECT_EQ(
+        contest::IniFile(dir.path() / "Tarvex.ini").ReadString("General", "Highlight_WSJTX", ""),
+        "0");
+    form.FormClose();
+    EXPECT_TRUE(Sent().empty());  // nothing was left to take back
+}
+
+TEST_F(DecodesForm, TheSavedSettingHoldsAtTheNextStart) {
+    contest::IniFile(dir.path() / "Tarvex.ini").WriteStrings({{"General", "Highlight_WSJTX", "0"}});
+    Start();
+    EXPECT_FALSE(form.CheckBoxHighlight.checked());
+    Status();
+    Decode("CQ VK3AAA QF22");
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(form.MemoHeard.lines().size(), 1u);
+    form.CheckBoxHighlight.setChecked(true);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kBlueBack, kBlack)}));
+}
+
+TEST_F(DecodesForm, ARowAnotherProgramAddsMakesADupeAtTheNextTick) {
+    Start();
+    Status();
+    Decode("CQ VK3AAA QF22");
+    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kBlueBack, kBlack)}));
+    // Another program writes the contact straight into the database.
+    {
+        LogStore other(platform);
+        other.Open(dir.path() / "Pellix.db3");
+        TStationState station;
+        const std::string record =
+            "<call:6>VK3AAA <gridsquare:4>QF22 <mode:3>FT8 <qso_date:8>20240427 "
+            "<time_on:6>052000 <freq:10>144.175000 <station_callsign:5>VK2XY "
+            "<my_gridsquare:6>QF56OD <eor>";
+        const auto outcomes = other.Write({{ContactSource::Typed, record}},
+                                          ContestContext{TScoringBasis::sbVHF, "VK2XY"}, station);
+        ASSERT_EQ(outcomes.at(0).kind, ContactOutcome::Kind::Logged) << outcomes[0].reason;
+    }
+    Decode("CQ VK3AAA QF22");  // the cached history still stands
+    EXPECT_TRUE(Sent().empty());
+    form.intake.Tick();  // the log's count changed: read again
+    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kGreyBack, kGreyFore)}));
+}
+
+TEST_F(DecodesForm, TheHeardSwitchPrintsEachChange) {
+    Start({"/HEARD"});
+    traced.clear();
+    Status();
+    Decode("CQ VK3AAA QF22");
+    const std::string km3 = std::to_string(DistanceBearing("QF56OD", "QF22").km);
+    EXPECT_EQ(traced,
+              (std::vector<std::string>{"WSJT-X: VK3AAA points", "Heard: VK3AAA " + km3 + " new"}));
+}
+
+TEST_F(DecodesForm, WithoutTheSwitchNothingIsPrinted) {
+    Start();
+    traced.clear();
+    Status();
+    Decode("CQ VK3AAA QF22");
+    EXPECT_TRUE(traced.empty()) << traced.front();
+}
+
+}  // namespace
+}  // namespace tarvex
