@@ -616,6 +616,42 @@ TEST_F(BridgeForm, LockedDatabaseMakesContactsWaitAndTheTimerWritesThem) {
     EXPECT_EQ(Rows(dir.path() / "Pellix.db3").size(), 3u);
 }
 
+// Refusals sorted by who is at fault: a row the database refuses for itself
+// (a trigger another program added) is not logged with the database's
+// reason and the queue goes on; a table that lacks a column is the file's
+// fault: contacts wait, and once it is put right all are written, once, in
+// order.
+TEST_F(BridgeForm, RefusalsOfTheRowAndFaultsOfTheFileAreToldApart) {
+    const auto db = dir.path() / "Pellix.db3";
+    contest::SqliteDb(db).Execute(
+        "create trigger no_vk9 before insert on contLog when new.sql_callSign like 'VK9%' "
+        "begin select raise(abort, 'no VK9 in this contest'); end;");
+    form.IdUDPServer1UDPRead(RecordOf("VK9XX", "040000"));
+    for (const char* call : {"VK3AA", "VK3AB", "VK3AC", "VK3AD", "VK3AE"})
+        form.IdUDPServer1UDPRead(RecordOf(call, "041000"));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_FALSE(form.Memo3.lines().empty());
+    EXPECT_TRUE(contest::Contains(form.Memo3.lines().back(), "no VK9 in this contest"))
+        << form.Memo3.lines().back();
+    EXPECT_EQ(CallsOf(db), (std::vector<std::string>{"VK3AA", "VK3AB", "VK3AC", "VK3AD", "VK3AE"}));
+    EXPECT_EQ(form.Waiting(), 0u);
+
+    contest::SqliteDb(db).Execute("alter table contLog drop column sql_Heading");
+    form.IdUDPServer1UDPRead(RecordOf("ZL1AA", "042000"));
+    form.IdUDPServer1UDPRead(RecordOf("ZL1AB", "042100"));
+    EXPECT_EQ(form.Waiting(), 2u);
+    EXPECT_EQ(errors.size(), 1u);  // one box for the cause
+    EXPECT_TRUE(contest::Contains(form.Warnings(), "sql_Heading")) << form.Warnings();
+    form.Timer5Timer();
+    EXPECT_EQ(form.Waiting(), 2u);  // still wrong: still waiting, not dropped
+    contest::SqliteDb(db).Execute("alter table contLog add column sql_Heading TEXT");
+    form.Timer5Timer();
+    EXPECT_EQ(form.Waiting(), 0u);
+    EXPECT_EQ(CallsOf(db), (std::vector<std::string>{"VK3AA", "VK3AB", "VK3AC", "VK3AD", "VK3AE",
+                                                     "ZL1AA", "ZL1AB"}));
+    EXPECT_EQ(errors.size(), 1u);
+}
+
 // After a crash the journal may hold a contact whose row was committed
 // just before: at the next start it is found stored and not written again,
 // while the one after it is written.
