@@ -481,6 +481,32 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
     sync();
 }
 
+namespace {
+
+// A box about something that needs the operator's hand stands beside the
+// window, not over the fields the next contact fills: right of it where
+// the screen has room, else left of it, else below it.
+void PlaceBeside(QWidget* box, QWidget* window) {
+    if (!window) return;
+    const QRect frame = window->window()->frameGeometry();
+    const QSize size = box->frameGeometry().size();
+    const QScreen* screen = window->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const int gap = 8;
+    const QPoint candidates[] = {
+        {frame.right() + gap, frame.top()},
+        {frame.left() - gap - size.width(), frame.top()},
+        {frame.left(), frame.bottom() + gap},
+    };
+    for (const QPoint& at : candidates)
+        if (!room.isValid() || room.contains(QRect(at, size))) {
+            box->move(at);
+            return;
+        }
+}
+
+}  // namespace
+
 void FormBinder::showInfo(const QString& text) {
     if (headless_) {
         std::cout << text.toStdString() << std::endl;
@@ -489,6 +515,7 @@ void FormBinder::showInfo(const QString& text) {
     auto* box = new QMessageBox(QMessageBox::Information, title_, text, QMessageBox::Ok, root_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+    PlaceBeside(box, root_);
 }
 
 void FormBinder::ask(const QString& text, std::function<void()> onYes) {
@@ -517,6 +544,7 @@ void FormBinder::showError(const QString& text) {
     ++openBoxes_;
     connect(box, &QObject::destroyed, this, [this] { --openBoxes_; });
     box->open();  // never exec(): a nested event loop would run a second pipeline inside the first
+    PlaceBeside(box, root_);
 }
 
 }  // namespace contest::shell
