@@ -702,7 +702,12 @@ std::vector<std::string> CrLfLines(const fs::path& file) {
 // Cabrillo log, the ADIF log and the operator details is one tagged line,
 // and each soapbox line a "SOAPBOX:" line of its own.
 TEST_F(ManagerForm, ALineBreakInAnyValueNeverMakesAnotherLine) {
+#ifdef _WIN32
+    // Windows names hold no line break: the folder's part is Linux's alone.
+    const fs::path folder = contests / "Winter CALLSIGN FOLDER";
+#else
     const fs::path folder = contests / "Winter\r\nCALLSIGN: FOLDER";
+#endif
     const fs::path db = folder / "Pellix.db3";
     const std::string crlf = "'||char(13)||char(10)||'";
     Execute(db, std::string(contest::kCreateContestTableSql) + ";" +

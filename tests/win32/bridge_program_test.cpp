@@ -74,9 +74,9 @@ protected:
     testing_support::FakePlatform platform;
 };
 
-// Each datagram is in the reception log and the journal before the window's
-// thread has run anything: the receiver hands it to the receipt writer, not
-// to the window; the window's thread then writes the rows.
+// Each datagram is in the reception log and the journal, and its row in the
+// database, while the window's thread runs nothing at all: the receiver
+// hands it to the intake, whose threads journal and write it.
 TEST_F(BridgeProgramTest, DatagramsAreJournaledWithoutTheWindowsThread) {
     const auto program = Start();
     Sender wsjtx;
@@ -87,9 +87,12 @@ TEST_F(BridgeProgramTest, DatagramsAreJournaledWithoutTheWindowsThread) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(Lines("udp_log.txt", "<eor>"), 20);
     EXPECT_EQ(Lines("Tarvex.pending", "<eor>"), 20);
-    EXPECT_EQ(Rows(), 0);  // nothing processed yet
-
-    ASSERT_TRUE(PumpUntil(program->window(), [&] { return Rows() == 20; })) << Rows();
+    while (Rows() < 20 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Rows(), 20);  // the window's thread has not run once
+    // What the window shows of them arrives once its thread runs.
+    ASSERT_TRUE(PumpUntil(program->window(), [&] { return program->form().Edit35.text() == "20"; }))
+        << program->form().Edit35.text();
 }
 
 // Closing while a burst arrives: the receiver stops before the receipt
