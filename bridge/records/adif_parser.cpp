@@ -61,12 +61,6 @@ bool SameName(std::string_view a, std::string_view upperB) {
     return true;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
 int FieldOf(std::string_view name) {
     for (int f = 0; f < kFieldCount; ++f)
         if (SameName(name, kFieldNames[f])) return f;
@@ -161,26 +155,18 @@ class RecordFields {
 public:
     explicit RecordFields(std::string_view text) {
         std::size_t pos = 0;
-        while (true) {
-            const std::size_t lt = text.find('<', pos);
-            if (lt == std::string_view::npos) break;
-            const std::size_t gt = text.find('>', lt + 1);
-            if (gt == std::string_view::npos) break;
-            const std::string_view inside = text.substr(lt + 1, gt - lt - 1);
-            pos = gt + 1;
-            const std::size_t colon = inside.find(':');
-            if (colon == std::string_view::npos) {
-                const std::string_view name = TrimBlanks(inside);
-                if (SameName(name, "EOH")) {  // what came before was the header
+        while (const std::optional<AdifTag> tag = NextAdifTag(text, pos)) {
+            pos = tag->end;
+            if (!tag->field) {
+                if (tag->Is("EOH")) {  // what came before was the header
                     fields_ = {};
                     leftOver_.reset();
                 }
-                if (SameName(name, "EOR")) break;
+                if (tag->Is("EOR")) break;
                 continue;
             }
-            const std::string_view name = TrimBlanks(inside.substr(0, colon));
-            std::string_view length = inside.substr(colon + 1);
-            length = TrimBlanks(length.substr(0, length.find(':')));  // a data type may follow
+            const std::string_view name = tag->name;
+            const std::string_view length = tag->length;
             const int field = FieldOf(name);
             if (!contest::AllDigits(length)) {
                 // No value can be cut: a field that is read is refused when
@@ -263,6 +249,40 @@ AdifRecordError::AdifRecordError(std::string field, std::string value, std::stri
       field_(std::move(field)),
       value_(std::move(value)),
       call_(std::move(call)) {}
+
+namespace {
+
+// Blanks and control characters cut off at both ends, as a view.
+std::string_view TrimView(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+bool AdifTag::Is(std::string_view upperName) const {
+    return !field && SameName(name, upperName);
+}
+
+std::optional<AdifTag> NextAdifTag(std::string_view text, std::size_t pos) {
+    const std::size_t lt = text.find('<', pos);
+    if (lt == std::string_view::npos) return std::nullopt;
+    const std::size_t gt = text.find('>', lt + 1);
+    if (gt == std::string_view::npos) return std::nullopt;
+    AdifTag tag;
+    tag.start = lt;
+    tag.end = gt + 1;
+    const std::string_view inside = text.substr(lt + 1, gt - lt - 1);
+    const std::size_t colon = inside.find(':');
+    tag.field = colon != std::string_view::npos;
+    tag.name = TrimView(inside.substr(0, colon));
+    if (tag.field) {
+        const std::string_view length = inside.substr(colon + 1);
+        tag.length = TrimView(length.substr(0, length.find(':')));  // a data type may follow
+    }
+    return tag;
+}
 
 bool LooksLikeAdif(std::string_view text) {
     for (std::size_t lt = text.find('<'); lt != std::string_view::npos;

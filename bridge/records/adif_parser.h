@@ -36,6 +36,24 @@ private:
     std::string field_, value_, call_;
 };
 
+// One tag of an ADIF text as a walk over the text meets it: "<name:length>"
+// (a data type may follow the length), "<eoh>" or "<eor>". Name and length
+// are views into the text with blanks and control characters cut off.
+struct AdifTag {
+    std::size_t start = 0;  // the "<"
+    std::size_t end = 0;    // just past the ">"
+    bool field = false;     // "<name:length>": a value of that length follows end
+    std::string_view name;
+    std::string_view length;  // a field's length as written, without a data type
+    // "<eoh>" or "<eor>" (any case); upperName is "EOH" or "EOR".
+    bool Is(std::string_view upperName) const;
+};
+
+// The next "<...>" at or after pos; nothing when no "<" with a ">" after it
+// is left. The one walk over ADIF tags: the record reader and the file
+// splitter of the recovery both take their tags from it.
+std::optional<AdifTag> NextAdifTag(std::string_view text, std::size_t pos);
+
 // True when the text holds at least one ADIF tag ("<name:length", "<eoh>"
 // or "<eor>", any case): a datagram for the parser, not some other
 // protocol's bytes.

@@ -17,18 +17,6 @@ namespace {
 
 using contest::TDateTime;
 
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool IsTag(std::string_view inside, std::string_view upperName) {
-    const std::string name = contest::Trim(inside);
-    if (name.size() != upperName.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (Upper(name[i]) != upperName[i]) return false;
-    return true;
-}
-
 // Times compared to the second: a contact time has no fraction, a stored
 // one read from text none either.
 std::int64_t Seconds(TDateTime t) {
@@ -75,11 +63,9 @@ bool SameContact(const StoredContact& a, const std::string& call, const std::str
 // Where the first "<eor>" tag within [from, to) of the text ends; npos
 // when there is none.
 std::size_t EndOfRecordIn(std::string_view text, std::size_t from, std::size_t to) {
-    for (std::size_t lt = text.find('<', from); lt < to; lt = text.find('<', lt + 1)) {
-        const std::size_t gt = text.find('>', lt + 1);
-        if (gt == std::string_view::npos || gt >= to) break;
-        if (IsTag(text.substr(lt + 1, gt - lt - 1), "EOR")) return gt + 1;
-    }
+    for (std::optional<AdifTag> tag = NextAdifTag(text, from); tag && tag->end <= to;
+         tag = NextAdifTag(text, tag->start + 1))
+        if (tag->Is("EOR")) return tag->end;
     return std::string_view::npos;
 }
 
@@ -106,22 +92,16 @@ std::vector<AdifFileRecord> SplitAdifFile(std::string_view text) {
     };
 
     while (pos < text.size()) {
-        const std::size_t lt = text.find('<', pos);
-        if (lt == std::string_view::npos) break;
-        const std::size_t gt = text.find('>', lt + 1);
-        if (gt == std::string_view::npos) break;
-        const std::string_view inside = text.substr(lt + 1, gt - lt - 1);
-        pos = gt + 1;
-        const std::size_t colon = inside.find(':');
-        if (colon == std::string_view::npos) {
-            if (IsTag(inside, "EOH")) recordStart = std::string_view::npos;  // that was the header
-            if (IsTag(inside, "EOR")) close(pos);
+        const std::optional<AdifTag> tag = NextAdifTag(text, pos);
+        if (!tag) break;
+        pos = tag->end;
+        if (!tag->field) {
+            if (tag->Is("EOH")) recordStart = std::string_view::npos;  // that was the header
+            if (tag->Is("EOR")) close(pos);
             continue;
         }
-        if (recordStart == std::string_view::npos) recordStart = lt;
-        std::string_view length = inside.substr(colon + 1);
-        length = length.substr(0, length.find(':'));  // a data type may follow
-        const std::string digits = contest::Trim(length);
+        if (recordStart == std::string_view::npos) recordStart = tag->start;
+        const std::string digits(tag->length);
         if (!contest::AllDigits(digits) || digits.size() > 9) continue;  // the reader names it
         const std::size_t n = std::stoul(digits);
         if (n > text.size() - pos) break;  // the value runs past the end: the last record

@@ -61,7 +61,9 @@ TEST(ClassifyDatagram, EachKindOfDatagram) {
         const Datagram d = ClassifyDatagram(c.bytes);
         EXPECT_EQ(d.kind, c.kind);
         EXPECT_EQ(d.messageType, c.type);
-        if (c.kind != Kind::Unknown || !c.text.empty()) EXPECT_EQ(d.text, c.text);
+        if (c.kind != Kind::Unknown || !c.text.empty()) {
+            EXPECT_EQ(d.text, c.text);
+        }
         EXPECT_EQ(d.problem.empty(), c.kind != Kind::Unknown);
     }
 }
