@@ -70,7 +70,7 @@ void WsjtxWriter::Utf8(std::string_view s) {
 }
 
 void WsjtxWriter::Colour(const WsjtxColour& c) {
-    U8(static_cast<std::uint8_t>(c.spec));
+    U8(static_cast<std::uint8_t>(c.kind));
     U16(c.alpha);
     U16(c.red);
     U16(c.green);

@@ -14,14 +14,14 @@
 
 namespace tarvex {
 
-// A colour as Qt streams it: its spec (0 invalid, 1 RGB), then alpha, red,
+// A colour as Qt streams it: its kind (0 invalid, 1 RGB), then alpha, red,
 // green, blue and a pad, each 16 bits, a channel of 8 bits repeated in both
 // bytes (0xAB becomes 0xABAB).
 struct WsjtxColour {
-    std::int8_t spec = 0;
+    std::int8_t kind = 0;
     std::uint16_t alpha = 0xffff, red = 0, green = 0, blue = 0, pad = 0;
 
-    // What an invalid colour streams as: spec 0, alpha all ones, the rest 0.
+    // What an invalid colour streams as: kind 0, alpha all ones, the rest 0.
     static constexpr WsjtxColour Invalid() { return {}; }
     // An opaque RGB colour from 8-bit channels.
     static constexpr WsjtxColour Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -32,7 +32,7 @@ struct WsjtxColour {
                 static_cast<std::uint16_t>(b * 0x101),
                 0};
     }
-    bool Valid() const { return spec != 0; }
+    bool Valid() const { return kind != 0; }
     bool operator==(const WsjtxColour&) const = default;
 };
 

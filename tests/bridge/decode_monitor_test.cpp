@@ -33,38 +33,15 @@ const TDateTime kNow = kDay + EncodeTime(5, 30, 0);
 const TDateTime kSecond = EncodeTime(0, 0, 1);
 const WsjtxPeer kPeer{"127.0.0.1", 50001};
 
-// Bytes from hex digits; blanks are for reading.
-std::string Hex(std::string_view hex) {
-    std::string out;
-    int high = -1;
-    for (char c : hex) {
-        if (c == ' ') continue;
-        const int v = c <= '9' ? c - '0' : c - 'a' + 10;
-        if (high < 0) {
-            high = v;
-        } else {
-            out += static_cast<char>(high * 16 + v);
-            high = -1;
-        }
-    }
-    return out;
-}
-
-// A HighlightCallsign message as WSJT-X's own client would read it: header
-// of schema 2 for the instance "WSJT-X", the call, two colours (spec byte,
-// then alpha, red, green, blue, pad of 16 bits each) and "highlight last".
-std::string Highlight(const std::string& call, const std::string& background,
-                      const std::string& foreground) {
-    return Hex("adbccbda 00000002 0000000d 00000006") + "WSJT-X" +
-           Hex("0000000" + std::string(1, "0123456789abcdef"[call.size()])) + call +
-           Hex(background) + Hex(foreground) + Hex("00");
-}
-const std::string kInvalid = "00 ffff 0000 0000 0000 0000";
-const std::string kGreyBack = "01 ffff e0e0 e0e0 e0e0 0000",
-                  kGreyFore = "01 ffff 7070 7070 7070 0000";
-const std::string kBlueBack = "01 ffff bfbf dfdf ffff 0000", kBlack = "01 ffff 0000 0000 0000 0000";
-const std::string kStrongBlue = "01 ffff 0000 5050 b4b4 0000",
-                  kWhite = "01 ffff ffff ffff ffff 0000";
+using testing_support::HexBytes;
+using testing_support::WsjtxHighlight;
+const std::string& kInvalid = testing_support::kHighlightInvalid;
+const std::string& kGreyBack = testing_support::kHighlightGreyBack;
+const std::string& kGreyFore = testing_support::kHighlightGreyFore;
+const std::string& kBlueBack = testing_support::kHighlightBlueBack;
+const std::string& kBlack = testing_support::kHighlightBlack;
+const std::string& kStrongBlue = testing_support::kHighlightStrongBlue;
+const std::string& kWhite = testing_support::kHighlightWhite;
 
 using Sent = std::vector<std::pair<std::string, S>>;
 Sent Calls(const DecodeUpdate& u) {
@@ -121,18 +98,18 @@ TEST_F(DecodeMonitorTest, ACycleOfDecodesOnTwoMetresUnderTheVhfRule) {
     EXPECT_TRUE(u.listChanged);
     ASSERT_EQ(u.send.size(), 1u);
     EXPECT_EQ(u.send[0].to, kPeer);
-    EXPECT_EQ(u.send[0].bytes, Highlight("VK3AAA", kBlueBack, kBlack));
+    EXPECT_EQ(u.send[0].bytes, WsjtxHighlight("VK3AAA", kBlueBack, kBlack));
 
     // A nearer one: the farther becomes the best.
     u = Decode("CQ VK4DDD QG62");
     ASSERT_EQ(Calls(u), (Sent{{"VK3AAA", S::Best}, {"VK4DDD", S::Points}}));
-    EXPECT_EQ(u.send[0].bytes, Highlight("VK3AAA", kStrongBlue, kWhite));
-    EXPECT_EQ(u.send[1].bytes, Highlight("VK4DDD", kBlueBack, kBlack));
+    EXPECT_EQ(u.send[0].bytes, WsjtxHighlight("VK3AAA", kStrongBlue, kWhite));
+    EXPECT_EQ(u.send[1].bytes, WsjtxHighlight("VK4DDD", kBlueBack, kBlack));
 
     // Worked half an hour ago: grey.
     u = Decode("VK9XX VK1ABC QF44");
     ASSERT_EQ(Calls(u), (Sent{{"VK1ABC", S::Dupe}}));
-    EXPECT_EQ(u.send[0].bytes, Highlight("VK1ABC", kGreyBack, kGreyFore));
+    EXPECT_EQ(u.send[0].bytes, WsjtxHighlight("VK1ABC", kGreyBack, kGreyFore));
 
     // Heard again unchanged: nothing to send.
     EXPECT_TRUE(Decode("VK9XX VK1ABC RR73").send.empty());
@@ -163,14 +140,14 @@ TEST_F(DecodeMonitorTest, ACycleOfDecodesOnTwoMetresUnderTheVhfRule) {
     u = monitor.ContactLogged("vk3aaa", kNow + kSecond);
     EXPECT_TRUE(u.listChanged);
     ASSERT_EQ(Calls(u), (Sent{{"VK3AAA", S::Dupe}}));
-    EXPECT_EQ(u.send[0].bytes, Highlight("VK3AAA", kGreyBack, kGreyFore));
+    EXPECT_EQ(u.send[0].bytes, WsjtxHighlight("VK3AAA", kGreyBack, kGreyFore));
     EXPECT_EQ(monitor.HighlightsSet(), 3u);
 
     // Off to 6 m: the stations of 2 m are not there; their highlights go.
     u = Status(50313000);
     EXPECT_TRUE(u.listChanged);
     ASSERT_EQ(Calls(u), (Sent{{"VK1ABC", S::None}, {"VK3AAA", S::None}, {"VK4DDD", S::None}}));
-    EXPECT_EQ(u.send[1].bytes, Highlight("VK3AAA", kInvalid, kInvalid));
+    EXPECT_EQ(u.send[1].bytes, WsjtxHighlight("VK3AAA", kInvalid, kInvalid));
     EXPECT_TRUE(monitor.Rows().empty());
 
     // The VHF rule counts a contact on any band: still a dupe on 6 m.
@@ -180,7 +157,7 @@ TEST_F(DecodeMonitorTest, ACycleOfDecodesOnTwoMetresUnderTheVhfRule) {
     // The bridge closes: every highlight it set is taken back.
     u = monitor.ClearAll();
     ASSERT_EQ(Calls(u), (Sent{{"VK1ABC", S::None}}));
-    EXPECT_EQ(u.send[0].bytes, Highlight("VK1ABC", kInvalid, kInvalid));
+    EXPECT_EQ(u.send[0].bytes, WsjtxHighlight("VK1ABC", kInvalid, kInvalid));
     EXPECT_EQ(monitor.HighlightsSet(), 0u);
 }
 
@@ -212,9 +189,9 @@ TEST_F(DecodeMonitorTest, TwoInstancesEachWithItsBandAndAddress) {
     EXPECT_EQ(u.send[0].to, sixMetres);
     EXPECT_EQ(u.send[0].style, S::Points);
     // Addressed to that instance, in the schema it spoke.
-    EXPECT_EQ(u.send[0].bytes, Hex("adbccbda 00000003 0000000d 0000000b") + "WSJT-X - 6m" +
-                                   Hex("00000006") + "VK3AAA" + Hex(kBlueBack) + Hex(kBlack) +
-                                   Hex("00"));
+    EXPECT_EQ(u.send[0].bytes, HexBytes("adbccbda 00000003 0000000d 0000000b") + "WSJT-X - 6m" +
+                                   HexBytes("00000006") + "VK3AAA" + HexBytes(kBlueBack) +
+                                   HexBytes(kBlack) + HexBytes("00"));
     EXPECT_EQ(monitor.Rows().size(), 2u);
 
     // A band change on one instance leaves the other alone.
@@ -250,7 +227,7 @@ TEST_F(DecodeMonitorTest, TurningHighlightingOffClearsAndSendsNothingMore) {
     Decode("CQ VK4DDD QG62");
     DecodeUpdate u = monitor.SetHighlighting(false);
     EXPECT_EQ(Calls(u), (Sent{{"VK3AAA", S::None}, {"VK4DDD", S::None}}));
-    EXPECT_EQ(u.send[1].bytes, Highlight("VK4DDD", kInvalid, kInvalid));
+    EXPECT_EQ(u.send[1].bytes, WsjtxHighlight("VK4DDD", kInvalid, kInvalid));
     EXPECT_TRUE(Decode("CQ VK1ABC QF44").send.empty());
     EXPECT_EQ(monitor.Rows().size(), 3u);  // the list goes on
     EXPECT_TRUE(monitor.SetHighlighting(false).send.empty());

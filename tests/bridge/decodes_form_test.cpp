@@ -33,38 +33,15 @@ const contest::TDateTime kNow = EncodeDate(2024, 4, 27) + EncodeTime(5, 30, 0);
 const std::string kPeer = "::1";
 constexpr std::uint16_t kPeerPort = 50123;
 
-// Bytes from hex digits; blanks are for reading.
-std::string Hex(std::string_view hex) {
-    std::string out;
-    int high = -1;
-    for (char c : hex) {
-        if (c == ' ') continue;
-        const int v = c <= '9' ? c - '0' : c - 'a' + 10;
-        if (high < 0) {
-            high = v;
-        } else {
-            out += static_cast<char>(high * 16 + v);
-            high = -1;
-        }
-    }
-    return out;
-}
-
-// HighlightCallsign as WSJT-X reads it: magic, schema 2, type 13, the id
-// "WSJT-X", the call, background and foreground (spec byte, alpha, red,
-// green, blue, pad: 16 bits each), "highlight last" false.
-std::string Highlight(const std::string& call, const std::string& background,
-                      const std::string& foreground) {
-    return Hex("adbccbda 00000002 0000000d 00000006") + "WSJT-X" +
-           Hex("0000000" + std::string(1, "0123456789abcdef"[call.size()])) + call +
-           Hex(background) + Hex(foreground) + Hex("00");
-}
-const std::string kInvalid = "00 ffff 0000 0000 0000 0000";
-const std::string kGreyBack = "01 ffff e0e0 e0e0 e0e0 0000",
-                  kGreyFore = "01 ffff 7070 7070 7070 0000";
-const std::string kBlueBack = "01 ffff bfbf dfdf ffff 0000", kBlack = "01 ffff 0000 0000 0000 0000";
-const std::string kStrongBlue = "01 ffff 0000 5050 b4b4 0000",
-                  kWhite = "01 ffff ffff ffff ffff 0000";
+using testing_support::HexBytes;
+using testing_support::WsjtxHighlight;
+const std::string& kInvalid = testing_support::kHighlightInvalid;
+const std::string& kGreyBack = testing_support::kHighlightGreyBack;
+const std::string& kGreyFore = testing_support::kHighlightGreyFore;
+const std::string& kBlueBack = testing_support::kHighlightBlueBack;
+const std::string& kBlack = testing_support::kHighlightBlack;
+const std::string& kStrongBlue = testing_support::kHighlightStrongBlue;
+const std::string& kWhite = testing_support::kHighlightWhite;
 
 // A contact on 2 m as WSJT-X logs it.
 std::string Logged(const std::string& call, const std::string& grid) {
@@ -120,10 +97,10 @@ TEST_F(DecodesForm, DecodesAreAnsweredByteForByteAndClearedWhenTheBridgeCloses) 
     EXPECT_TRUE(Sent().empty());
 
     Decode("CQ VK3AAA QF22");
-    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kBlueBack, kBlack)}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{WsjtxHighlight("VK3AAA", kBlueBack, kBlack)}));
     Decode("CQ TEST VK4DDD QG62");
-    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kStrongBlue, kWhite),
-                                                Highlight("VK4DDD", kBlueBack, kBlack)}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{WsjtxHighlight("VK3AAA", kStrongBlue, kWhite),
+                                                WsjtxHighlight("VK4DDD", kBlueBack, kBlack)}));
     const std::string km3 = std::to_string(DistanceBearing("QF56OD", "QF22").km);
     ASSERT_EQ(form.MemoHeard.lines().size(), 2u);
     EXPECT_EQ(form.MemoHeard.lines()[0],
@@ -134,7 +111,7 @@ TEST_F(DecodesForm, DecodesAreAnsweredByteForByteAndClearedWhenTheBridgeCloses) 
     FromWsjtx(Logged("VK3AAA", "QF22"));
     ASSERT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(form.Edit13.text(), "VK3AAA");
-    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kGreyBack, kGreyFore)}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{WsjtxHighlight("VK3AAA", kGreyBack, kGreyFore)}));
     ASSERT_EQ(form.MemoHeard.lines().size(), 2u);
     EXPECT_TRUE(contest::StartsWith(form.MemoHeard.lines()[0], "VK4DDD"));
     EXPECT_NE(form.MemoHeard.lines()[1].find("0 pts dupe 05:29"), std::string::npos)
@@ -148,8 +125,8 @@ TEST_F(DecodesForm, DecodesAreAnsweredByteForByteAndClearedWhenTheBridgeCloses) 
               1u);
 
     form.FormClose();
-    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kInvalid, kInvalid),
-                                                Highlight("VK4DDD", kInvalid, kInvalid)}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{WsjtxHighlight("VK3AAA", kInvalid, kInvalid),
+                                                WsjtxHighlight("VK4DDD", kInvalid, kInvalid)}));
     EXPECT_TRUE(errors.empty());
 }
 
@@ -159,7 +136,7 @@ TEST_F(DecodesForm, TurningHighlightingOffClearsKeepsTheListAndIsSaved) {
     Decode("CQ VK3AAA QF22");
     Sent();
     form.CheckBoxHighlight.setChecked(false);
-    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kInvalid, kInvalid)}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{WsjtxHighlight("VK3AAA", kInvalid, kInvalid)}));
     Decode("CQ VK4DDD QG62");
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(form.MemoHeard.lines().size(), 2u);
@@ -179,14 +156,14 @@ TEST_F(DecodesForm, TheSavedSettingHoldsAtTheNextStart) {
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(form.MemoHeard.lines().size(), 1u);
     form.CheckBoxHighlight.setChecked(true);
-    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kBlueBack, kBlack)}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{WsjtxHighlight("VK3AAA", kBlueBack, kBlack)}));
 }
 
 TEST_F(DecodesForm, ARowAnotherProgramAddsMakesADupeAtTheNextTick) {
     Start();
     Status();
     Decode("CQ VK3AAA QF22");
-    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kBlueBack, kBlack)}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{WsjtxHighlight("VK3AAA", kBlueBack, kBlack)}));
     // Another program writes the contact straight into the database.
     {
         LogStore other(platform);
@@ -203,7 +180,7 @@ TEST_F(DecodesForm, ARowAnotherProgramAddsMakesADupeAtTheNextTick) {
     Decode("CQ VK3AAA QF22");  // the cached history still stands
     EXPECT_TRUE(Sent().empty());
     form.intake.Tick();  // the log's count changed: read again
-    EXPECT_EQ(Sent(), (std::vector<std::string>{Highlight("VK3AAA", kGreyBack, kGreyFore)}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{WsjtxHighlight("VK3AAA", kGreyBack, kGreyFore)}));
 }
 
 TEST_F(DecodesForm, TheHeardSwitchPrintsEachChange) {

@@ -97,4 +97,41 @@ inline std::string WsjtxHeartbeat() {
     return WsjtxMessage(0, WsjtxNumber(3) + WsjtxBytes("2.6.1") + WsjtxBytes("abc123"));
 }
 
+// Bytes from hex digits; blanks are for reading.
+inline std::string HexBytes(std::string_view hex) {
+    std::string out;
+    int high = -1;
+    for (char c : hex) {
+        if (c == ' ') continue;
+        const int v = c <= '9' ? c - '0' : c - 'a' + 10;
+        if (high < 0) {
+            high = v;
+        } else {
+            out += static_cast<char>(high * 16 + v);
+            high = -1;
+        }
+    }
+    return out;
+}
+
+// HighlightCallsign as WSJT-X's own client reads it: magic, schema 2, type
+// 13, the id "WSJT-X", the call, background and foreground (a colour-kind
+// byte, then alpha, red, green, blue and a pad of 16 bits each, in hex),
+// "highlight last" false.
+inline std::string WsjtxHighlight(const std::string& call, const std::string& background,
+                                  const std::string& foreground) {
+    return HexBytes("adbccbda 00000002 0000000d 00000006") + "WSJT-X" +
+           HexBytes("0000000" + std::string(1, "0123456789abcdef"[call.size()])) + call +
+           HexBytes(background) + HexBytes(foreground) + HexBytes("00");
+}
+
+// The colours the bridge sends, as the hex of WsjtxHighlight.
+inline const std::string kHighlightInvalid = "00 ffff 0000 0000 0000 0000";
+inline const std::string kHighlightGreyBack = "01 ffff e0e0 e0e0 e0e0 0000";
+inline const std::string kHighlightGreyFore = "01 ffff 7070 7070 7070 0000";
+inline const std::string kHighlightBlueBack = "01 ffff bfbf dfdf ffff 0000";
+inline const std::string kHighlightBlack = "01 ffff 0000 0000 0000 0000";
+inline const std::string kHighlightStrongBlue = "01 ffff 0000 5050 b4b4 0000";
+inline const std::string kHighlightWhite = "01 ffff ffff ffff ffff 0000";
+
 }  // namespace testing_support
