@@ -101,15 +101,14 @@ void TForm1::ShowIntakeState(const IntakeState& state) {
         Shape3.setColour(Colour::Red);
     else if (Shape3.colour() == Colour::Red)
         Shape3.setColour(Colour::White);
-    if (state.waiting > 0 || !state.databaseProblem.empty() || state.unsaved > 0) Timer5.start();
+    if (state.TryAgain()) Timer5.start();
     showWarnings();
 }
 
 void TForm1::Timer5Timer() {
     ++retryTicks_;
     if (heldPort_ == 0 && retryTicks_ % kListenRetryTicks == 0) tryListening();
-    const bool waits = intakeState_.waiting > 0 || !intakeState_.databaseProblem.empty() ||
-                       intakeState_.unsaved > 0;
+    const bool waits = intakeState_.TryAgain();
     if (waits) intake.Retry();
     if (heldPort_ != 0 && !waits) Timer5.stop();
 }

@@ -143,9 +143,7 @@ void Intake::Open(const std::filesystem::path& database, const std::filesystem::
             if (events_.held) tell([this, text = std::string(e.what())] { events_.held(text); });
             return;
         }
-        for (Receipt& r : left)
-            enqueue(Waiting{
-                r.id, ContactSource::Received, RecordBoxText(ClassifyDatagram(r.bytes).text), {}});
+        for (const Receipt& r : left) enqueueReceipt(r);
         journalNews();
         if (events_.notLoggedList) try {
                 const std::filesystem::path kept = folder_ / kNotLoggedFileName;
@@ -189,9 +187,7 @@ void Intake::Tick() {
     worker_.Post([this] {
         if (held_) return;
         const std::size_t before = queue_.size();
-        for (Receipt& r : journal_.Retry())
-            enqueue(Waiting{
-                r.id, ContactSource::Received, RecordBoxText(ClassifyDatagram(r.bytes).text), {}});
+        for (const Receipt& r : journal_.Retry()) enqueueReceipt(r);
         journalNews();
         if (queue_.size() != before) writeWaiting();
         publishState();
@@ -416,15 +412,7 @@ void Intake::finished(std::vector<ContactOutcome> outcomes, std::size_t count) {
         if (waited_ > 0 && outcomes[i].kind == ContactOutcome::Kind::Logged) ++waitedWritten_;
         popFront();
     }
-    writeLogs(outcomes);
-    if (events_.contact)
-        for (const ContactOutcome& o : outcomes) tell([this, o] { events_.contact(o); });
-    contactsWritten(outcomes);
-    if (pendingNotice_.size() > 0) {
-        for (std::string& text : pendingNotice_)
-            if (events_.notice) tell([this, text = std::move(text)] { events_.notice(text); });
-        pendingNotice_.clear();
-    }
+    report(outcomes);
     if (queue_.empty() && waited_ > 0) {
         const std::string text = "All contacts that waited for the database are done: " +
                                  std::to_string(waitedWritten_) + " written.";
@@ -435,18 +423,19 @@ void Intake::finished(std::vector<ContactOutcome> outcomes, std::size_t count) {
     }
 }
 
-void Intake::writeLogs(const std::vector<ContactOutcome>& outcomes) {
+std::vector<std::string> Intake::writeLogs(const std::vector<ContactOutcome>& outcomes) {
+    std::vector<std::string> notices;
     std::vector<std::string_view> lines;
     for (const ContactOutcome& o : outcomes)
         if (!o.calcLine.empty()) lines.push_back(o.calcLine);
-    if (lines.empty()) return;
+    if (lines.empty()) return notices;
     // The logs are the operator's copies: a failure is told once and stops
     // no contact (the rows are in the database).
     try {
         contest::AppendLines(folder_ / "calc_log.txt", lines);
         calcLogTold_ = false;
     } catch (const std::exception& e) {
-        if (!calcLogTold_) pendingNotice_.push_back(e.what());
+        if (!calcLogTold_) notices.push_back(e.what());
         calcLogTold_ = true;
     }
     try {
@@ -456,10 +445,25 @@ void Intake::writeLogs(const std::vector<ContactOutcome>& outcomes) {
         sqlwrTold_ = false;
     } catch (const std::exception& e) {
         if (!sqlwrTold_)
-            pendingNotice_.push_back(std::string(e.what()) +
-                                     " (the contacts are logged all the same)");
+            notices.push_back(std::string(e.what()) + " (the contacts are logged all the same)");
         sqlwrTold_ = true;
     }
+    return notices;
+}
+
+void Intake::report(const std::vector<ContactOutcome>& outcomes) {
+    const std::vector<std::string> notices = writeLogs(outcomes);
+    if (events_.contact)
+        for (const ContactOutcome& o : outcomes) tell([this, o] { events_.contact(o); });
+    if (!outcomes.empty()) contactsWritten(outcomes);
+    // A log that could not be written is told after the contacts it concerns.
+    if (events_.notice)
+        for (const std::string& text : notices) tell([this, text] { events_.notice(text); });
+}
+
+void Intake::enqueueReceipt(const Receipt& r) {
+    enqueue(
+        Waiting{r.id, ContactSource::Received, RecordBoxText(ClassifyDatagram(r.bytes).text), {}});
 }
 
 void Intake::enqueue(Waiting waiting) {
@@ -579,13 +583,7 @@ void Intake::Recover(RecoveryPlan plan, std::function<void(std::string)> done) {
                          : o.reason) +
                     ")");
         }
-        writeLogs(outcomes);
-        if (events_.contact)
-            for (const ContactOutcome& o : outcomes) tell([this, o] { events_.contact(o); });
-        if (!outcomes.empty()) contactsWritten(outcomes);
-        for (std::string& text : pendingNotice_)
-            if (events_.notice) tell([this, text = std::move(text)] { events_.notice(text); });
-        pendingNotice_.clear();
+        report(outcomes);
         publishState();
         tell([done, summary = RecoverySummary(plan, result)] { done(summary); });
     });

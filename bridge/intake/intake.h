@@ -48,6 +48,9 @@ struct IntakeState {
     std::string journalProblem;             // receipts not on disk: why
     std::size_t unsaved = 0;                // receipts kept in memory only
     bool databaseOpen = false;              // the last use of the database went through
+
+    // Something is to be tried again: contacts, the database, receipts.
+    bool TryAgain() const { return waiting > 0 || !databaseProblem.empty() || unsaved > 0; }
 };
 
 // The events of the intake; each runs on the window's thread (through the
@@ -158,7 +161,11 @@ private:
     void noteFault(const std::string& cause, const std::string& message);
     void finished(std::vector<ContactOutcome> outcomes, std::size_t count);
     void publishState();
-    void writeLogs(const std::vector<ContactOutcome>& outcomes);
+    // Writes "calc_log.txt" and "sqlwr.txt"; gives what to tell of a failure.
+    std::vector<std::string> writeLogs(const std::vector<ContactOutcome>& outcomes);
+    // The logs, then each outcome to the window, then the decodes' news.
+    void report(const std::vector<ContactOutcome>& outcomes);
+    void enqueueReceipt(const Receipt& receipt);
     void enqueue(Waiting waiting);
     void journalNews();  // the journal's notices, told once
     void popFront();
@@ -196,7 +203,6 @@ private:
     bool held_ = false;  // another bridge holds the journal: nothing is done
     bool sqlwrTold_ = false;
     bool calcLogTold_ = false;
-    std::vector<std::string> pendingNotice_;  // told after the contacts they concern
     DecodeMonitor monitor_;
     // The stored contacts of each call judged, read through the history
     // index once; emptied by every write and when the log's entry count
