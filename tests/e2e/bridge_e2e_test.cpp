@@ -236,7 +236,9 @@ TEST_F(BridgeE2E, ContactsBecomeRowsWithTheirExactValues) {
         << sqlwr;
     EXPECT_TRUE(contest::Contains(
         sqlwr, " values ( :sql_zDtime,'DIG','  2 m ','   144','144174','VK4DEF/P',"));
-    EXPECT_TRUE(contest::Contains(File("stdout.txt"), "Contest database ")) << File("stdout.txt");
+    // What the window prints follows the rows: it may come a moment later.
+    EXPECT_TRUE(WaitFor([&] { return contest::Contains(File("stdout.txt"), "Contest database "); }))
+        << File("stdout.txt");
 }
 
 TEST_F(BridgeE2E, SecondContactInsideTheReworkPeriodIsWrittenWithZeroPoints) {
