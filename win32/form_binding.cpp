@@ -49,6 +49,23 @@ std::vector<std::wstring> PathSteps(const std::wstring& path) {
 
 }  // namespace
 
+contest::ScreenArea FrameOf(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+contest::ScreenArea WorkAreaOf(HWND window) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    RECT r{};
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info))
+        r = info.rcWork;
+    else
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
 void FormWindow::bindWindow(Window& window) {
     if (window.name() != layout_.name)
         throw std::logic_error("The window is not named " + window.name());
@@ -69,19 +86,10 @@ void FormWindow::bindWindow(Window& window) {
         } else if (!IsWindowVisible(root_) || window.raises() != raised) {
             if (!shown && p.left < 0 && owner_) {
                 // First shown beside the window it belongs to, on the screen.
-                RECT main, self;
-                GetWindowRect(owner_, &main);
-                GetWindowRect(root_, &self);
-                RECT screen;
-                SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
-                const int width = self.right - self.left, height = self.bottom - self.top;
-                int x = main.right + 8;
-                if (x + width > screen.right) x = std::max(screen.left, main.left - 8 - width);
-                if (x + width > screen.right) x = std::max(screen.left, screen.right - width);
-                const int y = std::clamp(static_cast<int>(main.top), static_cast<int>(screen.top),
-                                         std::max(static_cast<int>(screen.top),
-                                                  static_cast<int>(screen.bottom) - height));
-                SetWindowPos(root_, nullptr, x, y, 0, 0,
+                const contest::ScreenArea self = FrameOf(root_);
+                const contest::ScreenPoint at =
+                    contest::PlaceBeside(FrameOf(owner_), self.width, self.height, WorkAreaOf(owner_));
+                SetWindowPos(root_, nullptr, at.x, at.y, 0, 0,
                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
             shown = true;

@@ -4,7 +4,7 @@
 // own (DialogThreads), so that the window's thread never waits for the user
 // and no nested loop runs a datagram inside another; an answer comes back to
 // the window's thread as posted work; the window's end dismisses what is
-// still open.
+// still open. Message boxes stand beside the window, not over its fields.
 #include "form_window.h"
 
 #include <commdlg.h>
@@ -45,6 +45,46 @@ std::wstring DialogFilter(const std::string& filter) {
     return list + L'\0';
 }
 
+// Stands the message box that this thread is about to show beside the
+// window, so that it never covers the fields the next contact fills: a hook
+// on the thread's own windows moves the box when it is first activated.
+class BoxBeside {
+public:
+    explicit BoxBeside(HWND window) : window_(window) {
+        if (!window_) return;
+        current_ = this;
+        hook_ = SetWindowsHookExW(WH_CBT, &BoxBeside::Hook, nullptr, GetCurrentThreadId());
+    }
+    ~BoxBeside() {
+        if (hook_) UnhookWindowsHookEx(hook_);
+        if (current_ == this) current_ = nullptr;
+    }
+    BoxBeside(const BoxBeside&) = delete;
+    BoxBeside& operator=(const BoxBeside&) = delete;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        BoxBeside* self = current_;
+        if (code == HCBT_ACTIVATE && self && !self->placed_ && IsWindow(self->window_)) {
+            self->placed_ = true;  // later the box stays where the user puts it
+            const HWND box = reinterpret_cast<HWND>(wParam);
+            const contest::ScreenArea size = FrameOf(box);
+            const contest::ScreenPoint at = contest::PlaceBeside(
+                FrameOf(self->window_), size.width, size.height, WorkAreaOf(self->window_));
+            SetWindowPos(box, nullptr, at.x, at.y, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static thread_local BoxBeside* current_;
+    HWND window_;
+    HHOOK hook_ = nullptr;
+    bool placed_ = false;
+};
+
+thread_local BoxBeside* BoxBeside::current_ = nullptr;
+
 }  // namespace
 
 void FormWindow::bindTerminate(BaseForm& form) {
@@ -56,6 +96,7 @@ void FormWindow::bindTerminate(BaseForm& form) {
         }
         // The program ends once the user has read the box.
         if (!headless_ && dialogs_.Run(IDOK, [root, caption, text, status] {
+                BoxBeside beside(root);
                 MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(),
                             MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
                 PostMessageW(root, kEnd, static_cast<WPARAM>(status), 0);
@@ -100,6 +141,7 @@ void FormWindow::showBox(const std::string& text, UINT icon) {
     if (!headless_ && openBoxes_.load() < kMaxOpenBoxes) {
         ++openBoxes_;
         if (dialogs_.Run(IDOK, [this, text, icon, title = title_] {
+                BoxBeside beside(root_);
                 MessageBoxW(nullptr, Wide(text).c_str(), Wide(title).c_str(),
                             MB_OK | icon | MB_SETFOREGROUND | MB_TOPMOST);
                 --openBoxes_;
@@ -117,6 +159,7 @@ void FormWindow::ask(const std::string& text, std::function<void()> onYes) {
     if (!headless_) {
         ++openBoxes_;
         if (dialogs_.Run(IDNO, [this, text, title = title_, onYes = std::move(onYes)]() mutable {
+                BoxBeside beside(root_);
                 const int answer = MessageBoxW(
                     nullptr, Wide(text).c_str(), Wide(title).c_str(),
                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND | MB_TOPMOST);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "form_window.h"
+#include "placement.h"
 
 namespace contest::win32 {
 
@@ -36,5 +37,10 @@ struct FormWindow::Binding {
 // Registers the window's own classes (the window, a panel, a picture) and
 // the common controls, once.
 void RegisterClasses(HINSTANCE instance, WNDPROC root, WNDPROC panel, WNDPROC picture);
+
+// A window's frame on the screen, and the work area of the screen it is
+// mostly on: what PlaceBeside takes.
+contest::ScreenArea FrameOf(HWND window);
+contest::ScreenArea WorkAreaOf(HWND window);
 
 }  // namespace contest::win32

@@ -29,6 +29,7 @@
 #include <stdexcept>
 
 #include "picture_view.h"
+#include "placement.h"
 
 namespace contest::shell {
 
@@ -121,27 +122,19 @@ protected:
     }
 };
 
+ScreenArea AreaOf(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
+
 // Where a window that the program opens first appears: beside the window it
-// belongs to, on the side with more room, and inside the screen.
+// belongs to. Before it is first shown its frame is not known yet, so a
+// title bar's height is allowed for.
 void PlaceBeside(QWidget* w) {
     QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
     if (!owner || !owner->screen()) return;
-    constexpr int kGap = 8, kTitleBar = 32;
-    const QRect screen = owner->screen()->availableGeometry();
-    const QRect main = owner->frameGeometry();
-    const int width = w->width(), height = w->height() + kTitleBar;
-    int x;
-    if (main.right() + kGap + width <= screen.right())
-        x = main.right() + kGap;
-    else if (main.left() - kGap - width >= screen.left())
-        x = main.left() - kGap - width;
-    else if (screen.right() - main.right() > main.left() - screen.left())
-        x = screen.right() - width;
-    else
-        x = screen.left();
-    const int y =
-        std::clamp(main.top(), screen.top(), std::max(screen.top(), screen.bottom() - height));
-    w->move(std::max(x, screen.left()), y);
+    constexpr int kTitleBar = 32;
+    const ScreenPoint at = contest::PlaceBeside(AreaOf(owner->frameGeometry()), w->width(),
+                                                w->height() + kTitleBar,
+                                                AreaOf(owner->screen()->availableGeometry()));
+    w->move(at.x, at.y);
 }
 
 }  // namespace
@@ -484,25 +477,14 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
 namespace {
 
 // A box about something that needs the operator's hand stands beside the
-// window, not over the fields the next contact fills: right of it where
-// the screen has room, else left of it, else below it.
+// window, not over the fields the next contact fills.
 void PlaceBeside(QWidget* box, QWidget* window) {
-    if (!window) return;
-    const QRect frame = window->window()->frameGeometry();
+    if (!window || !window->screen()) return;
     const QSize size = box->frameGeometry().size();
-    const QScreen* screen = window->screen();
-    const QRect room = screen ? screen->availableGeometry() : QRect();
-    const int gap = 8;
-    const QPoint candidates[] = {
-        {frame.right() + gap, frame.top()},
-        {frame.left() - gap - size.width(), frame.top()},
-        {frame.left(), frame.bottom() + gap},
-    };
-    for (const QPoint& at : candidates)
-        if (!room.isValid() || room.contains(QRect(at, size))) {
-            box->move(at);
-            return;
-        }
+    const ScreenPoint at =
+        contest::PlaceBeside(AreaOf(window->window()->frameGeometry()), size.width(),
+                             size.height(), AreaOf(window->screen()->availableGeometry()));
+    box->move(at.x, at.y);
 }
 
 }  // namespace

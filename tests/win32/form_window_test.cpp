@@ -295,6 +295,27 @@ TEST(WindowBoxes, CloseWithTheWindowAndAnswerNothing) {
     EXPECT_EQ(boxes(), 0);
 }
 
+// A box stands beside its window, not over the fields the next contact
+// fills.
+TEST(WindowBoxes, StandBesideTheirWindow) {
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    tarvex::TForm1 form{platform, udp};
+    const std::wstring title = L"Tarvex beside " + std::to_wstring(GetCurrentProcessId());
+    FormWindow window{form, kBridgeForm, Utf8(title), false};
+    form.ReportError("The contest database is locked");
+    RECT frame{}, box{}, overlap{};
+    GetWindowRect(window.handle(), &frame);
+    EXPECT_TRUE(PumpUntil(window, [&] {
+        const HWND shown = FindWindowExW(nullptr, nullptr, L"#32770", title.c_str());
+        return shown && IsWindowVisible(shown) && GetWindowRect(shown, &box) &&
+               !IntersectRect(&overlap, &box, &frame);
+    })) << "box at " << box.left << "," << box.top << " over the window at " << frame.left << ","
+        << frame.top << " to " << frame.right << "," << frame.bottom;
+}
+
 // ---- the binder contract ----
 
 // The Windows shell's widgets, as the contract's probe reads and works them.
