@@ -338,7 +338,7 @@ void TForm1::saveSettings() {
 
 void TForm1::FormClose() {
     intake.Stop();
-    OfferStatusFile(Settings.DbFile, Status, platform_.UtcNow(), true);  // the manager: stopped
+    intake.KeepStatus(BridgeStatusOf(Status, platform_.UtcNow(), true));  // the manager: stopped
     if (intakeState_.waiting > 0)
         trace(std::to_string(intakeState_.waiting) +
               " contacts are not yet in the database; they are kept and written at the next "
@@ -368,7 +368,7 @@ void TForm1::Button1Click() {
 
 void TForm1::Button3Click() {
     intake.Stop();
-    OfferStatusFile(Settings.DbFile, Status, platform_.UtcNow(), true);
+    intake.KeepStatus(BridgeStatusOf(Status, platform_.UtcNow(), true));
     if (settingsLoaded_) saveSettings();  // never the defaults over unread settings
     terminate("", "", 0);
 }
@@ -558,7 +558,7 @@ void TForm1::RadioGroup1Click() {
 void TForm1::Timer1Timer() {
     // The journal is looked after every second (four ticks).
     if (ContestOpen && ++journalTicks_ % 4 == 0) intake.Tick();
-    OfferStatusFile(Settings.DbFile, Status, platform_.UtcNow());  // for the manager's bridge line
+    intake.KeepStatus(BridgeStatusOf(Status, platform_.UtcNow()));  // for the manager's bridge line
     if (const std::uint64_t drops = udp_.DroppedDatagrams(); drops != drops_) {
         drops_ = drops;
         showWarnings();

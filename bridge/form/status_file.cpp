@@ -1,9 +1,7 @@
 #include "status_file.h"
 
 #include <cstdint>
-#include <exception>
 
-#include "platform.h"
 #include "text.h"
 
 namespace tarvex {
@@ -26,17 +24,6 @@ contest::BridgeStatus BridgeStatusOf(const StatusFacts& facts, contest::TDateTim
     s.stopped = stopped;
     s.writtenUtc = utcNow;
     return s;
-}
-
-void OfferStatusFile(const std::string& dbFile, const StatusFacts& facts, contest::TDateTime utcNow,
-                     bool stopped) {
-    if (dbFile.empty()) return;
-    try {
-        contest::RefreshBridgeStatus(contest::PathFromText(contest::PathPart(dbFile)),
-                                     BridgeStatusOf(facts, utcNow, stopped));
-    } catch (const std::exception&) {
-        // The folder is gone or read only: the contacts' own road reports that.
-    }
 }
 
 }  // namespace tarvex

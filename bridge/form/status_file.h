@@ -1,5 +1,6 @@
-// The bridge's status file, which the manager reads to tell whether the
-// bridge runs and logs: made from what the window's status line shows.
+// The bridge's status, which the manager reads from its file to tell
+// whether the bridge runs and logs: made from what the window's status line
+// shows. The intake keeps the file (Intake::KeepStatus).
 // Works with: common/bridge_status.h (the file) and status_line.h (the
 // facts the window gathers).
 #pragma once
@@ -15,12 +16,5 @@ namespace tarvex {
 // word as it ends.
 contest::BridgeStatus BridgeStatusOf(const StatusFacts& facts, contest::TDateTime utcNow,
                                      bool stopped = false);
-
-// Offers the status to the file in the folder of the contest database
-// dbFile (nothing without one), at every tick: the file is written when its
-// news changes and every few seconds. A file that cannot be written is
-// passed over; the manager then reads the bridge as not running.
-void OfferStatusFile(const std::string& dbFile, const StatusFacts& facts, contest::TDateTime utcNow,
-                     bool stopped = false);
 
 }  // namespace tarvex

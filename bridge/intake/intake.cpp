@@ -511,6 +511,18 @@ void Intake::KeepNotLogged(std::vector<std::string> lines) {
     });
 }
 
+void Intake::KeepStatus(contest::BridgeStatus status) {
+    worker_.Post([this, status = std::move(status)] {
+        if (folder_.empty() || held_) return;
+        try {
+            contest::RefreshBridgeStatus(folder_, status);
+        } catch (const std::exception&) {
+            // A folder gone or read only: the contacts' own road tells that,
+            // and the manager reads a status not renewed as a bridge stopped.
+        }
+    });
+}
+
 void Intake::Lookup(std::string callSign,
                     std::function<void(std::vector<contest::LogRow>, std::string)> done) {
     worker_.Post([this, callSign = std::move(callSign), done = std::move(done)] {

@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bridge_status.h"
 #include "contact_outcome.h"
 #include "contact_pipeline.h"
 #include "decode_monitor.h"
@@ -128,6 +129,11 @@ public:
     // Keeps the list of contacts not logged in the contest folder, for the
     // next start ("Tarvex.notlogged", a name no archive pattern takes).
     void KeepNotLogged(std::vector<std::string> lines);
+    // Keeps the bridge's status file in the contest folder, which the
+    // manager reads: written when its news changes and every few seconds,
+    // off the window's thread. A bridge refused the journal writes none: the
+    // file is the running bridge's.
+    void KeepStatus(contest::BridgeStatus status);
     // Highlighting in WSJT-X on or off (off takes back every highlight set).
     void SetHighlighting(bool on);
 

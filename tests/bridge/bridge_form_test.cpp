@@ -10,6 +10,7 @@
 #include <map>
 
 #include "band_plan.h"
+#include "bridge_status.h"
 #include "contest_fixture.h"
 #include "fake_platform.h"
 #include "fake_udp.h"
@@ -788,6 +789,44 @@ TEST_F(BridgeForm, DroppedDatagramsAreShown) {
     form.Timer1Timer();
     EXPECT_EQ(form.Warnings(),
               "7 datagrams were dropped by the system before the bridge could read them");
+}
+
+// The status file the manager reads follows the bridge: where it listens,
+// the last contact, its end. A second bridge on the contest, refused the
+// journal, leaves the running bridge's file alone, at its ticks and its end.
+TEST_F(BridgeForm, StatusFileFollowsTheBridgeAndNotASecondOne) {
+    form.Timer1Timer();
+    std::optional<contest::BridgeStatus> status = contest::ReadBridgeStatus(dir.path());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->port, 2333);
+    EXPECT_FALSE(status->last);
+    EXPECT_FALSE(status->stopped);
+
+    form.IdUDPServer1UDPRead(kRecord);
+    form.Timer1Timer();
+    status = contest::ReadBridgeStatus(dir.path());
+    ASSERT_TRUE(status && status->last);
+    EXPECT_EQ(status->last->callSign, "VK3AB");
+    EXPECT_EQ(status->last->band, "20 m");
+    EXPECT_EQ(status->last->outcome, contest::BridgeStatus::Outcome::Logged);
+    const std::string running = File("Tarvex.status");
+
+    {
+        testing_support::FakeUdp otherUdp;
+        TForm1 second{platform, otherUdp};
+        second.setErrorSink([](const std::string&) {});
+        second.Settings.DbPath = dir.str() + "Pellix.db3";
+        second.FormCreate({});
+        second.FormActivate();
+        second.Timer1Timer();
+        second.FormClose();
+    }
+    EXPECT_EQ(File("Tarvex.status"), running);
+
+    form.FormClose();
+    status = contest::ReadBridgeStatus(dir.path());
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->stopped);
 }
 
 TEST_F(BridgeForm, CloseSavesSettingsAndTheRejectNote) {
