@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <map>
 #include <stdexcept>
 
 #include "form_window_parts.h"
@@ -45,6 +46,23 @@ std::vector<std::wstring> PathSteps(const std::wstring& path) {
     }
     if (!part.empty()) steps.push_back(steps.empty() ? part + L'\\' : part);
     return steps;
+}
+
+// Adds a folder's item under parent, shown as label, with an expand button
+// until the folder is read; folders keeps the path behind each item.
+HTREEITEM InsertFolderItem(HWND tree, std::map<HTREEITEM, std::wstring>& folders,
+                           HTREEITEM parent, const std::wstring& label,
+                           const std::wstring& path) {
+    TVINSERTSTRUCTW ins{};
+    ins.hParent = parent;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT | TVIF_CHILDREN;
+    ins.item.pszText = const_cast<wchar_t*>(label.c_str());
+    ins.item.cChildren = 1;
+    const auto item = reinterpret_cast<HTREEITEM>(
+        SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+    folders[item] = path;
+    return item;
 }
 
 }  // namespace
@@ -232,19 +250,6 @@ void FormWindow::bind(contest::Control& c) {
             auto& tree = static_cast<FolderTree&>(c);
             require(_wcsicmp(cls, WC_TREEVIEWW) == 0, "a tree view");
             apply = [&tree, b, w] {
-                auto insert = [b, w](HTREEITEM parent, const std::wstring& label,
-                                     const std::wstring& path) {
-                    TVINSERTSTRUCTW ins{};
-                    ins.hParent = parent;
-                    ins.hInsertAfter = TVI_LAST;
-                    ins.item.mask = TVIF_TEXT | TVIF_CHILDREN;
-                    ins.item.pszText = const_cast<wchar_t*>(label.c_str());
-                    ins.item.cChildren = 1;
-                    const auto item = reinterpret_cast<HTREEITEM>(
-                        SendMessageW(w, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
-                    b->folders[item] = path;
-                    return item;
-                };
                 if (b->refreshes != tree.refreshes()) {
                     b->refreshes = tree.refreshes();
                     SendMessageW(w, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
@@ -253,7 +258,7 @@ void FormWindow::bind(contest::Control& c) {
                     wchar_t drives[512];
                     const DWORD n = GetLogicalDriveStringsW(511, drives);
                     for (const wchar_t* d = drives; n && *d; d += wcslen(d) + 1)
-                        insert(TVI_ROOT, d, d);
+                        InsertFolderItem(w, b->folders, TVI_ROOT, d, d);
                 }
                 // Opens the way to the model's folder, reading each level.
                 HTREEITEM level = TVI_ROOT, found = nullptr;
@@ -453,17 +458,8 @@ LRESULT FormWindow::onNotify(NMHDR* header) {
         std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& c) {
             return _wcsicmp(a.c_str(), c.c_str()) < 0;
         });
-        for (const std::wstring& name : names) {
-            TVINSERTSTRUCTW ins{};
-            ins.hParent = item;
-            ins.hInsertAfter = TVI_LAST;
-            ins.item.mask = TVIF_TEXT | TVIF_CHILDREN;
-            ins.item.pszText = const_cast<wchar_t*>(name.c_str());
-            ins.item.cChildren = 1;
-            const auto child = reinterpret_cast<HTREEITEM>(
-                SendMessageW(w, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
-            b.folders[child] = folder + name;
-        }
+        for (const std::wstring& name : names)
+            InsertFolderItem(w, b.folders, item, name, folder + name);
         if (names.empty()) {
             TVITEMW none{};
             none.mask = TVIF_CHILDREN;

@@ -173,6 +173,17 @@ TEST(ManagerShell, StatisticsWindowShowsTheTotalsAndNamesThePointedContact) {
     testing_support::StoreRows(folder / "Pellix.db3", testing_support::StatsFixture());
     form.FormActivate();
     form.DirectoryListBox1.select(folder.string());
+    // The tree reads its way down from the drives and selects the folder.
+    const HWND tree = window.Control("DirectoryListBox1");
+    wchar_t label[MAX_PATH] = L"";
+    TVITEMW selected{};
+    selected.mask = TVIF_TEXT;
+    selected.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    selected.pszText = label;
+    selected.cchTextMax = MAX_PATH;
+    ASSERT_TRUE(selected.hItem);
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&selected));
+    EXPECT_STREQ(label, L"Winter");
     SendMessageW(window.Control("Button3"), BM_CLICK, 0, 0);
     ASSERT_EQ(TextOf(window.Control("Edit14")), "7");
     EXPECT_FALSE(IsWindowVisible(stats.handle()));
