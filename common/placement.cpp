@@ -26,7 +26,8 @@ ScreenPoint PlaceBeside(const ScreenArea& window, int width, int height, const S
     // No side has room: the side with more, pushed back onto the screen.
     const bool rightIsWider = screen.right() - window.right() > window.left - screen.left;
     const int x = rightIsWider ? std::max(screen.left, screen.right() - width) : screen.left;
-    const int y = std::clamp(window.top, screen.top, std::max(screen.top, screen.bottom() - height));
+    const int y =
+        std::clamp(window.top, screen.top, std::max(screen.top, screen.bottom() - height));
     return {x, y};
 }
 

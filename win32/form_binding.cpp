@@ -50,9 +50,8 @@ std::vector<std::wstring> PathSteps(const std::wstring& path) {
 
 // Adds a folder's item under parent, shown as label, with an expand button
 // until the folder is read; folders keeps the path behind each item.
-HTREEITEM InsertFolderItem(HWND tree, std::map<HTREEITEM, std::wstring>& folders,
-                           HTREEITEM parent, const std::wstring& label,
-                           const std::wstring& path) {
+HTREEITEM InsertFolderItem(HWND tree, std::map<HTREEITEM, std::wstring>& folders, HTREEITEM parent,
+                           const std::wstring& label, const std::wstring& path) {
     TVINSERTSTRUCTW ins{};
     ins.hParent = parent;
     ins.hInsertAfter = TVI_LAST;
@@ -105,8 +104,8 @@ void FormWindow::bindWindow(Window& window) {
             if (!shown && p.left < 0 && owner_) {
                 // First shown beside the window it belongs to, on the screen.
                 const contest::ScreenArea self = FrameOf(root_);
-                const contest::ScreenPoint at =
-                    contest::PlaceBeside(FrameOf(owner_), self.width, self.height, WorkAreaOf(owner_));
+                const contest::ScreenPoint at = contest::PlaceBeside(
+                    FrameOf(owner_), self.width, self.height, WorkAreaOf(owner_));
                 SetWindowPos(root_, nullptr, at.x, at.y, 0, 0,
                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             }

@@ -122,7 +122,9 @@ protected:
     }
 };
 
-ScreenArea AreaOf(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
+ScreenArea AreaOf(const QRect& r) {
+    return {r.left(), r.top(), r.width(), r.height()};
+}
 
 // Where a window that the program opens first appears: beside the window it
 // belongs to. Before it is first shown its frame is not known yet, so a
@@ -131,9 +133,9 @@ void PlaceBeside(QWidget* w) {
     QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
     if (!owner || !owner->screen()) return;
     constexpr int kTitleBar = 32;
-    const ScreenPoint at = contest::PlaceBeside(AreaOf(owner->frameGeometry()), w->width(),
-                                                w->height() + kTitleBar,
-                                                AreaOf(owner->screen()->availableGeometry()));
+    const ScreenPoint at =
+        contest::PlaceBeside(AreaOf(owner->frameGeometry()), w->width(), w->height() + kTitleBar,
+                             AreaOf(owner->screen()->availableGeometry()));
     w->move(at.x, at.y);
 }
 
@@ -482,8 +484,8 @@ void PlaceBeside(QWidget* box, QWidget* window) {
     if (!window || !window->screen()) return;
     const QSize size = box->frameGeometry().size();
     const ScreenPoint at =
-        contest::PlaceBeside(AreaOf(window->window()->frameGeometry()), size.width(),
-                             size.height(), AreaOf(window->screen()->availableGeometry()));
+        contest::PlaceBeside(AreaOf(window->window()->frameGeometry()), size.width(), size.height(),
+                             AreaOf(window->screen()->availableGeometry()));
     box->move(at.x, at.y);
 }
 

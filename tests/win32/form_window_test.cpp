@@ -178,7 +178,8 @@ TEST(ManagerShell, StatisticsWindowShowsTheTotalsAndNamesThePointedContact) {
     wchar_t label[MAX_PATH] = L"";
     TVITEMW selected{};
     selected.mask = TVIF_TEXT;
-    selected.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    selected.hItem =
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
     selected.pszText = label;
     selected.cchTextMax = MAX_PATH;
     ASSERT_TRUE(selected.hItem);
@@ -319,11 +320,15 @@ TEST(WindowBoxes, StandBesideTheirWindow) {
     form.ReportError("The contest database is locked");
     RECT frame{}, box{}, overlap{};
     GetWindowRect(window.handle(), &frame);
-    EXPECT_TRUE(PumpUntil(window, [&] {
-        const HWND shown = FindWindowExW(nullptr, nullptr, L"#32770", title.c_str());
-        return shown && IsWindowVisible(shown) && GetWindowRect(shown, &box) &&
-               !IntersectRect(&overlap, &box, &frame);
-    })) << "box at " << box.left << "," << box.top << " over the window at " << frame.left << ","
+    EXPECT_TRUE(PumpUntil(window,
+                          [&] {
+                              const HWND shown =
+                                  FindWindowExW(nullptr, nullptr, L"#32770", title.c_str());
+                              return shown && IsWindowVisible(shown) &&
+                                     GetWindowRect(shown, &box) &&
+                                     !IntersectRect(&overlap, &box, &frame);
+                          }))
+        << "box at " << box.left << "," << box.top << " over the window at " << frame.left << ","
         << frame.top << " to " << frame.right << "," << frame.bottom;
 }
 
