@@ -62,6 +62,8 @@ COLORREF ColourOf(Rgb c) {
     return RGB(c.r, c.g, c.b);
 }
 
+}  // namespace
+
 // Paints the drawing's shapes with GDI into the rectangle 0, 0, w, h.
 void PaintDrawing(HDC dc, const Drawing& d, int w, int h) {
     const RECT all{0, 0, w, h};
@@ -135,8 +137,6 @@ void PaintDrawing(HDC dc, const Drawing& d, int w, int h) {
         if (s.width > 0) DeleteObject(pen);
     }
 }
-
-}  // namespace
 
 LRESULT CALLBACK FormWindow::PictureProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     auto* picture = reinterpret_cast<Picture*>(GetWindowLongPtrW(w, GWLP_USERDATA));

@@ -38,6 +38,10 @@ struct FormWindow::Binding {
 // the common controls, once.
 void RegisterClasses(HINSTANCE instance, WNDPROC root, WNDPROC panel, WNDPROC picture);
 
+// Paints the drawing's shapes with GDI into the rectangle 0, 0, w, h,
+// scaled to fit whole, in the middle, on white.
+void PaintDrawing(HDC dc, const Drawing& d, int w, int h);
+
 // A window's frame on the screen, and the work area of the screen it is
 // mostly on: what PlaceBeside takes.
 contest::ScreenArea FrameOf(HWND window);

@@ -5,6 +5,7 @@
 #include "form_window.h"
 #include "manager_form.h"
 #include "manager_layout.h"
+#include "picture_file.h"
 #include "stats_layout.h"
 
 int main() {
@@ -15,6 +16,7 @@ int main() {
     morvel::TForm1 form(platform);
     contest::win32::FormWindow shell(form, contest::win32::kManagerForm, "Morvel", headless);
     // The statistics window, opened by the manager's own window.
+    form.Statistics.WritePicture = &contest::win32::SaveDrawingPng;
     contest::win32::FormWindow stats(form.Statistics, contest::win32::kStatsForm, "Morvel",
                                      headless, shell.handle());
     shell.Show();

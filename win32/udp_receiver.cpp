@@ -34,16 +34,8 @@ struct UdpReceiver::Socket {
 };
 
 std::string SocketErrorText(int code) {
-    wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
-                             text.back() == L'.'))
-        text.pop_back();
-    if (!text.empty()) return Utf8(text);
+    if (std::string text = SystemErrorText(static_cast<unsigned long>(code)); !text.empty())
+        return text;
     // Some systems have no texts for these.
     switch (code) {
         case WSAEADDRINUSE:
