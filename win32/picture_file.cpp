@@ -52,7 +52,8 @@ void Check(HRESULT result, const std::string& path) {
 void SaveDrawingPng(const std::string& path, const Drawing& drawing) {
     const int width = static_cast<int>(std::ceil(drawing.width));
     const int height = static_cast<int>(std::ceil(drawing.height));
-    if (width <= 0 || height <= 0) throw std::runtime_error("The picture is empty: nothing to save.");
+    if (width <= 0 || height <= 0)
+        throw std::runtime_error("The picture is empty: nothing to save.");
 
     // The drawing, painted top row first into 24-bit rows of blue, green, red.
     BITMAPINFO info{};
@@ -103,8 +104,8 @@ void SaveDrawingPng(const std::string& path, const Drawing& drawing) {
         throw std::runtime_error("The picture \"" + path +
                                  "\" cannot be written: the system's PNG writer does not take "
                                  "24-bit colour.");
-    Check(frame->WritePixels(static_cast<UINT>(height), stride,
-                             static_cast<UINT>(pixels.size()), pixels.data()),
+    Check(frame->WritePixels(static_cast<UINT>(height), stride, static_cast<UINT>(pixels.size()),
+                             pixels.data()),
           path);
     Check(frame->Commit(), path);
     Check(encoder->Commit(), path);

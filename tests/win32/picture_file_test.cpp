@@ -45,8 +45,8 @@ Decoded ReadPng(const std::filesystem::path& file) {
         SUCCEEDED(factory->CreateDecoderFromFilename(file.wstring().c_str(), nullptr, GENERIC_READ,
                                                      WICDecodeMetadataCacheOnDemand, &decoder)) &&
         SUCCEEDED(decoder->GetContainerFormat(&container)) &&
-        IsEqualGUID(container, GUID_ContainerFormatPng) && SUCCEEDED(decoder->GetFrame(0, &frame)) &&
-        SUCCEEDED(frame->GetSize(&d.width, &d.height)) &&
+        IsEqualGUID(container, GUID_ContainerFormatPng) &&
+        SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&d.width, &d.height)) &&
         SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
         SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA,
                                         WICBitmapDitherTypeNone, nullptr, 0,
@@ -92,7 +92,8 @@ TEST(PictureFile, AFolderThatIsNotThereIsToldWithThePath) {
         SaveDrawingPng(path, drawing);
         FAIL() << "written into a folder that is not there";
     } catch (const std::runtime_error& e) {
-        EXPECT_TRUE(contest::StartsWith(e.what(), "The picture \"" + path + "\" cannot be written: "))
+        EXPECT_TRUE(
+            contest::StartsWith(e.what(), "The picture \"" + path + "\" cannot be written: "))
             << e.what();
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
