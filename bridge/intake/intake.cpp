@@ -130,8 +130,10 @@ void Intake::SubmitTyped(std::string record) {
 
 void Intake::Open(const std::filesystem::path& database, const std::filesystem::path& folder,
                   const ContestContext& contest, const TStationState& station, std::uint16_t port) {
-    folder_ = folder;
-    worker_.Post([this, database, contest, station, port] {
+    // The folder is the worker's, like everything its tasks read: the status
+    // and the not-logged list may be posted before the contest opens.
+    worker_.Post([this, database, folder, contest, station, port] {
+        folder_ = folder;
         database_ = database;
         contest_ = contest;
         station_ = station;
@@ -163,7 +165,7 @@ void Intake::Open(const std::filesystem::path& database, const std::filesystem::
         publishState();
     });
     if (threads_)
-        receipts_.Start(journal_, folder_ / "udp_log.txt",
+        receipts_.Start(journal_, folder / "udp_log.txt",
                         [this](std::vector<Receipt> receipts, std::string logError) {
                             worker_.Post([this, receipts = std::move(receipts),
                                           logError = std::move(logError)]() mutable {
