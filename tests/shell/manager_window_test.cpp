@@ -348,6 +348,12 @@ TEST_F(ManagerWindowTest, DeleteAsksInAMessageBoxAndNoKeepsTheContest) {
     ASSERT_TRUE(told);
     EXPECT_TRUE(told->text().startsWith("The contest \"Spring Sprint\" is deleted"))
         << told->text().toStdString();
+    // The box stands beside the window, not over it.
+    const QRect window = shown.window().frameGeometry(), box = told->frameGeometry();
+    EXPECT_FALSE(window.intersects(box))
+        << "box at " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+        << ", window at " << window.x() << "," << window.y() << " " << window.width() << "x"
+        << window.height();
 }
 
 }  // namespace
