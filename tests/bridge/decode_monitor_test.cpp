@@ -35,13 +35,7 @@ const WsjtxPeer kPeer{"127.0.0.1", 50001};
 
 using testing_support::HexBytes;
 using testing_support::WsjtxHighlight;
-const std::string& kInvalid = testing_support::kHighlightInvalid;
-const std::string& kGreyBack = testing_support::kHighlightGreyBack;
-const std::string& kGreyFore = testing_support::kHighlightGreyFore;
-const std::string& kBlueBack = testing_support::kHighlightBlueBack;
-const std::string& kBlack = testing_support::kHighlightBlack;
-const std::string& kStrongBlue = testing_support::kHighlightStrongBlue;
-const std::string& kWhite = testing_support::kHighlightWhite;
+using namespace testing_support::highlight_colours;
 
 using Sent = std::vector<std::pair<std::string, S>>;
 Sent Calls(const DecodeUpdate& u) {

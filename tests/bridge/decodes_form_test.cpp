@@ -35,13 +35,7 @@ constexpr std::uint16_t kPeerPort = 50123;
 
 using testing_support::HexBytes;
 using testing_support::WsjtxHighlight;
-const std::string& kInvalid = testing_support::kHighlightInvalid;
-const std::string& kGreyBack = testing_support::kHighlightGreyBack;
-const std::string& kGreyFore = testing_support::kHighlightGreyFore;
-const std::string& kBlueBack = testing_support::kHighlightBlueBack;
-const std::string& kBlack = testing_support::kHighlightBlack;
-const std::string& kStrongBlue = testing_support::kHighlightStrongBlue;
-const std::string& kWhite = testing_support::kHighlightWhite;
+using namespace testing_support::highlight_colours;
 
 // A contact on 2 m as WSJT-X logs it.
 std::string Logged(const std::string& call, const std::string& grid) {

@@ -125,13 +125,16 @@ inline std::string WsjtxHighlight(const std::string& call, const std::string& ba
            HexBytes(background) + HexBytes(foreground) + HexBytes("00");
 }
 
-// The colours the bridge sends, as the hex of WsjtxHighlight.
-inline const std::string kHighlightInvalid = "00 ffff 0000 0000 0000 0000";
-inline const std::string kHighlightGreyBack = "01 ffff e0e0 e0e0 e0e0 0000";
-inline const std::string kHighlightGreyFore = "01 ffff 7070 7070 7070 0000";
-inline const std::string kHighlightBlueBack = "01 ffff bfbf dfdf ffff 0000";
-inline const std::string kHighlightBlack = "01 ffff 0000 0000 0000 0000";
-inline const std::string kHighlightStrongBlue = "01 ffff 0000 5050 b4b4 0000";
-inline const std::string kHighlightWhite = "01 ffff ffff ffff ffff 0000";
+// The colours the bridge sends, as the hex of WsjtxHighlight; a test takes
+// them whole with "using namespace testing_support::highlight_colours".
+namespace highlight_colours {
+inline const std::string kInvalid = "00 ffff 0000 0000 0000 0000";
+inline const std::string kGreyBack = "01 ffff e0e0 e0e0 e0e0 0000";
+inline const std::string kGreyFore = "01 ffff 7070 7070 7070 0000";
+inline const std::string kBlueBack = "01 ffff bfbf dfdf ffff 0000";
+inline const std::string kBlack = "01 ffff 0000 0000 0000 0000";
+inline const std::string kStrongBlue = "01 ffff 0000 5050 b4b4 0000";
+inline const std::string kWhite = "01 ffff ffff ffff ffff 0000";
+}  // namespace highlight_colours
 
 }  // namespace testing_support
