@@ -76,17 +76,19 @@ void FormWindow::makeControls() {
                             WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, root_, nullptr, nullptr, nullptr);
     if (tips_) SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, 400);
-    // The window's own hint, where no control lies.
-    const std::wstring windowTip = Wide(layout_.toolTip ? layout_.toolTip : "");
-    if (tips_ && !windowTip.empty()) {
+    // A hint shown over the window w (none for an empty text).
+    auto addTip = [this](HWND w, const char* text) {
+        if (!tips_ || !text || !*text) return;
+        const std::wstring tip = Wide(text);
         TTTOOLINFOW info{};
         info.cbSize = sizeof info;
         info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         info.hwnd = root_;
-        info.uId = reinterpret_cast<UINT_PTR>(root_);
-        info.lpszText = const_cast<wchar_t*>(windowTip.c_str());
+        info.uId = reinterpret_cast<UINT_PTR>(w);
+        info.lpszText = const_cast<wchar_t*>(tip.c_str());
         SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-    }
+    };
+    addTip(root_, layout_.toolTip);  // the window's own hint, where no control lies
     std::vector<HWND> made(static_cast<std::size_t>(layout_.count), nullptr);
     std::vector<HWND> groupFrames;
     for (int i = 0; i < layout_.count; ++i) {
@@ -112,16 +114,7 @@ void FormWindow::makeControls() {
         made[static_cast<std::size_t>(i)] = w;
         if (!w) continue;
         controls_[row.name] = w;
-        if (row.toolTip && *row.toolTip && tips_) {
-            const std::wstring tip = Wide(row.toolTip);
-            TTTOOLINFOW info{};
-            info.cbSize = sizeof info;
-            info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-            info.hwnd = root_;
-            info.uId = reinterpret_cast<UINT_PTR>(w);
-            info.lpszText = const_cast<wchar_t*>(tip.c_str());
-            SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-        }
+        addTip(w, row.toolTip);
     }
     // A group's frame lies under its items, which clip their siblings above.
     for (const HWND frame : groupFrames)
