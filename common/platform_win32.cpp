@@ -18,12 +18,11 @@
 #include <vector>
 
 #include "platform.h"
+#include "windows_text.h"
 
 namespace contest {
 
-namespace {
-
-std::wstring Wide(std::string_view text, UINT codePage = CP_UTF8) {
+std::wstring Wide(std::string_view text, UINT codePage) {
     if (text.empty()) return {};
     const int n =
         MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -32,8 +31,7 @@ std::wstring Wide(std::string_view text, UINT codePage = CP_UTF8) {
     return w;
 }
 
-// The text in a code page; usedDefault tells whether a character was missing.
-std::string Narrow(std::wstring_view text, UINT codePage, bool* usedDefault = nullptr) {
+std::string Narrow(std::wstring_view text, UINT codePage, bool* usedDefault) {
     if (text.empty()) return {};
     const bool utf8 = codePage == CP_UTF8;
     BOOL missing = FALSE;
@@ -48,18 +46,25 @@ std::string Narrow(std::wstring_view text, UINT codePage, bool* usedDefault = nu
     return s;
 }
 
-// The system's text for an error code, or its number when it has none (as
-// for the Winsock codes on some systems).
-std::string ErrorText(DWORD code) {
+std::string SystemErrorText(unsigned long code) {
     wchar_t* buffer = nullptr;
     const DWORD n = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
         text.pop_back();
-    return text.empty() ? "Windows error " + std::to_string(code) : Narrow(text, CP_UTF8);
+    return Narrow(text, CP_UTF8);
+}
+
+namespace {
+
+// The system's text for an error code, or its number when it has none (as
+// for the Winsock codes on some systems).
+std::string ErrorText(DWORD code) {
+    const std::string text = SystemErrorText(code);
+    return text.empty() ? "Windows error " + std::to_string(code) : text;
 }
 
 TDateTime FromSystemTime(const SYSTEMTIME& t) {

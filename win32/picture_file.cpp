@@ -44,7 +44,7 @@ void Check(HRESULT result, const std::string& path) {
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
     const std::string text = SystemErrorText(static_cast<unsigned long>(result));
     throw std::runtime_error("The picture \"" + path + "\" cannot be written: " +
-                             (text.empty() ? std::string("error ") + code : text) + ".");
+                             (text.empty() ? std::string("error ") + code + "." : text));
 }
 
 }  // namespace

@@ -34,8 +34,9 @@ struct UdpReceiver::Socket {
 };
 
 std::string SocketErrorText(int code) {
-    if (std::string text = SystemErrorText(static_cast<unsigned long>(code)); !text.empty())
-        return text;
+    std::string text = SystemErrorText(static_cast<unsigned long>(code));
+    while (!text.empty() && text.back() == '.') text.pop_back();
+    if (!text.empty()) return text;
     // Some systems have no texts for these.
     switch (code) {
         case WSAEADDRINUSE:
