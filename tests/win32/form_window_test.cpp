@@ -276,56 +276,56 @@ TEST_F(BridgeShell, AWarningLabelIsRed) {
     ReleaseDC(label, dc);
 }
 
-// Boxes belong to their window: its end dismisses every box still open (a
-// question as no), and no answer reaches the model afterwards.
-TEST(WindowBoxes, CloseWithTheWindowAndAnswerNothing) {
+// A bridge model with no window yet, and the boxes shown under its title.
+class WindowBoxes : public ::testing::Test {
+protected:
+    // The boxes open under the title.
+    std::vector<HWND> Boxes() const {
+        std::vector<HWND> found;
+        for (HWND box = nullptr; (box = FindWindowExW(nullptr, box, L"#32770", title.c_str()));)
+            found.push_back(box);
+        return found;
+    }
+
     testing_support::TempDir dir;
     testing_support::CurrentDir cwd{dir.path()};
     testing_support::FakePlatform platform;
     testing_support::FakeUdp udp;
     tarvex::TForm1 form{platform, udp};
     const std::wstring title = L"Tarvex boxes " + std::to_wstring(GetCurrentProcessId());
-    auto boxes = [&] {
-        int n = 0;
-        for (HWND box = nullptr; (box = FindWindowExW(nullptr, box, L"#32770", title.c_str()));)
-            ++n;
-        return n;
-    };
+};
+
+// Boxes belong to their window: its end dismisses every box still open (a
+// question as no), and no answer reaches the model afterwards.
+TEST_F(WindowBoxes, CloseWithTheWindowAndAnswerNothing) {
     int answered = 0;
     {
         FormWindow window{form, kBridgeForm, Utf8(title), false};
         form.ReportError("The contest database is locked");
         form.Inform("Archived");
         form.Ask("Delete the contest?", [&] { ++answered; });
-        ASSERT_TRUE(PumpUntil(window, [&] { return boxes() == 3; })) << boxes();
+        ASSERT_TRUE(PumpUntil(window, [&] { return Boxes().size() == 3; })) << Boxes().size();
         EXPECT_EQ(window.OpenBoxes(), 3);
     }
-    EXPECT_EQ(boxes(), 0);
+    EXPECT_EQ(Boxes().size(), 0u);
     EXPECT_EQ(answered, 0);
     // With the window gone, the model's reports reach no box.
     form.ReportError("after the window");
-    EXPECT_EQ(boxes(), 0);
+    EXPECT_EQ(Boxes().size(), 0u);
 }
 
 // A box stands beside its window, not over the fields the next contact
 // fills.
-TEST(WindowBoxes, StandBesideTheirWindow) {
-    testing_support::TempDir dir;
-    testing_support::CurrentDir cwd{dir.path()};
-    testing_support::FakePlatform platform;
-    testing_support::FakeUdp udp;
-    tarvex::TForm1 form{platform, udp};
-    const std::wstring title = L"Tarvex beside " + std::to_wstring(GetCurrentProcessId());
+TEST_F(WindowBoxes, StandBesideTheirWindow) {
     FormWindow window{form, kBridgeForm, Utf8(title), false};
     form.ReportError("The contest database is locked");
     RECT frame{}, box{}, overlap{};
     GetWindowRect(window.handle(), &frame);
     EXPECT_TRUE(PumpUntil(window,
                           [&] {
-                              const HWND shown =
-                                  FindWindowExW(nullptr, nullptr, L"#32770", title.c_str());
-                              return shown && IsWindowVisible(shown) &&
-                                     GetWindowRect(shown, &box) &&
+                              const std::vector<HWND> shown = Boxes();
+                              return !shown.empty() && IsWindowVisible(shown[0]) &&
+                                     GetWindowRect(shown[0], &box) &&
                                      !IntersectRect(&overlap, &box, &frame);
                           }))
         << "box at " << box.left << "," << box.top << " over the window at " << frame.left << ","
