@@ -37,6 +37,20 @@ void CheckNewFolderName(const std::string& name) {
                                  "without \"/\", \"\\\" or \"..\".");
 }
 
+// The companion's settings, and those of any program that reads the
+// bridge's file in the system's character set, hold only that set: a new
+// contest whose folder or name they cannot hold is refused before anything
+// is made, naming the letters, rather than reaching them as "?".
+void CheckSettingsLetters(const std::string& what, const std::string& text) {
+    const std::string missing = contest::LettersOutsideSystemText(text);
+    if (missing.empty()) return;
+    throw std::runtime_error(what + " \"" + text + "\" holds " + missing +
+                             ", which the settings files cannot hold in this system's " +
+                             contest::SystemTextName() +
+                             ". Choose a folder and a name without these letters (for "
+                             "example with A-Z, a-z and 0-9 only).");
+}
+
 }  // namespace
 
 TForm1::TForm1(contest::Platform& platform)
@@ -176,9 +190,13 @@ void TForm1::Button3Click() {
 
     // 1. The contest folder.
     fs::path folder = contest::PathFromText(selected);
+    if (!newName.empty()) folder /= contest::PathFromText(newName);
+    if (companionFound || !IsFile(folder / contest::kDatabaseName)) {
+        CheckSettingsLetters("The contest folder", contest::TextOfPath(folder));
+        CheckSettingsLetters("The contest name", ComboBox4.text());
+    }
     bool madeFolder = false;
     if (!newName.empty()) {
-        folder /= contest::PathFromText(newName);
         std::error_code ec;
         if (fs::exists(folder, ec))
             throw std::runtime_error("The folder \"" + contest::TextOfPath(folder) +
@@ -328,7 +346,7 @@ void TForm1::ShowStatistics(bool open) {
     const std::string folder = contest::PathPart(Edit5.text());
     std::string title = Edit1.text() + "  " + ComboBox4.text();
     std::string locator = Edit7.text();
-    if (!Edit5.text().empty() && contest::IsFile(Edit5.text())) {
+    if (!Edit5.text().empty() && contest::IsFile(contest::PathFromText(Edit5.text()))) {
         try {
             const contest::TContestInfo info = contest::ReadContestRow(access());
             title = info.CallSign + "  " + info.Contest + "  " + info.Date;
@@ -387,7 +405,7 @@ std::string TForm1::DeleteQuestion() {
     if (Config.DbPath.empty()) return "No contest is open. Remove " + settings + "?";
     const std::string folder = contest::PathPart(Config.DbPath);
     const std::string db = folder + contest::kDatabaseName;
-    if (!IsFile(db))
+    if (!IsFile(contest::PathFromText(db)))
         return "There is no contest database at " + db + ".\n\nDelete all the same? Then " + forget;
 
     std::string text = "Delete the contest \"" + contestNameAt(db) + "\"?\n\nIts database " + db +
@@ -396,8 +414,8 @@ std::string TForm1::DeleteQuestion() {
                        forget;
     const std::string bridgeIni = contest::BridgeSettingsFile(Config, platform_);
     const std::string bridgeDb = contest::BridgeDatabaseFile(bridgeIni);
-    if (!bridgeDb.empty() &&
-        fs::path(bridgeDb).lexically_normal() == fs::path(db).lexically_normal())
+    if (!bridgeDb.empty() && contest::PathFromText(bridgeDb).lexically_normal() ==
+                                 contest::PathFromText(db).lexically_normal())
         text += "\n\nTarvex is set to log into this contest (" + bridgeIni +
                 "): until you make or open a contest here, the contacts it receives cannot be "
                 "written into it.";
@@ -406,8 +424,8 @@ std::string TForm1::DeleteQuestion() {
 
 std::string TForm1::contestNameAt(const std::string& db) {
     // The contest's own name; the folder's when the file does not tell it.
-    std::string name =
-        fs::path(contest::WithoutTrailingSeparator(contest::PathPart(db))).filename().string();
+    std::string name = contest::TextOfPath(
+        contest::PathFromText(contest::WithoutTrailingSeparator(contest::PathPart(db))).filename());
     ZConn.SetDatabase(contest::PathFromText(db));
     if (const auto info = readContestRow())
         if (const std::string stored = contest::Trim(info->Contest); !stored.empty()) name = stored;
