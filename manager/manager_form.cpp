@@ -106,26 +106,15 @@ void TForm1::StartManager() {
         DirectoryListBox1.select(
             contest::WithoutTrailingSeparator(contest::PathPart(Config.DbPath)));
         Button3.setCaption("Open contest");
-        // The saved contest as it was made, not the lists' first items.
-        ZConn.SetDatabase(contest::PathFromText(Config.DbPath));
-        if (const auto info = readContestRow()) {
-            const std::pair<Box*, std::string> stored[] = {{&ComboBox4, info->Contest},
-                                                           {&ComboBox3, info->Category},
-                                                           {&ComboBox2, info->Mode}};
-            for (const auto& [box, value] : stored)
-                if (!contest::Trim(value).empty()) box->set(contest::Trim(value));
-        }
+        showStoredContest(Config.DbPath);
     }
 
     IdleTicks = 0;
     DbSlotOpen = true;
 
-    // The folders where contests are kept; a failure to make one is ignored.
+    // The folder where contests are kept, beside the programs (never inside
+    // a contest's own folder); a failure to make it is ignored.
     std::error_code ignored;
-    const fs::path dbFolder = contest::PathFromText(contest::PathPart(Config.DbPath));
-    if (!contest::Contains(contest::UpperCase(contest::PathPart(Config.DbPath)), "CONTESTS") &&
-        !IsFolder(dbFolder / "Contests"))
-        fs::create_directory(dbFolder / "Contests", ignored);
     const fs::path workContests = contest::PathFromText(Config.WorkDir + "Contests");
     if (!IsFolder(workContests)) fs::create_directory(workContests, ignored);
 
@@ -243,6 +232,7 @@ void TForm1::Button3Click() {
     if (!Edit1.text().empty()) Config.MyCall = Edit1.text();
     if (!Edit7.text().empty()) Config.MyGrid = Edit7.text();
     Config.DbPath = Config.DbFile;
+    Config.ContestName = ComboBox4.text();
 
     // 5. and 6. The companion's settings and contest configuration when it
     // is installed; the bridge's settings always, so that the bridge started
@@ -276,6 +266,9 @@ void TForm1::Button3Click() {
     Config.CompanionFolder = contest::PathPart(Config.DbFile);
     FieldsToSettings();
     contest::SaveManagerSettings(Config, Edit1.text(), Edit7.text());
+
+    // The folder tree shows the contest just made.
+    if (madeFolder) DirectoryListBox1.refresh();
 
     // 10. The logging view.
     Timer2.start();
@@ -370,6 +363,26 @@ void TForm1::Edit4Change() {
     const bool opens = Edit4.text().empty() && !folder.empty() &&
                        IsFile(contest::PathFromText(folder) / contest::kDatabaseName);
     Button3.setCaption(opens ? "Open contest" : "Make new Contest");
+    // "Open contest" opens the picked folder's contest: its name, not the
+    // one shown before, chooses the rules.
+    if (opens && folder != shownContestFolder_)
+        showStoredContest(
+            contest::TextOfPath(contest::PathFromText(folder) / contest::kDatabaseName));
+}
+
+void TForm1::showStoredContest(const std::string& db) {
+    // The contest as it was made, not the lists' first items.
+    shownContestFolder_ = contest::WithoutTrailingSeparator(contest::PathPart(db));
+    // The open contest's connection is lent and given back.
+    const fs::path open = ZConn.Database();
+    ZConn.SetDatabase(contest::PathFromText(db));
+    if (const auto info = readContestRow()) {
+        const std::pair<Box*, std::string> stored[] = {
+            {&ComboBox4, info->Contest}, {&ComboBox3, info->Category}, {&ComboBox2, info->Mode}};
+        for (const auto& [box, value] : stored)
+            if (!contest::Trim(value).empty()) box->set(contest::Trim(value));
+    }
+    if (!open.empty()) ZConn.SetDatabase(open);
 }
 
 void TForm1::ShowBridgeLine() {

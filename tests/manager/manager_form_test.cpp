@@ -202,7 +202,7 @@ TEST_F(ManagerForm, StartWithSettingsOpensAtTheSavedContest) {
     EXPECT_EQ(form.Config.Left, 40);
     EXPECT_EQ(form.Button3.caption(), "Open contest");
     EXPECT_EQ(form.DirectoryListBox1.folder(), logs.string());
-    EXPECT_TRUE(fs::is_directory(logs / "Contests"));  // "Logs" holds no "CONTESTS"
+    EXPECT_FALSE(fs::exists(logs / "Contests"));  // nothing is made inside a contest's folder
     EXPECT_TRUE(fs::is_directory(contests));
 }
 
@@ -220,6 +220,15 @@ TEST_F(ManagerForm, StartShowsTheSavedContestsOwnName) {
     EXPECT_EQ(form.ComboBox2.text(), "MIXED");
     EXPECT_EQ(form.Button3.caption(), "Open contest");
     EXPECT_FALSE(form.ZConn.Connected());
+
+    // Another contest's folder picked in the tree: "Open contest" opens
+    // that one, under its own name.
+    const fs::path other = contests / "Anzac" / "Pellix.db3";
+    fs::create_directories(other.parent_path());
+    testing_support::MakeContest(other, "Anzac Day Contest");
+    form.DirectoryListBox1.select(contest::TextOfPath(other.parent_path()));
+    EXPECT_EQ(form.Button3.caption(), "Open contest");
+    EXPECT_EQ(form.ComboBox4.text(), "Anzac Day Contest");
 }
 
 // The button says what it will do: open the picked folder's contest while
@@ -455,13 +464,17 @@ TEST_F(ManagerForm, ProgramFolderNamedBeyondAsciiHandsTheContestOver) {
     testing_support::CurrentDir inPrograms{programs};
     Start();
     FillSetup("Spring");
+    const int shownBefore = form.DirectoryListBox1.refreshes();
     form.Button3.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_GT(form.DirectoryListBox1.refreshes(), shownBefore);  // the tree shows it
     const fs::path db = contests / "Spring" / "Pellix.db3";
     EXPECT_EQ(IniFile(programs / "Tarvex.ini").ReadString("General", "Pellix_DB", ""),
               contest::TextOfPath(db));
     EXPECT_EQ(IniFile(programs / "Morvel.ini").ReadString("General", "Pellix_DB", ""),
               contest::TextOfPath(db));
+    EXPECT_EQ(IniFile(programs / "Morvel.ini").ReadString("General", "Pellix_Contest", ""),
+              "Remembrance Day");
     // The bridge started there finds that database.
     contest::Settings bridgeSettings;
     bridgeSettings.WorkDir = contest::TextOfPath(programs) + kSep;
