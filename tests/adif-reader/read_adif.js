@@ -10,11 +10,18 @@ const path = require('path');
 
 const [modules, file] = process.argv.slice(2);
 try {
-    const { ADIF } = require(path.join(modules, 'node_modules', 'tcadif'));
-    const adif = ADIF.parse(fs.readFileSync(file, 'latin1')).toObject();
+    const { ADIF, Field, Header } = require(path.join(modules, 'node_modules', 'tcadif'));
+    const text = fs.readFileSync(file, 'latin1');
+    const adif = ADIF.parse(text).toObject();
+    // ADIF.parse checks the header's fields but hands back none of them
+    // (tcadif 2.4.0), so the header is read again field by field up to <EOH>.
+    const headerFields = [];
+    for (let rest = text, field; (field = Field.parse(rest)) !== null && field.fieldName !== 'EOH';
+        rest = rest.slice(field.bytesConsumed))
+        headerFields.push(field.toEntry());
+    const header = new Header(Object.fromEntries(headerFields)).toObject();
     const lines = [];
-    for (const [field, value] of Object.entries(adif.header ?? {}))
-        lines.push(`H\t${field}\t${value}`);
+    for (const [field, value] of Object.entries(header)) lines.push(`H\t${field}\t${value}`);
     adif.qsos.forEach((qso, i) => {
         for (const [field, value] of Object.entries(qso)) lines.push(`${i + 1}\t${field}\t${value}`);
     });

@@ -49,25 +49,26 @@ TEST(LogbookAdifMode, AdifModeAndSubmodeOfEachName) {
 }
 
 // ADIF's band edges, not the band plan's: 3400 MHz is ADIF's 9cm where the
-// log says "13 cm", 475 kHz is 630m, 1200 MHz and 7400 kHz lie in no ADIF
-// band. Both edges of a band belong to it.
+// log says "13 cm", 475 kHz is 630m; 480 kHz, 7400 kHz and 1200 MHz lie in
+// no ADIF band. Both edges of a band belong to it.
 TEST(LogbookAdifBand, AdifBandOfEachFrequency) {
     struct Case {
         std::int64_t kHz;
         const char* band;
     };
     const Case cases[] = {
-        {475, "630m"},     {502, ""},         {1840, "160m"},
-        {3573, "80m"},     {7074, "40m"},     {7300, "40m"},
-        {7301, ""},        {7400, ""},        {10136, "30m"},
-        {14074, "20m"},    {18100, "17m"},    {21074, "15m"},
-        {24915, "12m"},    {24991, ""},       {28074, "10m"},
-        {29700, "10m"},    {50313, "6m"},     {54000, "6m"},
-        {54001, "5m"},     {70154, "4m"},     {144174, "2m"},
-        {222100, "1.25m"}, {432174, "70cm"},  {1200000, ""},
-        {1296200, "23cm"}, {2304000, "13cm"}, {3400100, "9cm"},
-        {5760100, "6cm"},  {10368100, "3cm"}, {24048100, "1.25cm"},
-        {47088100, "6mm"}, {47300000, ""},    {76032100, "4mm"},
+        {475, "630m"},        {502, "560m"},     {480, ""},
+        {1840, "160m"},       {3573, "80m"},     {7074, "40m"},
+        {7300, "40m"},        {7301, ""},        {7400, ""},
+        {10136, "30m"},       {14074, "20m"},    {18100, "17m"},
+        {21074, "15m"},       {24915, "12m"},    {24991, ""},
+        {28074, "10m"},       {29700, "10m"},    {50313, "6m"},
+        {54000, "6m"},        {54001, "5m"},     {70154, "4m"},
+        {144174, "2m"},       {222100, "1.25m"}, {432174, "70cm"},
+        {1200000, ""},        {1296200, "23cm"}, {2304000, "13cm"},
+        {3400100, "9cm"},     {5760100, "6cm"},  {10368100, "3cm"},
+        {24048100, "1.25cm"}, {47088100, "6mm"}, {47300000, ""},
+        {76032100, "4mm"},
     };
     for (const Case& c : cases) EXPECT_EQ(AdifBandOf(c.kHz), c.band) << c.kHz << " kHz";
 }
