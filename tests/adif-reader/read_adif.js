@@ -10,7 +10,7 @@ const path = require('path');
 
 const [modules, file] = process.argv.slice(2);
 try {
-    const { ADIF, Field, Header } = require(path.join(modules, 'node_modules', 'tcadif'));
+    const { ADIF, Field, Header } = require(path.resolve(modules, 'node_modules', 'tcadif'));
     const text = fs.readFileSync(file, 'latin1');
     const adif = ADIF.parse(text).toObject();
     // ADIF.parse checks the header's fields but hands back none of them
