@@ -525,8 +525,9 @@ void TForm1::ButtonLogbookClick() {
     RunExport(&ExportLogbookAdif);
 }
 
-// Reads the log, builds the export into the display box and saves it with
-// the operator details; what was built before a failure stays in view.
+// Reads the log, builds the export into the display box and saves it (the
+// submission's exports with the operator details); what was built before a
+// failure stays in view.
 void TForm1::RunExport(LogExporter exporter) {
     const std::vector<contest::LogRow> rows = contest::ReadLogRows(access());
     std::vector<std::string> lines = Memo4.lines();
