@@ -18,10 +18,16 @@ namespace contest {
 // No archive pattern of either program takes this name.
 inline constexpr const char* kBridgeStatusName = "Tarvex.status";
 
-// A status older than this is no longer a running bridge's.
-inline constexpr int kBridgeStatusStaleSeconds = 15;
+// The manager promises to say that a bridge has ended within 15 s of its
+// end. A status older than kBridgeStatusStaleSeconds is no longer a running
+// bridge's; the manager reads it every second, and the written time is cut
+// to the whole second, so an ended bridge reads as such at most
+// 12 + 0.5 + 1 s after its last write. A running bridge writes at least every
+// kBridgeStatusRefreshSeconds, which leaves some 9 s for a worker held up by
+// the database before a live bridge could read as ended.
+inline constexpr int kBridgeStatusStaleSeconds = 12;
 // A status that says nothing new is written again after this long.
-inline constexpr int kBridgeStatusRefreshSeconds = 5;
+inline constexpr int kBridgeStatusRefreshSeconds = 2;
 
 struct BridgeStatus {
     enum class Outcome { Logged, Rework, NotLogged };

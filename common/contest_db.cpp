@@ -156,12 +156,17 @@ std::vector<LogRow> ReadLogRows(SqliteStatement& rows, UnreadableTime unreadable
     std::array<int, std::size(kLogColumns)> index{};
     for (std::size_t c = 0; c < index.size(); ++c) index[c] = rows.ColumnIndex(kLogColumns[c].name);
     const int timeIndex = rows.ColumnIndex("sql_zDTime");
+    // A table made elsewhere may lack the entry number; its rows still read.
+    int rowIdIndex = -1;
+    for (int i = 0; i < rows.ColumnCount(); ++i)
+        if (LowerCase(rows.ColumnName(i)) == "sql_rowid") rowIdIndex = i;
 
     std::vector<LogRow> result;
     while (rows.Step()) {
         LogRow& row = result.emplace_back();
         for (std::size_t c = 0; c < index.size(); ++c)
             row.*kLogColumns[c].field = Trim(rows.ColumnText(index[c]));
+        if (rowIdIndex >= 0) row.rowId = rows.ColumnText(rowIdIndex);
         if (unreadable == UnreadableTime::Throw) {
             row.timeText = LogTimeText(rows, timeIndex);
             continue;

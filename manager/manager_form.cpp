@@ -538,6 +538,7 @@ void TForm1::Timer1Timer() {
     PollArchiver();
     ShowUtcClock();  // the clock runs whatever the database does
     ShowBridgeLine();
+    Statistics.ClockTick();  // the rates by the clock fall in a lull
     const std::string before = Edit35.text();
     const std::string file = Edit5.text();
     if (file.empty() || !IsFile(contest::PathFromText(file)) || !DbSlotOpen) return;

@@ -123,7 +123,7 @@ public:
 
     // The statistics window, opened from the logging view; it shows the
     // contacts of the log view and follows each rebuild of it.
-    TStatsForm Statistics;
+    TStatsForm Statistics{[this] { return platform_.UtcNow(); }};
 
     Memo Memo2{*this, "Memo2", false};  // never shown
 

@@ -478,6 +478,8 @@ void TForm1::showContactFacts(const ContactOutcome& o) {
             break;
         case Kind::AlreadyLogged:
             c.outcome = ContactFacts::Outcome::AlreadyLogged;
+            c.entry = o.entry;
+            if (RuleOf(ScoringBasis).score && !o.qso.Points.empty()) c.points = o.qso.ContactPoints;
             break;
         case Kind::NotLogged:
             c.outcome = ContactFacts::Outcome::NotLogged;

@@ -31,7 +31,8 @@ std::string ContactLine(const ContactFacts& c) {
             parts.push_back(c.earlierTime.empty() ? "re-work" : "re-work of " + c.earlierTime);
             break;
         case ContactFacts::Outcome::AlreadyLogged:
-            return ContactName(c) + ": received twice, logged once";
+            parts.push_back("received twice, logged once");
+            break;
         case ContactFacts::Outcome::NotLogged:
             return ContactName(c) + ": not logged" + (c.reason.empty() ? "" : ": " + c.reason);
     }

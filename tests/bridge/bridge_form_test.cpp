@@ -501,19 +501,27 @@ TEST_F(BridgeForm, StatusLineTellsWhatBecameOfTheLastContact) {
         "<time_on:6>014500 <freq:6>14.030 <my_gridsquare:6>QF56OD";
     using contest::Tone;
     // Each outcome in its own part and tone; the listener's part stays plain.
+    // A copy shows the stored contact's points and entry, in the line and
+    // the Points box, as its first arrival did.
     const struct {
         std::string datagram, line;
         Tone tone;
+        const char* pointsBox;  // nullptr: not looked at
     } steps[] = {
-        {kRecord, "01:02 VK3AB 20 m DIG: logged, 1 point, #1", Tone::Good},
-        {second, "01:45 VK3AB 20 m CW: re-work of 01:02, 0 points, #2", Tone::Caution},
-        {second + " ", "01:45 VK3AB 20 m CW: received twice, logged once", Tone::Good},
+        {kRecord, "01:02 VK3AB 20 m DIG: logged, 1 point, #1", Tone::Good, "1"},
+        {second, "01:45 VK3AB 20 m CW: re-work of 01:02, 0 points, #2", Tone::Caution, "0"},
+        {kRecord + " ", "01:02 VK3AB 20 m DIG: received twice, logged once, 1 point, #1",
+         Tone::Good, "1"},
+        {second + " ", "01:45 VK3AB 20 m CW: received twice, logged once, 0 points, #2",
+         Tone::Good, "0"},
         {"<call:5>VK9ZZ <mode:3>FT8 <eor>",
-         "VK9ZZ DIG: not logged: qso_date '' is missing: the record has no date", Tone::Warning},
+         "VK9ZZ DIG: not logged: qso_date '' is missing: the record has no date", Tone::Warning,
+         nullptr},
     };
     for (const auto& step : steps) {
         form.IdUDPServer1UDPRead(step.datagram);
         EXPECT_EQ(form.StatusBlockText(), listening + "\n" + step.line) << step.datagram;
+        if (step.pointsBox) EXPECT_EQ(form.Edit27.text(), step.pointsBox) << step.datagram;
         EXPECT_EQ(form.StatusContact.caption(), step.line);
         EXPECT_EQ(form.StatusContact.tone(), step.tone) << step.datagram;
         EXPECT_EQ(form.StatusLine.tone(), Tone::Plain) << step.datagram;

@@ -617,9 +617,14 @@ TEST_F(OpenedContest, StatisticsFollowTheLogView) {
     EXPECT_EQ(total()[3], "0");  // a first contact of 0 points is no re-work
 
     AddContact("VK3AD", "144174", "2", "2024-06-15 01:09:00");
+    platform.utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(1, 9, 30);
     form.Timer1.fire();
     EXPECT_EQ(total()[1], "3");
     EXPECT_EQ(form.Statistics.Rate10.caption(), "3");
+    // The rates run on the clock: in a lull they fall at its ticks.
+    platform.utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(1, 14, 30);
+    form.Timer1.fire();
+    EXPECT_EQ(form.Statistics.Rate10.caption(), "1");  // 01:05:00 and before have left it
 
     // A contact that stops the view stops the statistics at the same place.
     AddContact("VK9BAD", "144174.5", "2", "2024-06-15 01:10:00");
@@ -933,7 +938,7 @@ TEST_F(OpenedContest, DeleteAsksFirstAndNoLeavesEverything) {
 
 // The logging view says on each clock tick whether the bridge runs and
 // logs into this contest, from the status file it keeps in the folder, and
-// within 15 s of its last word that it is gone.
+// soon after its last word that it is gone.
 TEST_F(OpenedContest, BridgeLineFollowsTheBridgesStatusFile) {
     platform.utc = contest::EncodeDate(2026, 12, 16) + contest::EncodeTime(0, 13, 20);
     form.Button3.click();
@@ -952,7 +957,7 @@ TEST_F(OpenedContest, BridgeLineFollowsTheBridgesStatusFile) {
               "Bridge: listening on 2333 - last 00:13 VK3DDD 6 m logged - 0 waiting");
     EXPECT_FALSE(form.BridgeLine.warning());
 
-    platform.utc += 16.0 / 86400;  // no word from it since
+    platform.utc += (contest::kBridgeStatusStaleSeconds + 1) / 86400.0;  // no word from it since
     form.Timer1.fire();
     EXPECT_EQ(form.BridgeLine.caption(), "Bridge: not running since 00:13");
     EXPECT_TRUE(form.BridgeLine.warning());

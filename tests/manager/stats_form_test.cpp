@@ -224,7 +224,9 @@ protected:
     StatsForm() {
         form.setErrorSink([this](const std::string& e) { errors.push_back(e); });
     }
-    TStatsForm form;
+    // The clock five seconds after the fixture's last contact.
+    contest::TDateTime utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(3, 5, 5);
+    TStatsForm form{[this] { return utc; }};
     std::vector<std::string> errors;
 };
 
@@ -279,6 +281,43 @@ TEST_F(StatsForm, OpenShowsTheFiguresAndClosedItIsNotRebuilt) {
     EXPECT_EQ(form.MapNote.caption(), "");
     EXPECT_EQ(form.PointedContact.caption(), "");  // nothing to point at
     EXPECT_EQ(form.ContactMap.drawing().shapes.front().text, "Contacts around QF56OD");
+}
+
+// The rates follow the clock's ticks while the window is open: in a lull
+// they fall; an hour after the last contact the log's own rates are told,
+// labelled as log time, in the window and in its picture.
+TEST_F(StatsForm, RatesFollowTheClockAndTellLogTimeOnceOver) {
+    form.Open(StatsFixture(), kStatsBasis, "/tmp/Winter/", "VK2XY  Winter VHF");
+    const struct {
+        int h, m;
+        const char *rate10, *rate60, *logTime;
+    } ticks[] = {
+        {3, 12, "1", "3", "Log time 2024-06-15 03:05:00 UTC"},
+        {3, 20, "0", "3", "Log time 2024-06-15 03:05:00 UTC"},
+        {4, 5, "0", "0",
+         "In log time, up to the last contact at 03:05 UTC: last 10 min: 2, last 60 min: 3"},
+    };
+    for (const auto& t : ticks) {
+        utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(t.h, t.m, 0);
+        form.ClockTick();
+        EXPECT_EQ(form.Rate10.caption(), t.rate10) << t.h << ":" << t.m;
+        EXPECT_EQ(form.Rate60.caption(), t.rate60) << t.h << ":" << t.m;
+        EXPECT_EQ(form.LogTime.caption(), t.logTime) << t.h << ":" << t.m;
+    }
+    EXPECT_EQ(form.RateBest.caption(), "4");  // the best hour is the log's own
+    contest::Drawing written;
+    form.WritePicture = [&](const std::string&, const contest::Drawing& d) { written = d; };
+    form.SavePicture.click();
+    int logTimeLines = 0;
+    for (const Shape& s : written.shapes)
+        logTimeLines += s.text == form.LogTime.caption();
+    EXPECT_EQ(logTimeLines, 1);
+
+    // Closed, it is not counted again.
+    form.Close();
+    utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(3, 6, 0);
+    form.ClockTick();
+    EXPECT_EQ(form.Rate10.caption(), "0");
 }
 
 TEST_F(StatsForm, SavePictureWritesChartTableAndMapIntoTheContestFolder) {

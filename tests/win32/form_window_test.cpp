@@ -20,6 +20,7 @@
 #include "bridge_layout.h"
 #include "contest_fixture.h"
 #include "contract_layout.h"
+#include "date_time.h"
 #include "fake_platform.h"
 #include "fake_udp.h"
 #include "manager_form.h"
@@ -160,6 +161,7 @@ TEST(ManagerShell, StatisticsWindowShowsTheTotalsAndNamesThePointedContact) {
     testing_support::TempDir dir;
     testing_support::CurrentDir cwd{dir.path()};
     testing_support::FakePlatform platform;
+    platform.utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(4, 35, 0);
     morvel::TForm1 form{platform};
     FormWindow window{form, kManagerForm, "Morvel", false};
     FormWindow stats{form.Statistics, kStatsForm, "Morvel", false, window.handle()};
@@ -191,8 +193,12 @@ TEST(ManagerShell, StatisticsWindowShowsTheTotalsAndNamesThePointedContact) {
     SendMessageW(window.Control("Button10"), BM_CLICK, 0, 0);
     ASSERT_TRUE(IsWindowVisible(stats.handle()));
 
-    EXPECT_EQ(TextOf(stats.Control("Rate10")), "2");
-    EXPECT_EQ(TextOf(stats.Control("Rate60")), "3");
+    // An hour and a half after its last contact the contest is over: its
+    // own rates are told in log time.
+    EXPECT_EQ(TextOf(stats.Control("Rate10")), "0");
+    EXPECT_EQ(TextOf(stats.Control("Rate60")), "0");
+    EXPECT_EQ(TextOf(stats.Control("LogTime")),
+              "In log time, up to the last contact at 03:05 UTC: last 10 min: 2, last 60 min: 3");
     EXPECT_EQ(TextOf(stats.Control("RateBest")), "4");
     const HWND table = stats.Control("BandGrid");
     ASSERT_EQ(SendMessageW(table, LVM_GETITEMCOUNT, 0, 0), 5);
