@@ -377,20 +377,32 @@ void TForm1::Button8Click() {
 }
 
 void TForm1::Button9Click() {
-    Ask(DeleteQuestion(), [this] { DeleteContest(); });
+    // The question and the deletion name the same folder, whatever is
+    // picked while the question is open.
+    const std::string folder = DeleteFolder();
+    Ask(DeleteQuestion(folder), [this, folder] { DeleteContest(folder); });
 }
 
-std::string TForm1::DeleteQuestion() {
+std::string TForm1::DeleteFolder() {
+    const std::string picked = DirectoryListBox1.folder();
+    if (!picked.empty()) {
+        const std::string folder = contest::WithTrailingSeparator(picked);
+        if (IsFile(folder + contest::kDatabaseName)) return folder;
+    }
+    return Config.DbPath.empty() ? "" : contest::PathPart(Config.DbPath);
+}
+
+std::string TForm1::DeleteQuestion(const std::string& folder) {
     const std::string settings =
         "the manager's settings (" + std::string(contest::kManagerIni) + ")";
     const std::string forget = settings + " are removed.";
-    if (Config.DbPath.empty()) return "No contest is open. Remove " + settings + "?";
-    const std::string folder = contest::PathPart(Config.DbPath);
+    if (folder.empty()) return "No contest is open. Remove " + settings + "?";
     const std::string db = folder + contest::kDatabaseName;
     if (!IsFile(db))
         return "There is no contest database at " + db + ".\n\nDelete all the same? Then " + forget;
 
-    std::string text = "Delete the contest \"" + contestNameAt(db) + "\"?\n\nIts database " + db +
+    std::string text = "Delete the contest \"" + contestNameAt(db) + "\" in the folder " +
+                       contest::WithoutTrailingSeparator(folder) + "?\n\nIts database " + db +
                        " is moved to Pellix.old in the same folder (replacing an older "
                        "Pellix.old), and " +
                        forget;
@@ -415,13 +427,13 @@ std::string TForm1::contestNameAt(const std::string& db) {
     return name;
 }
 
-void TForm1::DeleteContest() {
+void TForm1::DeleteContest(const std::string& folderText) {
     ZConn.Disconnect();
     std::error_code ignored;
     std::string done;
     // Without a contest named there is nothing to delete.
-    if (!Config.DbPath.empty()) {
-        const fs::path folder = contest::PathFromText(contest::PathPart(Config.DbPath));
+    if (!folderText.empty()) {
+        const fs::path folder = contest::PathFromText(folderText);
         const fs::path db = folder / contest::kDatabaseName;
         const fs::path old = folder / "Pellix.old";
         if (IsFile(db)) {

@@ -54,8 +54,11 @@ public:
     void Button9Click();  // Delete the old contest: asks first
     // The question Delete asks: the contest, what becomes of its file and
     // of the manager's settings, and whether the bridge logs into it.
-    std::string DeleteQuestion();
-    void DeleteContest();  // on a yes
+    // The folder Delete acts on: the one picked in the tree when it holds a
+    // contest database, else the open contest's; empty for none.
+    std::string DeleteFolder();
+    std::string DeleteQuestion(const std::string& folder);
+    void DeleteContest(const std::string& folder);  // on a yes
     void Button4Click();   // Cabrillo Log
     void Button5Click();   // ADIF Log
     void Button10Click();  // Statistics

@@ -915,7 +915,9 @@ TEST_F(OpenedContest, DeleteAsksFirstAndNoLeavesEverything) {
     form.Button9.click();
     ASSERT_EQ(questions.size(), 1u);
     const std::string& q = questions[0];
-    EXPECT_TRUE(contest::StartsWith(q, "Delete the contest \"Winter VHF Sprint\"?")) << q;
+    EXPECT_TRUE(contest::StartsWith(q, "Delete the contest \"Winter VHF Sprint\" in the folder " +
+                                           folder.string() + "?"))
+        << q;
     EXPECT_TRUE(contest::Contains(q, db.string() + " is moved to Pellix.old")) << q;
     EXPECT_TRUE(contest::Contains(
         q, "Tarvex is set to log into this contest (" + (dir.path() / "Tarvex.ini").string()))
@@ -934,6 +936,30 @@ TEST_F(OpenedContest, DeleteAsksFirstAndNoLeavesEverything) {
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_FALSE(contest::Contains(questions[1], "Tarvex")) << questions[1];
     EXPECT_TRUE(fs::exists(db));
+}
+
+// Delete acts on the folder picked in the tree, which its question names
+// beside the contest's name (two contests may share one), not on the
+// contest open before.
+TEST_F(OpenedContest, DeleteActsOnThePickedFolderItNames) {
+    Execute(db, "update Contest set cont_Contest = 'Winter VHF';");
+    form.Button3.click();  // opens Winter
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const fs::path other = contests / "Winter2";
+    fs::create_directories(other);
+    fs::copy_file(db, other / "Pellix.db3");  // the same contest's name
+    form.DirectoryListBox1.select(other.string());
+    form.Button9.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(contest::StartsWith(questions[0], "Delete the contest \"Winter VHF\" in the folder " +
+                                                      other.string() + "?"))
+        << questions[0];
+    EXPECT_TRUE(contest::Contains(questions[0], (other / "Pellix.db3").string())) << questions[0];
+    EXPECT_FALSE(fs::exists(other / "Pellix.db3"));
+    EXPECT_TRUE(fs::exists(other / "Pellix.old"));
+    EXPECT_TRUE(fs::exists(db));  // the contest open before stays
+    EXPECT_FALSE(fs::exists(folder / "Pellix.old"));
 }
 
 // The logging view says on each clock tick whether the bridge runs and
