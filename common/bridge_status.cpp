@@ -121,9 +121,14 @@ std::optional<BridgeStatus> ReadBridgeStatus(const std::filesystem::path& contes
     }
 }
 
+bool BridgeRunning(const std::optional<BridgeStatus>& status, TDateTime utcNow) {
+    return status && !status->stopped &&
+           SecondsBetween(status->writtenUtc, utcNow) <= kBridgeStatusStaleSeconds;
+}
+
 BridgeLine BridgeStatusLine(const std::optional<BridgeStatus>& status, TDateTime utcNow) {
     if (!status) return {"Bridge: not running", true};
-    if (status->stopped || SecondsBetween(status->writtenUtc, utcNow) > kBridgeStatusStaleSeconds) {
+    if (!BridgeRunning(status, utcNow)) {
         const std::string written = FormatIsoDateTime(status->writtenUtc);
         const bool sameDay = written.substr(0, 10) == FormatIsoDateTime(utcNow).substr(0, 10);
         return {"Bridge: not running since " +

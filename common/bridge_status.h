@@ -69,6 +69,10 @@ bool RefreshBridgeStatus(const std::filesystem::path& contestFolder, const Bridg
 // The folder's status; none when there is no file or it cannot be read.
 std::optional<BridgeStatus> ReadBridgeStatus(const std::filesystem::path& contestFolder);
 
+// Whether the status is a running bridge's at utcNow: neither its last
+// word as it ended nor more than kBridgeStatusStaleSeconds old.
+bool BridgeRunning(const std::optional<BridgeStatus>& status, TDateTime utcNow);
+
 struct BridgeLine {
     std::string text;
     bool warning = false;  // not running, not listening, or contacts waiting

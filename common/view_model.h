@@ -10,7 +10,7 @@
 // What a shell does for each kind (its whole contract with the model):
 //   Window      the top-level window (the control's name is the form's).
 //               Model to window: place() after moveTo(); move it there when
-//               left and top are >= 0. Window to model: moved(p) and
+//               left and top are >= 0; title() in the title bar when set. Window to model: moved(p) and
 //               resized(p) as the user moves or sizes it, closing() before
 //               it closes. A main window's visibility and enablement are
 //               the shell's own; a window of role Opened, which the program
@@ -158,6 +158,9 @@ public:
     // By the program: the window goes to left, top when both are >= 0; the
     // observer hears each such request, also one for the place it has.
     void moveTo(int left, int top);
+    // By the program: the text of the title bar; empty keeps the form file's.
+    void setTitle(std::string title);
+    const std::string& title() const { return title_; }
 
     // By the shell, each through the form's error boundary.
     void moved(const Place& p);
@@ -171,6 +174,7 @@ private:
     Place place_;
     Role role_;
     int raises_ = 0;
+    std::string title_;
     std::function<void()> onMove_;
     std::function<void()> onResize_;
     std::function<void()> onClose_;
@@ -451,11 +455,22 @@ public:
     const std::map<std::string, Control*>& controls() const { return controls_; }
     Control* find(std::string_view name) const;
 
+    // Labels, top to bottom, that the shell keeps as one block at the foot of
+    // the room the form file gives them (from the first one's top to the last
+    // one's bottom): each as tall as its caption wrapped at its width, none
+    // while empty, stacked upward from the room's bottom (StackUpward), so
+    // that every text shows whole and a long one grows the block upward.
+    void stackUpward(std::vector<const Label*> labels) {
+        upwardStacks_.push_back(std::move(labels));
+    }
+    const std::vector<std::vector<const Label*>>& upwardStacks() const { return upwardStacks_; }
+
 private:
     friend class Control;
     void registerControl(Control* c);
 
     std::map<std::string, Control*> controls_;
+    std::vector<std::vector<const Label*>> upwardStacks_;
     ErrorSink errorSink_;
     ErrorSink infoSink_;
     QuestionSink questionSink_;

@@ -68,6 +68,8 @@ void FormWindow::bindModel() {
                 if (!headless_) bind(*control);
         }
     }
+    if (!headless_)
+        for (const auto& labels : form_.upwardStacks()) bindUpwardStack(labels);
 }
 
 FormWindow::~FormWindow() {

@@ -37,6 +37,9 @@ namespace {
 
 // The contacts not logged that the list keeps, newest first.
 constexpr std::size_t kNotLoggedKept = 50;
+// How far a second bridge opens from the first: down and right by the
+// height of a title bar and a little, so that both titles can be read.
+constexpr int kSecondBridgeOffset = 40;
 
 }  // namespace
 
@@ -115,6 +118,8 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     Button24.onClick([this] { Button24Click(); });
     Button23.setEnabled(false);
     OpenDialog1.onChoose([this](const std::string& file) { OpenDialog1Choose(file); });
+    // The status block stands at the window's foot and grows upward.
+    stackUpward({&StatusLine, &StatusContact, &StatusWaiting});
     Form1.onResize([this] {
         const auto& p = Form1.place();
         FormResize(p.left, p.top, p.width, p.height);
@@ -192,6 +197,13 @@ void TForm1::FormActivate() {
     // still opened, so that the contacts are written once the port is free
     // or the operator has put a usable one in the port box.
     guard([this] { BindListener(); });
+    // A second bridge (its port taken, or another bridge's fresh word in the
+    // contest's folder) opens offset from the first, not exactly over it.
+    if (heldPort_ == 0 ||
+        contest::BridgeRunning(contest::ReadBridgeStatus(contest::PathFromText(ContestFolder())),
+                               platform_.UtcNow()))
+        Form1.moveTo(std::max(Form1.place().left, 0) + kSecondBridgeOffset,
+                     std::max(Form1.place().top, 0) + kSecondBridgeOffset);
 
     SetWriteEnabled(true);
     const bool debug = HasSwitch("DEBUG");

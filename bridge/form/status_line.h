@@ -78,6 +78,12 @@ struct StatusText {
 // waiting line below; then each alert. A fault or an alert is a warning.
 StatusText BuildStatusLine(const StatusFacts& facts);
 
+// The window's title, which tells two bridges apart by their ports:
+// "Tarvex on port 2333 : WSJT-X -> Pellix / Morvel Software Interface :  Havrel",
+// or "Tarvex, not listening on port 2333 : ..." ("Tarvex, not listening : ..."
+// without a port number).
+std::string WindowTitle(const ListeningFacts& listener);
+
 // "3 contacts not yet in the database (database is locked): VK3ABC 0412,
 // VK4DEF 0415, ..." ("..." when more wait than are named).
 std::string WaitingLine(const StatusFacts& facts);

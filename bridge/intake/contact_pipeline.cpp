@@ -87,7 +87,7 @@ void JudgeContact(ContactOutcome& o, const ContestContext& contest, const TStati
             o.kind = ContactOutcome::Kind::AlreadyLogged;
             q.WriteAllowed = false;
             q.Points = row.Points;
-            long long stored = 0;
+            std::int64_t stored = 0;
             if (contest::TryStrToInt64(row.Points, stored)) q.ContactPoints = static_cast<int>(stored);
             o.entry = row.rowId;
             return;

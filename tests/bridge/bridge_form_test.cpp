@@ -78,6 +78,47 @@ TEST_F(BridgeForm, StartUpBindsTheListenerAndEmptiesTheRecordBox) {
     EXPECT_FALSE(form.Button4.visible());  // debug controls hidden without the switch
 }
 
+// Two bridges look different: the title names the port, and a second
+// bridge (its port taken, or another bridge's fresh status in the contest's
+// folder) opens offset from the first, not exactly over it.
+TEST(BridgeStart, TitleNamesThePortAndASecondBridgeOpensOffset) {
+    const struct {
+        const char* what;
+        bool portTaken;
+        double otherStatusAge;  // seconds; below 0: no other bridge's status
+        bool offset;
+        const char* title;
+    } cases[] = {
+        {"alone", false, -1, false, "Tarvex on port 2333 : "},
+        {"its port taken", true, -1, true, "Tarvex, not listening on port 2333 : "},
+        {"another bridge writes in the folder", false, 1, true, "Tarvex on port 2333 : "},
+        {"a bridge that stopped long ago", false, 600, false, "Tarvex on port 2333 : "},
+    };
+    for (const auto& c : cases) {
+        testing_support::TempDir dir;
+        testing_support::CurrentDir cwd{dir.path()};
+        testing_support::FakePlatform platform;
+        testing_support::FakeUdp udp;
+        udp.failBind = c.portTaken;
+        testing_support::MakeContest(dir.path() / "Pellix.db3", "Winter Sprint");
+        if (c.otherStatusAge >= 0) {
+            contest::BridgeStatus other;
+            other.port = 2333;
+            other.writtenUtc = platform.utc - c.otherStatusAge / 86400;
+            contest::WriteBridgeStatus(dir.path(), other);
+        }
+        TForm1 form{platform, udp};
+        form.setErrorSink([](const std::string&) {});
+        form.Settings.DbPath = dir.str() + "Pellix.db3";
+        form.FormCreate({});
+        const int shift = c.offset ? 1 : 0;
+        EXPECT_EQ(form.Form1.place().left > contest::kBridgeDefaultLeft, shift == 1) << c.what;
+        EXPECT_EQ(form.Form1.place().top > contest::kBridgeDefaultTop, shift == 1) << c.what;
+        EXPECT_TRUE(contest::StartsWith(form.Form1.title(), c.title))
+            << c.what << ": " << form.Form1.title();
+    }
+}
+
 TEST_F(BridgeForm, DatagramIsShownAndLogged) {
     form.IdUDPServer1UDPRead(kRecord);
     EXPECT_TRUE(errors.empty()) << errors.front();

@@ -431,6 +431,29 @@ public:
         }
         return cells;
     }
+    Area Place(const std::string& name) override {
+        const HWND w = widget(name);
+        RECT r;
+        GetWindowRect(w, &r);
+        MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+        return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    }
+    bool Whole(const std::string& name) override {
+        // The text as the static control wraps it, against its client area.
+        const HWND w = widget(name);
+        RECT client;
+        GetClientRect(w, &client);
+        RECT needed{0, 0, client.right, 0};
+        const HDC dc = GetDC(w);
+        const HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
+        const std::wstring text = Wide(TextOf(w));
+        DrawTextW(dc, text.c_str(), -1, &needed,
+                  DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL);
+        SelectObject(dc, old);
+        ReleaseDC(w, dc);
+        return needed.bottom <= client.bottom && needed.right <= client.right;
+    }
     void Type(const std::string& name, const std::string& text) override {
         const HWND edit = widget(name);
         const int end = GetWindowTextLengthW(edit);
@@ -456,6 +479,13 @@ TEST_P(Win32Binder, KeepsTheContract) {
     FormWindow window{form, kContractForm, "Contract", false, nullptr};
     Win32Probe probe(window);
     testing_support::RunBinderCase(GetParam(), form, probe);
+}
+
+TEST(Win32BinderStack, LabelsStackedUpwardShowWholeTexts) {
+    testing_support::ContractForm form;
+    FormWindow window{form, kContractForm, "Contract", false, nullptr};
+    Win32Probe probe(window);
+    testing_support::CheckUpwardStack(form, probe);
 }
 
 INSTANTIATE_TEST_SUITE_P(Contract, Win32Binder, ::testing::ValuesIn(testing_support::BinderCases()),
