@@ -116,6 +116,7 @@ void LoadBridgeSettings(Settings& s) {
     FillWhenEmpty(s.CompanionFolder, ini, "Pellix_Folder");
     s.UdpIn = ini.ReadString(kGeneral, "UDP_In", "2333");
     s.HighlightWsjtx = ini.ReadInteger(kGeneral, "Highlight_WSJTX", 1) != 0;
+    s.WsjtxLog = ini.ReadString(kGeneral, "WSJTX_Log", "");
 }
 
 namespace {
@@ -142,6 +143,7 @@ void SaveBridgeSettings(Settings& s) {
     std::vector<IniEntry> entries = WindowAndContestEntries(s);
     entries.push_back({kGeneral, "UDP_In", s.UdpIn});
     entries.push_back({kGeneral, "Highlight_WSJTX", s.HighlightWsjtx ? "1" : "0"});
+    entries.push_back({kGeneral, "WSJTX_Log", s.WsjtxLog});
     IniFile(FileIn(s.WorkDir, kBridgeIni)).WriteStrings(entries);
 }
 

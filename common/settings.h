@@ -24,6 +24,7 @@ struct Settings {
     int Left = -1, Top = -1, Width = -1, Height = -1;  // window; applied when >= 0
     std::string UdpIn = "2333";                        // bridge: the listening port's text
     bool HighlightWsjtx = true;  // bridge: colours the stations heard in WSJT-X
+    std::string WsjtxLog;        // bridge: WSJT-X's log last chosen for recovery; empty: none
     // Manager: the operator's details and the contest's start date.
     std::string Name, Add1, Add2, Add3, Add4, Email, ContDate;
 };
