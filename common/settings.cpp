@@ -143,7 +143,8 @@ void SaveBridgeSettings(Settings& s) {
     std::vector<IniEntry> entries = WindowAndContestEntries(s);
     entries.push_back({kGeneral, "UDP_In", s.UdpIn});
     entries.push_back({kGeneral, "Highlight_WSJTX", s.HighlightWsjtx ? "1" : "0"});
-    entries.push_back({kGeneral, "WSJTX_Log", s.WsjtxLog});
+    // Only once a log was chosen: a file without the key reads as none.
+    if (!s.WsjtxLog.empty()) entries.push_back({kGeneral, "WSJTX_Log", s.WsjtxLog});
     IniFile(FileIn(s.WorkDir, kBridgeIni)).WriteStrings(entries);
 }
 

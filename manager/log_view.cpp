@@ -88,6 +88,7 @@ std::string LogViewLine(const contest::LogRow& row, bool rework) {
     values[Call] = row.callSign;
     values[RsIn] = row.rptRcvd;
     values[NrIn] = row.nmbRcvd;
+    WholeNumber(row.Freq);     // a frequency that is no whole number of kHz stops the view
     values[Grid] = row.WLctr;  // on every band: a distance needs it
     if (km) values[Dist] = std::to_string(*km);
     // A re-work that scored nothing says so in place of its 0.

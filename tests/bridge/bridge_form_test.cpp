@@ -111,6 +111,7 @@ TEST(BridgeStart, TitleNamesThePortAndASecondBridgeOpensOffset) {
         form.setErrorSink([](const std::string&) {});
         form.Settings.DbPath = dir.str() + "Pellix.db3";
         form.FormCreate({});
+        form.FormActivate();
         const int shift = c.offset ? 1 : 0;
         EXPECT_EQ(form.Form1.place().left > contest::kBridgeDefaultLeft, shift == 1) << c.what;
         EXPECT_EQ(form.Form1.place().top > contest::kBridgeDefaultTop, shift == 1) << c.what;
@@ -562,7 +563,9 @@ TEST_F(BridgeForm, StatusLineTellsWhatBecameOfTheLastContact) {
     for (const auto& step : steps) {
         form.IdUDPServer1UDPRead(step.datagram);
         EXPECT_EQ(form.StatusBlockText(), listening + "\n" + step.line) << step.datagram;
-        if (step.pointsBox) EXPECT_EQ(form.Edit27.text(), step.pointsBox) << step.datagram;
+        if (step.pointsBox) {
+            EXPECT_EQ(form.Edit27.text(), step.pointsBox) << step.datagram;
+        }
         EXPECT_EQ(form.StatusContact.caption(), step.line);
         EXPECT_EQ(form.StatusContact.tone(), step.tone) << step.datagram;
         EXPECT_EQ(form.StatusLine.tone(), Tone::Plain) << step.datagram;

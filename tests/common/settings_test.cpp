@@ -219,12 +219,14 @@ TEST_F(SettingsFiles, BridgeSaveWritesTheKeysInOrderWithoutAFinalSeparator) {
     s.MyCall = "VK3ABC", s.MyGrid = "QF22", s.DbPath = "/c/Spring/";
     s.ContestName = "Spring VHF-UHF", s.CompanionFolder = "/opt/pellix/", s.UdpIn = "2400";
     s.HighlightWsjtx = false;
+    s.WsjtxLog = "/home/op/.local/share/WSJT-X - IC7300/wsjtx_log.adi";
     SaveBridgeSettings(s);
     EXPECT_EQ(s.DbPath, "/c/Spring");
     EXPECT_EQ(ReadFile(Work("Tarvex.ini")),
               "[General]\r\nLeft=5\r\nTop=6\r\nWidth=625\r\nHeight=400\r\nMy_Call=VK3ABC\r\n"
               "My_Grid=QF22\r\nPellix_DB=/c/Spring\r\nPellix_Contest=Spring VHF-UHF\r\n"
-              "Pellix_Folder=/opt/pellix/\r\nUDP_In=2400\r\nHighlight_WSJTX=0\r\n");
+              "Pellix_Folder=/opt/pellix/\r\nUDP_In=2400\r\nHighlight_WSJTX=0\r\n"
+              "WSJTX_Log=/home/op/.local/share/WSJT-X - IC7300/wsjtx_log.adi\r\n");
 
     Settings back;
     back.WorkDir = s.WorkDir;
@@ -232,6 +234,7 @@ TEST_F(SettingsFiles, BridgeSaveWritesTheKeysInOrderWithoutAFinalSeparator) {
     EXPECT_EQ(back.DbPath, s.DbPath);
     EXPECT_EQ(back.UdpIn, "2400");
     EXPECT_FALSE(back.HighlightWsjtx);
+    EXPECT_EQ(back.WsjtxLog, s.WsjtxLog);
     EXPECT_EQ(back.Width, 625);
 }
 

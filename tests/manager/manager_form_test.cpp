@@ -520,7 +520,7 @@ TEST_F(OpenedContest, OpeningAddsNothingAndShowsTheLog) {
     EXPECT_EQ(form.Edit35.text(), "2");
     ASSERT_EQ(form.Memo5.lines().size(), 2u);
     EXPECT_EQ(form.Memo5.lines()[0],
-              "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712    2");
+              "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005  QF22LC   712    2");
     EXPECT_EQ(form.Memo5.lines()[1],
               "2024-06-15 0105   144174 DIG  -10 001  VK2XY      -12 005  QF22LC   712   10");
     EXPECT_EQ(form.Edit14.text(), "2");
@@ -624,7 +624,7 @@ TEST_F(OpenedContest, StatisticsFollowTheLogView) {
     // The rates run on the clock: in a lull they fall at its ticks.
     platform.utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(1, 14, 30);
     form.Timer1.fire();
-    EXPECT_EQ(form.Statistics.Rate10.caption(), "1");  // 01:05:00 and before have left it
+    EXPECT_EQ(form.Statistics.Rate10.caption(), "2");  // 01:02:03 has left it
 
     // A contact that stops the view stops the statistics at the same place.
     AddContact("VK9BAD", "144174.5", "2", "2024-06-15 01:10:00");

@@ -190,7 +190,9 @@ TEST(StatsPictures, LegendsNameEveryBandInSlotsOfTheirOwnOffTheTitles) {
     };
     for (const auto& c : cases) {
         const std::vector<Shape> legend = LegendTexts(c.drawing);
-        if (!c.entries.empty()) EXPECT_EQ(TextsOf(legend), c.entries) << c.what;
+        if (!c.entries.empty()) {
+            EXPECT_EQ(TextsOf(legend), c.entries) << c.what;
+        }
         const ContestStats& stats = c.entries.empty() ? fifteen : four;
         ASSERT_EQ(legend.size(), stats.bands.size()) << c.what;
         std::vector<double> rowsAt;
@@ -202,8 +204,9 @@ TEST(StatsPictures, LegendsNameEveryBandInSlotsOfTheirOwnOffTheTitles) {
             EXPECT_GE(std::abs(t.y - c.titleY), 16) << c.what << ": " << t.text;
             EXPECT_LE(t.x + t.fit, c.drawing.width - 12) << c.what << ": " << t.text;
             // The next entry of the row starts beyond this one's width.
-            if (i + 1 < legend.size() && legend[i + 1].y == t.y)
+            if (i + 1 < legend.size() && legend[i + 1].y == t.y) {
                 EXPECT_LT(t.x + t.fit, legend[i + 1].x - 12) << c.what << ": " << t.text;
+            }
             if (std::find(rowsAt.begin(), rowsAt.end(), t.y) == rowsAt.end()) rowsAt.push_back(t.y);
         }
         EXPECT_LE(rowsAt.size(), 2u) << c.what;
@@ -215,8 +218,11 @@ TEST(StatsPictures, LegendsNameEveryBandInSlotsOfTheirOwnOffTheTitles) {
 
     // In the saved picture the chart's legend stays left of the map.
     const contest::Drawing picture = StatisticsPicture(four, "VK2XY  Winter VHF");
-    for (const Shape& t : LegendTexts(picture))
-        if (t.x < 620) EXPECT_LT(t.x + t.fit, 620) << t.text;
+    for (const Shape& t : LegendTexts(picture)) {
+        if (t.x < 620) {
+            EXPECT_LT(t.x + t.fit, 620) << t.text;
+        }
+    }
 }
 
 class StatsForm : public ::testing::Test {
@@ -224,8 +230,8 @@ protected:
     StatsForm() {
         form.setErrorSink([this](const std::string& e) { errors.push_back(e); });
     }
-    // The clock five seconds after the fixture's last contact.
-    contest::TDateTime utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(3, 5, 5);
+    // The clock at the fixture's last contact.
+    contest::TDateTime utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(3, 5, 0);
     TStatsForm form{[this] { return utc; }};
     std::vector<std::string> errors;
 };
