@@ -10,12 +10,11 @@
 // What a shell does for each kind (its whole contract with the model):
 //   Window      the top-level window (the control's name is the form's).
 //               Model to window: place() after moveTo(); move it there when
-//               left and top are >= 0; title() in the title bar when set. Window to model: moved(p) and
-//               resized(p) as the user moves or sizes it, closing() before
-//               it closes. A main window's visibility and enablement are
-//               the shell's own; a window of role Opened, which the program
-//               opens beside its main window, shows visible(), and comes to
-//               the front whenever raises() has grown.
+//               left and top are >= 0; title() in the title bar when set. Window to model: moved(p)
+//               and resized(p) as the user moves or sizes it, closing() before it closes. A main
+//               window's visibility and enablement are the shell's own; a window of role Opened,
+//               which the program opens beside its main window, shows visible(), and comes to the
+//               front whenever raises() has grown.
 //   Box         a one-line edit (or an editable list's edit). Show text();
 //               typed text goes to set(), at every keystroke or, when
 //               commitOnFinish(), once the edit is committed (Enter, focus

@@ -5,8 +5,8 @@
 #include <map>
 #include <unordered_map>
 
-#include "date_time.h"
 #include "contest_rules.h"
+#include "date_time.h"
 #include "log_reworks.h"
 #include "text.h"
 
@@ -171,9 +171,8 @@ void CountClockRates(ContestStats& stats, std::int64_t nowUnix) {
     // Contacts in (from, now]: one stamped after the clock (a log replayed,
     // a clock set back) is no contact of the last minutes.
     const auto since = [&stats, nowUnix](std::int64_t from) {
-        return static_cast<int>(
-            std::upper_bound(stats.times.begin(), stats.times.end(), nowUnix) -
-            std::upper_bound(stats.times.begin(), stats.times.end(), from));
+        return static_cast<int>(std::upper_bound(stats.times.begin(), stats.times.end(), nowUnix) -
+                                std::upper_bound(stats.times.begin(), stats.times.end(), from));
     };
     stats.now = nowUnix;
     stats.last10 = since(nowUnix - kShortRateSeconds);

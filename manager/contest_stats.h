@@ -72,7 +72,7 @@ struct ContestStats {
     int best60 = 0;                        // the most in any 60 minutes
     std::int64_t best60First = 0;          // first and last contact of that hour
     std::int64_t best60Last = 0;
-    int withoutTime = 0;  // left out of the rates and the chart
+    int withoutTime = 0;              // left out of the rates and the chart
     std::vector<std::int64_t> times;  // the contacts' Unix seconds, in order
 
     // The log has been silent for an hour by the clock: the contest is over,

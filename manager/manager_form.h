@@ -59,9 +59,9 @@ public:
     std::string DeleteFolder();
     std::string DeleteQuestion(const std::string& folder);
     void DeleteContest(const std::string& folder);  // on a yes
-    void Button4Click();   // Cabrillo Log
-    void Button5Click();   // ADIF Log
-    void Button10Click();  // Statistics
+    void Button4Click();                            // Cabrillo Log
+    void Button5Click();                            // ADIF Log
+    void Button10Click();                           // Statistics
     void Edit35Change();
     // "New Folder" typed or emptied, or another folder picked: the button
     // says what it will do, make a new contest or open the picked folder's.

@@ -84,9 +84,9 @@ void TStatsForm::ShowRates() {
         LogTime.setCaption("No contacts with a time yet");
         return;
     }
-    const std::string last =
-        "Log time " + contest::FormatIsoDateTime(contest::UnixToDateTime(*stats_.lastTime)) +
-        " UTC";
+    const std::string last = "Log time " +
+                             contest::FormatIsoDateTime(contest::UnixToDateTime(*stats_.lastTime)) +
+                             " UTC";
     LogTime.setCaption(stats_.over() ? LogRateLine(stats_) : last);
 }
 

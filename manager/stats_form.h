@@ -52,7 +52,7 @@ public:
     contest::Label Rate60{*this, "Rate60", "0"};      // last 60 minutes
     contest::Label RateBest{*this, "RateBest", "0"};  // best 60 minutes
     contest::Label BestHour{*this, "BestHour", ""};   // when the best 60 minutes were
-    contest::Label LogTime{*this, "LogTime", ""};     // the last contact's time, its rates once over
+    contest::Label LogTime{*this, "LogTime", ""};  // the last contact's time, its rates once over
     contest::Picture RateChart{*this, "RateChart"};
     contest::Label PointedHour{*this, "PointedHour", ""};
     contest::Grid BandGrid;

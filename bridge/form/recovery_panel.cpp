@@ -79,8 +79,9 @@ void TForm1::Button22Click() {
     for (const std::filesystem::path& log : WsjtxLogFiles(platform_.WsjtxLogFile()))
         if (log != file && contest::IsFile(log)) others.push_back("  " + contest::TextOfPath(log));
     if (!others.empty())
-        others.insert(others.begin(), "Other WSJT-X logs on this computer (type one above, or "
-                                      "choose it with \"Browse...\"):");
+        others.insert(others.begin(),
+                      "Other WSJT-X logs on this computer (type one above, or "
+                      "choose it with \"Browse...\"):");
     if (!contest::IsFile(file)) {
         std::vector<std::string> lines = {
             "There is no file " + Edit40.text() + ".",
@@ -97,21 +98,20 @@ void TForm1::Button22Click() {
     }
     const RecoveryRange range = ParseRecoveryRange(Edit41.text(), Edit42.text());
     Memo4.setLines({"Reading " + Edit40.text() + " ..."});
-    intake.PlanRecovery(file, range,
-                        [this, file, range, others](RecoveryPlan plan, const std::string& error) {
-                            if (!error.empty()) {
-                                Memo4.setLines({error});
-                                throw contest::ConversionError(error);
-                            }
-                            recoveryPlan_ = std::move(plan);
-                            recoveryFile_ = file;
-                            recoveryRange_ = range;
-                            std::vector<std::string> lines =
-                                RecoveryListLines(recoveryPlan_, range);
-                            lines.insert(lines.end(), others.begin(), others.end());
-                            Memo4.setLines(lines);
-                            showRecoveryPlan();
-                        });
+    intake.PlanRecovery(
+        file, range, [this, file, range, others](RecoveryPlan plan, const std::string& error) {
+            if (!error.empty()) {
+                Memo4.setLines({error});
+                throw contest::ConversionError(error);
+            }
+            recoveryPlan_ = std::move(plan);
+            recoveryFile_ = file;
+            recoveryRange_ = range;
+            std::vector<std::string> lines = RecoveryListLines(recoveryPlan_, range);
+            lines.insert(lines.end(), others.begin(), others.end());
+            Memo4.setLines(lines);
+            showRecoveryPlan();
+        });
 }
 
 void TForm1::showRecoveryPlan() {

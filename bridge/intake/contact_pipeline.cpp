@@ -88,7 +88,8 @@ void JudgeContact(ContactOutcome& o, const ContestContext& contest, const TStati
             q.WriteAllowed = false;
             q.Points = row.Points;
             std::int64_t stored = 0;
-            if (contest::TryStrToInt64(row.Points, stored)) q.ContactPoints = static_cast<int>(stored);
+            if (contest::TryStrToInt64(row.Points, stored))
+                q.ContactPoints = static_cast<int>(stored);
             o.entry = row.rowId;
             return;
         }

@@ -308,10 +308,10 @@ TEST(Recovery, PanelOffersTheRigLogsAndKeepsTheChosenOne) {
         fs::copy_file(kFixture, data / rig / "wsjtx_log.adi");
     }
     fs::create_directories(data / "WSJT-Y - other");  // no WSJT-X folder
-    EXPECT_EQ(WsjtxLogFiles(bridge.platform.wsjtxLog),
-              (std::vector<fs::path>{bridge.platform.wsjtxLog,
-                                     data / "WSJT-X - FT991" / "wsjtx_log.adi",
-                                     data / "WSJT-X - IC7300" / "wsjtx_log.adi"}));
+    EXPECT_EQ(
+        WsjtxLogFiles(bridge.platform.wsjtxLog),
+        (std::vector<fs::path>{bridge.platform.wsjtxLog, data / "WSJT-X - FT991" / "wsjtx_log.adi",
+                               data / "WSJT-X - IC7300" / "wsjtx_log.adi"}));
 
     // The default log is missing: the first rig's is taken and listed, the
     // other offered by name.

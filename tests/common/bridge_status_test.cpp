@@ -181,7 +181,8 @@ TEST(BridgeStatusLine, AKilledBridgeReadsAsEndedWithin15Seconds) {
                     nextBridge += kBridgeTickMs;
                     continue;
                 }
-                const BridgeLine line = BridgeStatusLine(ReadBridgeStatus(dir.path()), at(nextRead));
+                const BridgeLine line =
+                    BridgeStatusLine(ReadBridgeStatus(dir.path()), at(nextRead));
                 const bool ended = line.text.rfind("Bridge: not running", 0) == 0;
                 if (nextRead < deathMs)
                     ASSERT_FALSE(ended) << "a running bridge read as ended at " << nextRead

@@ -65,13 +65,13 @@ TEST(ContestStats, RatesByTheClockFallInALull) {
         int last10, last60;
         bool over;
     } cases[] = {
-        {At(3, 5, 0), 2, 3, false},    // at the last contact: as in log time
-        {At(3, 12, 0), 1, 3, false},   // 02:55:01 has left the 10 minutes
-        {At(3, 15, 0), 0, 3, false},   // 03:05:00 on the edge: outside
-        {At(3, 55, 0), 0, 2, false},   // 02:55:00 on the edge of the hour
-        {At(4, 4, 59), 0, 1, false},   // the last second before the end
-        {At(4, 5, 0), 0, 0, true},     // an hour without a contact
-        {At(2, 56, 0), 2, 4, false},   // a clock behind the log: later ones not yet made
+        {At(3, 5, 0), 2, 3, false},   // at the last contact: as in log time
+        {At(3, 12, 0), 1, 3, false},  // 02:55:01 has left the 10 minutes
+        {At(3, 15, 0), 0, 3, false},  // 03:05:00 on the edge: outside
+        {At(3, 55, 0), 0, 2, false},  // 02:55:00 on the edge of the hour
+        {At(4, 4, 59), 0, 1, false},  // the last second before the end
+        {At(4, 5, 0), 0, 0, true},    // an hour without a contact
+        {At(2, 56, 0), 2, 4, false},  // a clock behind the log: later ones not yet made
     };
     for (const auto& c : cases) {
         ContestStats s = ComputeContestStats(StatsFixture(), kStatsBasis, c.now);

@@ -45,7 +45,8 @@ TEST(LogViewLine, FixedWidthColumns) {
          "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005  QF22LC   712    2"},
         {"VHF: the locator before the distance", Row("VK3AB", "144174", "2"),
          "2024-06-15 0102   144174 DIG  -10 001  VK3AB      -12 005  QF22LC   712    2"},
-        {"no locator: the column stays blank", [] {
+        {"no locator: the column stays blank",
+         [] {
              LogRow r = Row("VK3AB", "14074", "2");
              r.WLctr.clear();
              return r;

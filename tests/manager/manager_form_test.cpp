@@ -915,8 +915,8 @@ TEST_F(OpenedContest, DeleteAsksFirstAndNoLeavesEverything) {
     form.Button9.click();
     ASSERT_EQ(questions.size(), 1u);
     const std::string& q = questions[0];
-    EXPECT_TRUE(contest::StartsWith(q, "Delete the contest \"Winter VHF Sprint\" in the folder " +
-                                           folder.string() + "?"))
+    EXPECT_TRUE(contest::StartsWith(
+        q, "Delete the contest \"Winter VHF Sprint\" in the folder " + folder.string() + "?"))
         << q;
     EXPECT_TRUE(contest::Contains(q, db.string() + " is moved to Pellix.old")) << q;
     EXPECT_TRUE(contest::Contains(
@@ -952,8 +952,8 @@ TEST_F(OpenedContest, DeleteActsOnThePickedFolderItNames) {
     form.Button9.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_TRUE(contest::StartsWith(questions[0], "Delete the contest \"Winter VHF\" in the folder " +
-                                                      other.string() + "?"))
+    EXPECT_TRUE(contest::StartsWith(
+        questions[0], "Delete the contest \"Winter VHF\" in the folder " + other.string() + "?"))
         << questions[0];
     EXPECT_TRUE(contest::Contains(questions[0], (other / "Pellix.db3").string())) << questions[0];
     EXPECT_FALSE(fs::exists(other / "Pellix.db3"));

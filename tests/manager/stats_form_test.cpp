@@ -315,8 +315,7 @@ TEST_F(StatsForm, RatesFollowTheClockAndTellLogTimeOnceOver) {
     form.WritePicture = [&](const std::string&, const contest::Drawing& d) { written = d; };
     form.SavePicture.click();
     int logTimeLines = 0;
-    for (const Shape& s : written.shapes)
-        logTimeLines += s.text == form.LogTime.caption();
+    for (const Shape& s : written.shapes) logTimeLines += s.text == form.LogTime.caption();
     EXPECT_EQ(logTimeLines, 1);
 
     // Closed, it is not counted again.

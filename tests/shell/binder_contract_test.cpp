@@ -80,8 +80,8 @@ public:
     }
     bool Whole(const std::string& name) override {
         auto* label = qobject_cast<QLabel*>(widget(name));
-        const int needed = label->wordWrap() ? label->heightForWidth(label->width())
-                                             : label->sizeHint().height();
+        const int needed =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
         return needed <= label->height() &&
                (label->wordWrap() || label->sizeHint().width() <= label->width());
     }

@@ -329,8 +329,9 @@ TEST_F(ManagerWindowTest, DeleteAsksInAMessageBoxAndNoKeepsTheContest) {
         return text;
     };
     const std::string question = answer(QMessageBox::No);
-    EXPECT_TRUE(contest::StartsWith(question, "Delete the contest \"Spring Sprint\" in the folder " +
-                                                  db.parent_path().string() + "?"))
+    EXPECT_TRUE(contest::StartsWith(
+        question,
+        "Delete the contest \"Spring Sprint\" in the folder " + db.parent_path().string() + "?"))
         << question;
     EXPECT_TRUE(std::filesystem::exists(db));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Morvel.ini"));

@@ -324,8 +324,9 @@ inline void CheckUpwardStack(ContractForm& form, ShellProbe& probe) {
     EXPECT_EQ(probe.Place("UpperPart").bottom(), kRoomBottom);
     EXPECT_TRUE(probe.Whole("UpperPart"));
     // A text of several lines below it pushes it up again, both whole.
-    form.LowerPart.setCaption("1 contact not yet in the database (database is locked): VK3ABC "
-                              "0412\nThe journal cannot be written");
+    form.LowerPart.setCaption(
+        "1 contact not yet in the database (database is locked): VK3ABC "
+        "0412\nThe journal cannot be written");
     EXPECT_TRUE(probe.Whole("LowerPart"));
     EXPECT_GE(probe.PaintedLines("LowerPart"), 3);
     EXPECT_EQ(probe.Place("LowerPart").bottom(), kRoomBottom);
