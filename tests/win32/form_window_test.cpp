@@ -488,6 +488,35 @@ TEST(Win32BinderStack, LabelsStackedUpwardShowWholeTexts) {
     testing_support::CheckUpwardStack(form, probe);
 }
 
+// The bridge's status block at the window's default size: each part whole,
+// wrapped, the block at the window's foot growing upward, clear of the
+// buttons above it, with the longest texts the parts take together.
+TEST_F(BridgeShell, StatusTextsShowWholeAtTheDefaultSize) {
+    Win32Probe probe(window);
+    form.StatusLine.setCaption(
+        "Not listening on port 2333: Address already in use (another program, perhaps a second "
+        "Tarvex, listens on this port; the bridge does not share it)");
+    form.StatusContact.setCaption(
+        "14:48 VK5LGT/P 70 cm FT8: logged, 0 points (no locator, so no distance), #1834\n"
+        "'RR73' is no locator: the contact is logged without one");
+    form.StatusWaiting.setCaption(
+        "7 contacts not yet in the database (database is locked): VK3ABC 0412, VK4DEF 0415, "
+        "VK5GHI 0416, VK2JKL 0417, ZL1MNO 0418, ...");
+    for (const char* part : {"StatusLine", "StatusContact", "StatusWaiting"}) {
+        EXPECT_TRUE(probe.Whole(part)) << part;
+        EXPECT_GE(probe.PaintedLines(part), 2) << part;
+        EXPECT_LE(probe.Place(part).bottom(), ClientSize(window.handle()).cy) << part;
+    }
+    EXPECT_EQ(probe.Place("StatusWaiting").bottom(), 696);  // the block's foot
+    EXPECT_EQ(probe.Place("StatusContact").bottom(), probe.Place("StatusWaiting").top);
+    EXPECT_GE(probe.Place("StatusLine").top, probe.Place("Button3").bottom()) << "over the buttons";
+
+    // At the first start only the listener speaks: it stands at the foot.
+    form.StatusContact.setCaption("");
+    form.StatusWaiting.setCaption("");
+    EXPECT_EQ(probe.Place("StatusLine").bottom(), 696);
+}
+
 INSTANTIATE_TEST_SUITE_P(Contract, Win32Binder, ::testing::ValuesIn(testing_support::BinderCases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
