@@ -20,9 +20,10 @@ constexpr std::string_view kState = "State", kPort = "Port", kLastTime = "LastTi
                            kWritten = "WrittenUtc";
 constexpr std::string_view kRunning = "running", kStopped = "stopped";
 
-constexpr std::array<std::pair<BridgeStatus::Outcome, std::string_view>, 3> kOutcomes{{
+constexpr std::array<std::pair<BridgeStatus::Outcome, std::string_view>, 4> kOutcomes{{
     {BridgeStatus::Outcome::Logged, "logged"},
     {BridgeStatus::Outcome::Rework, "re-work"},
+    {BridgeStatus::Outcome::AlreadyLogged, "already logged"},
     {BridgeStatus::Outcome::NotLogged, "not logged"},
 }};
 

@@ -24,7 +24,7 @@ inline constexpr int kBridgeStatusStaleSeconds = 15;
 inline constexpr int kBridgeStatusRefreshSeconds = 5;
 
 struct BridgeStatus {
-    enum class Outcome { Logged, Rework, NotLogged };
+    enum class Outcome { Logged, Rework, AlreadyLogged, NotLogged };
     struct Contact {
         std::string time;      // UTC "hh:nn"; may be empty
         std::string callSign;  // may be empty
@@ -42,7 +42,7 @@ struct BridgeStatus {
     bool operator==(const BridgeStatus&) const = default;
 };
 
-// "logged", "re-work", "not logged".
+// "logged", "re-work", "already logged", "not logged".
 std::string_view OutcomeText(BridgeStatus::Outcome outcome);
 
 // The file's text, lines ended by CR LF; a line break inside a value is a

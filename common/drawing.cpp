@@ -5,16 +5,14 @@
 namespace contest {
 
 Shape Shape::Line(double x1, double y1, double x2, double y2, Rgb pen, double width, bool dotted) {
-    Shape s;
-    s.type = Type::Line;
-    s.x = x1;
-    s.y = y1;
-    s.x2 = x2;
-    s.y2 = y2;
-    s.pen = pen;
-    s.width = width;
-    s.dotted = dotted;
-    return s;
+    return Shape{.type = Type::Line,
+                 .x = x1,
+                 .y = y1,
+                 .x2 = x2,
+                 .y2 = y2,
+                 .pen = pen,
+                 .width = width,
+                 .dotted = dotted};
 }
 
 Shape Shape::Circle(double cx, double cy, double radius, Rgb pen, double width) {
@@ -36,17 +34,15 @@ Shape Shape::Dot(double cx, double cy, double radius, Rgb fill, Rgb pen) {
 }
 
 Shape Shape::Box(double left, double top, double w, double h, Rgb fill, Rgb pen, double width) {
-    Shape s;
-    s.type = Type::Rect;
-    s.x = left;
-    s.y = top;
-    s.x2 = w;
-    s.y2 = h;
-    s.filled = true;
-    s.fill = fill;
-    s.pen = pen;
-    s.width = width;
-    return s;
+    return Shape{.type = Type::Rect,
+                 .x = left,
+                 .y = top,
+                 .x2 = w,
+                 .y2 = h,
+                 .pen = pen,
+                 .width = width,
+                 .filled = true,
+                 .fill = fill};
 }
 
 Shape Shape::Label(double x, double y, std::string text, Rgb colour, double size, Align align,

@@ -192,10 +192,16 @@ public:
     bool commitOnFinish() const { return commitOnFinish_; }
     void setCommitOnFinish(bool v) { commitOnFinish_ = v; }
 
+    // A read-only box shows its text (which may be selected and copied)
+    // and takes no typing.
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool r) { Control::set(readOnly_, r); }
+
 private:
     std::string text_;
     std::function<void()> onChange_;
     bool commitOnFinish_ = false;
+    bool readOnly_ = false;
 };
 
 // How a label's text reads at a glance: plain, good news (green), a

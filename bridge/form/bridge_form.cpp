@@ -33,13 +33,6 @@ const char* const kSampleRecord =
     "<band:3>20m <freq:9>14.075234 <station_callsign:5>VK2XY <my_gridsquare:6>QF56OD "
     "<tx_pwr:3>100 <eor>";
 
-namespace {
-
-// The contacts not logged that the list keeps, newest first.
-constexpr std::size_t kNotLoggedKept = 50;
-
-}  // namespace
-
 std::string MissingDatabaseText(const std::string& dbFile) {
     return "The selected Pellix contest database must exist before you can utilise this "
            "software.  Terminating.\n\nNo contest database was found at:\n" +
@@ -74,13 +67,7 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     // One bridge per contest: a second one ends at once, keeping the
     // settings of the one that runs.
     events.held = [this](const std::string& text) { terminate("Contest in use", text, 1); };
-    events.notLoggedList = [this](const std::vector<std::string>& lines) {
-        // What the last run left, below what this one has listed already.
-        std::vector<std::string> list = Memo3.lines();
-        list.insert(list.end(), lines.begin(), lines.end());
-        if (list.size() > kNotLoggedKept) list.resize(kNotLoggedKept);
-        Memo3.setLines(std::move(list));
-    };
+    events.notLoggedList = [this](const std::vector<std::string>& lines) { Memo3.setLines(lines); };
     events.highlight = [this](const std::vector<HighlightSend>& sends) { SendHighlights(sends); };
     events.heard = [this](const std::vector<HeardRow>& rows) { ShowHeard(rows); };
     intake.SetEvents(std::move(events), [this](std::function<void()> task) {
@@ -221,6 +208,10 @@ void TForm1::FormActivate() {
 
 void TForm1::openContest() {
     ContestOpen = true;
+    // The contest is the database's: the name box shows it, and a contest
+    // is changed by handing another over from the manager.
+    Edit2.setReadOnly(true);
+    intake.SetSpareFolder(contest::PathFromText(Settings.WorkDir));
     intake.Open(contest::PathFromText(Settings.DbFile), contest::PathFromText(ContestFolder()),
                 ContestContext{ScoringBasis, Edit1.text()}, Station, heldPort_);
 }
@@ -238,6 +229,7 @@ void TForm1::ContestOpened(const LogStore::Opened& opened) {
     Label2.setCaption("Contest");
     Edit1.set(opened.contest.CallSign);
     Edit2.set(opened.contest.Contest);
+    contestShown_ = opened.contest.Contest;
     contestDate_ = opened.contest.Date;
     Edit35.set(opened.entries);
     // The contest's points so far, not this run's.
@@ -328,7 +320,23 @@ void TForm1::FormResize(int left, int top, int width, int height) {
     if (settingsLoaded_) saveSettings();
 }
 
+void TForm1::checkHandOff() {
+    std::optional<std::string> handed;
+    try {
+        handed = contest::HandedOverContest(Settings);
+    } catch (const std::exception&) {
+        return;  // looked at again at the next check
+    }
+    if (!handed || *handed == handOffTold_) return;
+    handOffTold_ = *handed;
+    notice_ = "The manager has handed over \"" + *handed + "\": restart the bridge to log into it";
+    trace(notice_);
+    ShowStatusLine();
+}
+
 void TForm1::saveSettings() {
+    // Before the save takes the manager's newer keys as seen.
+    checkHandOff();
     Settings.MyCall = Station.MyCall;
     Settings.MyGrid = Station.MyGrid;
     Settings.UdpIn = Edit3.text();
@@ -337,6 +345,8 @@ void TForm1::saveSettings() {
 }
 
 void TForm1::FormClose() {
+    // First the receiver: a datagram read after the intake stopped would be lost.
+    udp_.Stop();
     intake.Stop();
     intake.KeepStatus(BridgeStatusOf(Status, platform_.UtcNow(), true));  // the manager: stopped
     if (intakeState_.waiting > 0)
@@ -367,6 +377,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button3Click() {
+    udp_.Stop();
     intake.Stop();
     intake.KeepStatus(BridgeStatusOf(Status, platform_.UtcNow(), true));
     if (settingsLoaded_) saveSettings();  // never the defaults over unread settings
@@ -445,14 +456,9 @@ void TForm1::ShowOutcome(const ContactOutcome& o) {
             Shape1.setColour(Colour::Yellow);
             trace(o.qso.callSign + " " + o.timeText + " is already in the log: not written again");
             break;
-        case Kind::NotLogged: {
-            std::vector<std::string> list = Memo3.lines();
-            AddNotLogged(list, o.message, kNotLoggedKept);
-            Memo3.setLines(list);
-            intake.KeepNotLogged(std::move(list));
+        case Kind::NotLogged:  // the intake lists it
             trace(o.message);
             break;
-        }
     }
     if (!o.calcLine.empty()) trace(o.calcLine);
     showContactFacts(o);
@@ -491,18 +497,13 @@ void TForm1::showContactFacts(const ContactOutcome& o) {
 
 void TForm1::Button19Click() {
     Memo3.clear();
-    intake.KeepNotLogged({});
+    intake.ClearNotLogged();
 }
 
 void TForm1::Button4Click() {
     PointsTotal = 0;
     Edit4.set("");
-    deleteCalcLog();
-}
-
-void TForm1::deleteCalcLog() const {
-    std::error_code ignored;  // no file is no error
-    std::filesystem::remove(ContestFile("calc_log.txt"), ignored);
+    intake.SetAsideCalcLog();
 }
 
 void TForm1::Edit2Change() {
@@ -513,11 +514,15 @@ void TForm1::Edit2Change() {
     if (basis != TScoringBasis::sbNone) RadioGroup1.select(ItemOf(basis));
     ScoringBasis = basis;
     contestChanged();
+    // A real change of contest (not the name first shown at start-up, nor
+    // the same name with blanks) starts the points and the calculation log
+    // afresh; the old log is kept under a dated name by the intake, which
+    // writes it.
+    if (!started_ || contest::Trim(Edit2.text()) == contest::Trim(contestShown_)) return;
+    contestShown_ = Edit2.text();
     PointsTotal = 0;
     Edit4.set("");
-    // The contest's calculation log goes with a change of contest, not with
-    // the name first shown at start-up: a restart keeps it.
-    if (started_) deleteCalcLog();
+    intake.SetAsideCalcLog();
 }
 
 void TForm1::Edit3Change() {
@@ -556,8 +561,11 @@ void TForm1::RadioGroup1Click() {
 }
 
 void TForm1::Timer1Timer() {
-    // The journal is looked after every second (four ticks).
-    if (ContestOpen && ++journalTicks_ % 4 == 0) intake.Tick();
+    // The journal is looked after every second (four ticks), a hand-off
+    // from the manager every two.
+    ++journalTicks_;
+    if (ContestOpen && journalTicks_ % 4 == 0) intake.Tick();
+    if (settingsLoaded_ && journalTicks_ % 8 == 0) checkHandOff();
     intake.KeepStatus(BridgeStatusOf(Status, platform_.UtcNow()));  // for the manager's bridge line
     if (const std::uint64_t drops = udp_.DroppedDatagrams(); drops != drops_) {
         drops_ = drops;

@@ -259,7 +259,8 @@ public:
 private:
     void IdleClosed() override;
     void saveSettings();
-    void deleteCalcLog() const;
+    // Tells, once each, of a contest the manager handed over since.
+    void checkHandOff();
     void openContest();
     void contestChanged();  // the rule or the station call changed: the intake's context
     void showContactFacts(const ContactOutcome& o);
@@ -271,6 +272,8 @@ private:
     void recoverPlan(RecoveryPlan plan, std::function<void(const std::string&)> done);
 
     std::string contestDate_;             // the contest row's start date
+    std::string contestShown_;            // the contest's name as the database gave it
+    std::string handOffTold_;             // the contest handed over last told
     RecoveryPlan recoveryPlan_;           // listed in the panel, not yet recovered
     std::filesystem::path recoveryFile_;  // the file and range it was listed for
     RecoveryRange recoveryRange_;

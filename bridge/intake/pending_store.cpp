@@ -531,7 +531,7 @@ std::vector<Receipt> PendingStore::Take(std::vector<std::string> datagrams,
     std::vector<Receipt> taken;
     taken.reserve(datagrams.size());
     for (std::string& d : datagrams) {
-        Receipt& r = taken.emplace_back(Receipt{nextId_++, receivedMs, std::move(d), 0});
+        Receipt& r = taken.emplace_back(Receipt{nextId_++, receivedMs, std::move(d), 0, {}});
         entries_.push_back(Entry{r, false});
         byId_[r.id] = std::prev(entries_.end());
         ++unsaved_;

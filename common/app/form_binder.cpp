@@ -282,6 +282,7 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
                     edit->setText(text);
                     edit->setCursorPosition(0);
                 }
+                edit->setReadOnly(box.readOnly());
             };
             if (box.commitOnFinish())
                 connect(edit, &QLineEdit::editingFinished, this,

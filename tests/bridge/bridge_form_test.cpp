@@ -809,6 +809,15 @@ TEST_F(BridgeForm, StatusFileFollowsTheBridgeAndNotASecondOne) {
     EXPECT_EQ(status->last->callSign, "VK3AB");
     EXPECT_EQ(status->last->band, "20 m");
     EXPECT_EQ(status->last->outcome, contest::BridgeStatus::Outcome::Logged);
+    // The same contact again (WSJT-X's other server): in the log already,
+    // which is no contact refused.
+    form.IdUDPServer1UDPRead(kRecord);
+    form.Timer1Timer();
+    status = contest::ReadBridgeStatus(dir.path());
+    ASSERT_TRUE(status && status->last);
+    EXPECT_EQ(status->last->outcome, contest::BridgeStatus::Outcome::AlreadyLogged);
+    EXPECT_EQ(contest::BridgeStatusLine(status, status->writtenUtc).text,
+              "Bridge: listening on 2333 - last 01:02 VK3AB 20 m already logged - 0 waiting");
     const std::string running = File("Tarvex.status");
 
     {
