@@ -4,26 +4,33 @@
 
 namespace contest {
 
-Shape Shape::Line(double x1, double y1, double x2, double y2, Rgb pen, double width, bool dotted) {
-    return Shape{.type = Type::Line,
-                 .x = x1,
-                 .y = y1,
-                 .x2 = x2,
-                 .y2 = y2,
-                 .pen = pen,
-                 .width = width,
-                 .dotted = dotted};
-}
+namespace {
 
-Shape Shape::Circle(double cx, double cy, double radius, Rgb pen, double width) {
+// A shape given by a point (x, y) and a second point or a size (x2, y2),
+// drawn with the pen.
+Shape Spanning(Shape::Type type, double x, double y, double x2, double y2, Rgb pen,
+               double width) {
     Shape s;
-    s.type = Type::Circle;
-    s.x = cx;
-    s.y = cy;
-    s.x2 = radius;
+    s.type = type;
+    s.x = x;
+    s.y = y;
+    s.x2 = x2;
+    s.y2 = y2;
     s.pen = pen;
     s.width = width;
     return s;
+}
+
+}  // namespace
+
+Shape Shape::Line(double x1, double y1, double x2, double y2, Rgb pen, double width, bool dotted) {
+    Shape s = Spanning(Type::Line, x1, y1, x2, y2, pen, width);
+    s.dotted = dotted;
+    return s;
+}
+
+Shape Shape::Circle(double cx, double cy, double radius, Rgb pen, double width) {
+    return Spanning(Type::Circle, cx, cy, radius, 0, pen, width);
 }
 
 Shape Shape::Dot(double cx, double cy, double radius, Rgb fill, Rgb pen) {
@@ -34,15 +41,10 @@ Shape Shape::Dot(double cx, double cy, double radius, Rgb fill, Rgb pen) {
 }
 
 Shape Shape::Box(double left, double top, double w, double h, Rgb fill, Rgb pen, double width) {
-    return Shape{.type = Type::Rect,
-                 .x = left,
-                 .y = top,
-                 .x2 = w,
-                 .y2 = h,
-                 .pen = pen,
-                 .width = width,
-                 .filled = true,
-                 .fill = fill};
+    Shape s = Spanning(Type::Rect, left, top, w, h, pen, width);
+    s.filled = true;
+    s.fill = fill;
+    return s;
 }
 
 Shape Shape::Label(double x, double y, std::string text, Rgb colour, double size, Align align,

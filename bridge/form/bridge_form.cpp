@@ -67,6 +67,12 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     // One bridge per contest: a second one ends at once, keeping the
     // settings of the one that runs.
     events.held = [this](const std::string& text) { terminate("Contest in use", text, 1); };
+    // Listening is said once the contest is this bridge's, never by a
+    // second bridge about to end.
+    events.taken = [this] {
+        if (heldPort_ != 0)
+            trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + std::to_string(heldPort_));
+    };
     events.notLoggedList = [this](const std::vector<std::string>& lines) { Memo3.setLines(lines); };
     events.highlight = [this](const std::vector<HighlightSend>& sends) { SendHighlights(sends); };
     events.heard = [this](const std::vector<HeardRow>& rows) { ShowHeard(rows); };
@@ -193,10 +199,6 @@ void TForm1::FormActivate() {
     DbSlotOpen = true;
 
     if (contest::IsFile(contest::PathFromText(Settings.DbFile))) {
-        // Said once there is a contest to log into, not before a
-        // "Database error" ends the program.
-        if (heldPort_ != 0)
-            trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + std::to_string(heldPort_));
         // The switch's recovery waits for the contest's date.
         recoverAtOpen_ = HasSwitch("RECOVER");
         openContest();

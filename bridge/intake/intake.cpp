@@ -171,6 +171,7 @@ void Intake::Open(const std::filesystem::path& database, const std::filesystem::
             if (events_.held) tell([this, text = std::string(e.what())] { events_.held(text); });
             return;
         }
+        if (events_.taken) tell([this] { events_.taken(); });
         // Datagrams are taken from now on, into the journal just opened: one
         // read before would be in the reception log and in no journal.
         if (threads_ && !stopping_)

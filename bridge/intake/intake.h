@@ -78,6 +78,8 @@ struct IntakeEvents {
     std::function<void(const std::vector<std::string>&)> notLoggedList;
     // The contest's journal is held by another bridge: this one must end.
     std::function<void(const std::string&)> held;
+    // The contest's journal is this bridge's: datagrams are taken from now on.
+    std::function<void()> taken;
     // HighlightCallsign datagrams to send, in order, each to its WSJT-X
     // instance. The clearing at Stop comes on the stopping thread, at once.
     std::function<void(const std::vector<HighlightSend>&)> highlight;
