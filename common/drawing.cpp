@@ -8,8 +8,7 @@ namespace {
 
 // A shape given by a point (x, y) and a second point or a size (x2, y2),
 // drawn with the pen.
-Shape Spanning(Shape::Type type, double x, double y, double x2, double y2, Rgb pen,
-               double width) {
+Shape Spanning(Shape::Type type, double x, double y, double x2, double y2, Rgb pen, double width) {
     Shape s;
     s.type = type;
     s.x = x;

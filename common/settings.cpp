@@ -137,7 +137,8 @@ std::optional<std::string> ValueInFile(const IniFile& ini, const std::string& ke
 
 void SeeBridgeKeys(Settings& s, const IniFile& ini) {
     s.BridgeKeysSeen.clear();
-    for (const IniEntry& e : BridgeEntries(s)) s.BridgeKeysSeen[e.key] = ValueInFile(ini, e.key);
+    for (const IniEntry& e : BridgeEntries(s))
+        s.BridgeKeysSeen[e.key] = {ValueInFile(ini, e.key), e.value};
 }
 
 }  // namespace
@@ -159,7 +160,6 @@ void LoadBridgeSettings(Settings& s) {
     SeeBridgeKeys(s, ini);
 }
 
-
 std::vector<IniEntry> SaveBridgeSettings(Settings& s) {
     s.DbPath = WithoutTrailingSeparator(s.DbPath);
     IniFile ini(FileIn(s.WorkDir, kBridgeIni));
@@ -167,17 +167,21 @@ std::vector<IniEntry> SaveBridgeSettings(Settings& s) {
     for (IniEntry& e : BridgeEntries(s)) {
         const std::optional<std::string> inFile = ValueInFile(ini, e.key);
         const auto seen = s.BridgeKeysSeen.find(e.key);
-        if (seen != s.BridgeKeysSeen.end() && seen->second != inFile) {
-            // Written by another program since we looked: the newer value.
-            s.BridgeKeysSeen[e.key] = inFile;
+        if (seen == s.BridgeKeysSeen.end()) {
+            // Never read: the file is brought to what this bridge holds.
+            if (inFile != Trim(e.value)) changed.push_back(std::move(e));
+        } else if (seen->second.inFile != inFile) {
+            // Written by another program since we looked: the newer value
+            // stands, and ours counts as unchanged from now on.
+            seen->second = {inFile, e.value};
             theirs.push_back({e.section, e.key, inFile.value_or("")});
-        } else if (inFile != Trim(e.value)) {
-            changed.push_back(std::move(e));
+        } else if ((seen->second.ours != e.value || !inFile) && inFile != Trim(e.value)) {
+            changed.push_back(std::move(e));  // changed here since, or not in the file yet
         }
     }
     if (changed.empty()) return theirs;
     ini.WriteStrings(changed);
-    for (const IniEntry& e : changed) s.BridgeKeysSeen[e.key] = ValueInFile(ini, e.key);
+    for (const IniEntry& e : changed) s.BridgeKeysSeen[e.key] = {ValueInFile(ini, e.key), e.value};
     return theirs;
 }
 
@@ -185,14 +189,13 @@ std::optional<std::string> HandedOverContest(const Settings& s) {
     const IniFile ini(FileIn(s.WorkDir, kBridgeIni));
     const std::optional<std::string> db = ValueInFile(ini, "Pellix_DB");
     const auto seen = s.BridgeKeysSeen.find("Pellix_DB");
-    if (!db || db->empty() || (seen != s.BridgeKeysSeen.end() && seen->second == db))
+    if (!db || db->empty() || (seen != s.BridgeKeysSeen.end() && seen->second.inFile == db))
         return std::nullopt;
     Settings handed;
     handed.WorkDir = s.WorkDir;
     handed.DbPath = WithoutTrailingSeparator(*db);
     ResolveDbFile(handed);
-    if (PathFromText(handed.DbFile).lexically_normal() ==
-        PathFromText(s.DbFile).lexically_normal())
+    if (PathFromText(handed.DbFile).lexically_normal() == PathFromText(s.DbFile).lexically_normal())
         return std::nullopt;
     const std::string name = ini.ReadString(kGeneral, "Pellix_Contest", "");
     return name.empty() ? handed.DbFile : name;

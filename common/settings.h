@@ -30,9 +30,14 @@ struct Settings {
     // Manager: the operator's details and the contest's start date.
     std::string Name, Add1, Add2, Add3, Add4, Email, ContDate;
     // Bridge: each of its keys in "Tarvex.ini" as this bridge last read or
-    // wrote it (none: the file had no such key). A save writes only what
-    // changed here since, so that a newer hand-off from the manager stands.
-    std::map<std::string, std::optional<std::string>> BridgeKeysSeen;
+    // wrote it (inFile: none when the file had no such key) and its own
+    // value then. A save writes only what changed here since, so that a
+    // newer hand-off from the manager stands.
+    struct SeenKey {
+        std::optional<std::string> inFile;
+        std::string ours;
+    };
+    std::map<std::string, SeenKey> BridgeKeysSeen;
 };
 
 inline constexpr const char* kBridgeIni = "Tarvex.ini";

@@ -163,6 +163,10 @@ public:
     void moved(const Place& p);
     void resized(const Place& p);
     void closing();
+    // By the shell, before it closes the window on the user's request: false
+    // keeps it open (the program asks the user first).
+    bool mayClose();
+    void onCloseQuery(std::function<bool()> handler) { onCloseQuery_ = std::move(handler); }
     void onMove(std::function<void()> handler) { onMove_ = std::move(handler); }
     void onResize(std::function<void()> handler) { onResize_ = std::move(handler); }
     void onClose(std::function<void()> handler) { onClose_ = std::move(handler); }
@@ -174,6 +178,7 @@ private:
     std::function<void()> onMove_;
     std::function<void()> onResize_;
     std::function<void()> onClose_;
+    std::function<bool()> onCloseQuery_;
 };
 
 // A text box. set() writes only on a real change, and only a real change

@@ -113,6 +113,7 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
         FormResize(p.left, p.top, p.width, p.height);
     });
     // A move is kept for the next save (the close saves it).
+    Form1.onCloseQuery([this] { return FormCloseQuery(); });
     Form1.onMove([this] {
         Settings.Left = Form1.place().left;
         Settings.Top = Form1.place().top;
@@ -331,8 +332,8 @@ void TForm1::checkHandOff() {
     }
     if (!handed || *handed == handOffTold_) return;
     handOffTold_ = *handed;
-    notice_ = "The manager has handed over \"" + *handed + "\": restart the bridge to log into it";
-    trace(notice_);
+    notice_.clear();  // the hand-off stands in the status block until the restart
+    trace(HandOffText());
     ShowStatusLine();
 }
 
@@ -351,10 +352,7 @@ void TForm1::FormClose() {
     udp_.Stop();
     intake.Stop();
     intake.KeepStatus(BridgeStatusOf(Status, platform_.UtcNow(), true));  // the manager: stopped
-    if (intakeState_.waiting > 0)
-        trace(std::to_string(intakeState_.waiting) +
-              " contacts are not yet in the database; they are kept and written at the next "
-              "start");
+    if (const std::string said = ClosingText(intakeState_); !said.empty()) trace(said);
     if (settingsLoaded_) saveSettings();
     if (!Qso.RejectNote.empty()) contest::WriteTextFile("Rejects.txt", Qso.RejectNote + "\r\n");
 
@@ -369,6 +367,32 @@ void TForm1::FormClose() {
         if (contest::LowerCase(contest::TextOfPath(entry.path().filename())) == "pellix.db3")
             fs::copy_file(entry.path(), test / "pellixdb3.txt",
                           fs::copy_options::overwrite_existing, ignored);
+}
+
+std::string ClosingText(const IntakeState& s) {
+    std::string text;
+    const std::size_t kept = s.waiting > s.memoryOnly ? s.waiting - s.memoryOnly : 0;
+    if (kept > 0)
+        text = std::to_string(kept) + " contacts are not yet in the database; the journal \"" +
+               s.journalFile + "\" keeps them and they are written at the next start";
+    if (s.memoryOnly > 0)
+        text += (text.empty() ? "" : ". ") + std::to_string(s.memoryOnly) +
+                " contacts were held in memory only (no journal could keep them) and are lost";
+    return text;
+}
+
+bool TForm1::FormCloseQuery() {
+    if (intakeState_.memoryOnly == 0 || closeAsked_) return true;
+    closeAsked_ = true;
+    Ask(std::to_string(intakeState_.memoryOnly) +
+            " contacts are held in memory only: no journal could keep them" +
+            (intakeState_.journalProblem.empty() ? "" : " (" + intakeState_.journalProblem + ")") +
+            ". Closing now loses them. Close anyway? (Closing again closes without asking.)",
+        [this] {
+            FormClose();
+            terminate("", "", 0);
+        });
+    return false;
 }
 
 void TForm1::Button1Click() {
@@ -517,10 +541,11 @@ void TForm1::Edit2Change() {
     ScoringBasis = basis;
     contestChanged();
     // A real change of contest (not the name first shown at start-up, nor
-    // the same name with blanks) starts the points and the calculation log
+    // the same name with blanks, nor no name) starts the points and the calculation log
     // afresh; the old log is kept under a dated name by the intake, which
     // writes it.
-    if (!started_ || contest::Trim(Edit2.text()) == contest::Trim(contestShown_)) return;
+    const std::string name = contest::Trim(Edit2.text());
+    if (!started_ || name.empty() || name == contest::Trim(contestShown_)) return;
     contestShown_ = Edit2.text();
     PointsTotal = 0;
     Edit4.set("");
@@ -589,8 +614,14 @@ void TForm1::IdleClosed() {
     if (Shape3.colour() == Colour::Green) Shape3.setColour(Colour::White);
 }
 
+std::string TForm1::HandOffText() const {
+    return handOffTold_.empty() ? std::string()
+                                : "The manager has handed over \"" + handOffTold_ +
+                                      "\": restart the bridge to log into it";
+}
+
 void TForm1::ShowStatusLine() {
-    Status.news = notice_;
+    Status.news = notice_.empty() ? HandOffText() : notice_;
     const StatusBlock block = BuildStatusBlock(Status);
     StatusLine.setCaption(block.listener.text);
     StatusLine.setTone(block.listener.tone);

@@ -17,11 +17,19 @@ contest::BridgeStatus BridgeStatusOf(const StatusFacts& facts, contest::TDateTim
         using O = contest::BridgeStatus::Outcome;
         O outcome = O::NotLogged;
         switch (c->outcome) {
-            case ContactFacts::Outcome::Logged: outcome = O::Logged; break;
-            case ContactFacts::Outcome::Rework: outcome = O::Rework; break;
+            case ContactFacts::Outcome::Logged:
+                outcome = O::Logged;
+                break;
+            case ContactFacts::Outcome::Rework:
+                outcome = O::Rework;
+                break;
             // The contact is in the log: a copy of it is no contact refused.
-            case ContactFacts::Outcome::AlreadyLogged: outcome = O::AlreadyLogged; break;
-            case ContactFacts::Outcome::NotLogged: outcome = O::NotLogged; break;
+            case ContactFacts::Outcome::AlreadyLogged:
+                outcome = O::AlreadyLogged;
+                break;
+            case ContactFacts::Outcome::NotLogged:
+                outcome = O::NotLogged;
+                break;
         }
         s.last = contest::BridgeStatus::Contact{c->time, c->callSign, c->band, outcome};
     }

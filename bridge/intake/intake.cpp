@@ -516,9 +516,29 @@ void Intake::noteFault(const std::string& cause, const std::string& message) {
 }
 
 void Intake::finished(std::vector<ContactOutcome> outcomes, std::size_t count) {
-    // The rows are committed and final on disk: now the receipts may go.
+    // The rows are committed and final on disk: now the receipts may go. A
+    // commit whose folder sync failed may not be final: its receipts stay
+    // unfinished until a later sync goes through.
+    const bool synced = store_.LastWriteSynced();
+    if (synced) {
+        for (const std::uint64_t id : unsynced_) journal_.Finish(id);
+        unsynced_.clear();
+        unsyncedTold_ = false;
+    } else if (!unsyncedTold_ && events_.notice) {
+        unsyncedTold_ = true;
+        tell([this, text = "The folder of \"" + contest::TextOfPath(database_) +
+                           "\" could not be synced after a commit: the contacts are written, and "
+                           "the journal keeps them until a later commit is synced"] {
+            events_.notice(text);
+        });
+    }
     for (std::size_t i = 0; i < count; ++i) {
-        if (queue_.front().receipt != 0) journal_.Finish(queue_.front().receipt);
+        if (queue_.front().receipt != 0) {
+            if (synced)
+                journal_.Finish(queue_.front().receipt);
+            else
+                unsynced_.push_back(queue_.front().receipt);
+        }
         if (waited_ > 0 && outcomes[i].kind == ContactOutcome::Kind::Logged) ++waitedWritten_;
         popFront();
     }
@@ -606,6 +626,10 @@ void Intake::publishState() {
     s.databaseProblem = databaseProblem_.empty() ? "" : FaultOf(databaseProblem_);
     s.journalProblem = journal_.Problem();
     s.unsaved = journal_.Unsaved();
+    s.memoryOnly = s.unsaved + static_cast<std::size_t>(
+                                   std::count_if(queue_.begin(), queue_.end(),
+                                                 [](const Waiting& w) { return w.receipt == 0; }));
+    s.journalFile = contest::TextOfPath(journal_.File());
     s.databaseOpen = store_.IsOpen() && cause_.empty();
     if (events_.state) tell([this, s = std::move(s)] { events_.state(s); });
 }
@@ -619,8 +643,7 @@ void Intake::tellOutcome(ContactOutcome outcome) {
         AddNotLogged(list, outcome.message, kNotLoggedKept);
         listNotLogged(std::move(list));
     }
-    if (events_.contact)
-        tell([this, outcome = std::move(outcome)] { events_.contact(outcome); });
+    if (events_.contact) tell([this, outcome = std::move(outcome)] { events_.contact(outcome); });
 }
 
 void Intake::listNotLogged(std::vector<std::string> entries) {
@@ -647,7 +670,8 @@ void Intake::SetAsideCalcLog() {
         namespace fs = std::filesystem;
         const fs::path log = folder_ / "calc_log.txt";
         if (!contest::IsFile(log)) return;
-        std::string stamp = contest::FormatIsoDateTime(platform_.LocalNow());  // yyyy-mm-dd hh:nn:ss
+        std::string stamp =
+            contest::FormatIsoDateTime(platform_.LocalNow());  // yyyy-mm-dd hh:nn:ss
         std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
         std::replace(stamp.begin(), stamp.end(), ' ', '-');
         fs::path kept = folder_ / ("calc_log-" + stamp + ".old");

@@ -49,7 +49,11 @@ struct IntakeState {
     std::string databaseProblem;            // the contest database cannot be used: why
     std::string journalProblem;             // receipts not on disk: why
     std::size_t unsaved = 0;                // receipts kept in memory only
-    bool databaseOpen = false;              // the last use of the database went through
+    // Contacts waiting that no journal keeps (receipts in memory only, and
+    // records typed or recovered): lost if the bridge ends now.
+    std::size_t memoryOnly = 0;
+    std::string journalFile;    // where the journal keeps the others
+    bool databaseOpen = false;  // the last use of the database went through
 
     // Something is to be tried again: contacts, the database, receipts.
     bool TryAgain() const { return waiting > 0 || !databaseProblem.empty() || unsaved > 0; }
@@ -240,6 +244,10 @@ private:
     bool sqlwrTold_ = false;
     bool calcLogTold_ = false;
     std::vector<std::string> notLogged_;  // the list of contacts not logged, newest first
+    // Receipts of rows committed whose folder sync failed: finished once a
+    // later commit's sync goes through (a restart meanwhile finds the rows).
+    std::vector<std::uint64_t> unsynced_;
+    bool unsyncedTold_ = false;
     DecodeMonitor monitor_;
     // The stored contacts of each call judged, read through the history
     // index once; emptied by every write and when the log's entry count

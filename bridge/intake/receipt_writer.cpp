@@ -43,41 +43,41 @@ void ReceiptWriter::Stop() {
 }
 
 void ReceiptWriter::store(std::vector<Arrival> batch, bool last) {
-        // The reception log first: a line there and no receipt is a
-        // datagram that was received; the other way round would hide one.
-        // WSJT-X's messages other than a logged contact stay out of it.
-        std::string logError;
-        std::vector<std::string> lines;
-        std::vector<std::string> contacts;
-        std::vector<bool> isContact;
-        for (const Arrival& a : batch) {
-            const Datagram d = ClassifyDatagram(a.bytes);
-            if (d.kind != Datagram::Kind::WsjtxOther) lines.push_back(d.text);
-            isContact.push_back(d.kind == Datagram::Kind::AdifText ||
-                                d.kind == Datagram::Kind::LoggedAdif);
-            if (isContact.back()) contacts.push_back(a.bytes);
-        }
-        try {
-            if (!lines.empty()) contest::AppendLines(log_, {lines.begin(), lines.end()});
-        } catch (const std::exception& e) {
-            logError = e.what();
-        }
-        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
-        std::vector<Receipt> stored;
-        if (!contacts.empty()) stored = store_->Take(std::move(contacts), now);
-        std::vector<Receipt> receipts;
-        receipts.reserve(batch.size());
-        std::size_t next = 0;
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            Receipt r = isContact[i] ? std::move(stored[next++])
-                                     : Receipt{0, now, std::move(batch[i].bytes), 0, {}};
-            r.senderPort = batch[i].senderPort;
-            r.senderAddress = std::move(batch[i].senderAddress);
-            receipts.push_back(std::move(r));
-        }
-        if (!last && handover_) handover_(std::move(receipts), std::move(logError));
+    // The reception log first: a line there and no receipt is a
+    // datagram that was received; the other way round would hide one.
+    // WSJT-X's messages other than a logged contact stay out of it.
+    std::string logError;
+    std::vector<std::string> lines;
+    std::vector<std::string> contacts;
+    std::vector<bool> isContact;
+    for (const Arrival& a : batch) {
+        const Datagram d = ClassifyDatagram(a.bytes);
+        if (d.kind != Datagram::Kind::WsjtxOther) lines.push_back(d.text);
+        isContact.push_back(d.kind == Datagram::Kind::AdifText ||
+                            d.kind == Datagram::Kind::LoggedAdif);
+        if (isContact.back()) contacts.push_back(a.bytes);
+    }
+    try {
+        if (!lines.empty()) contest::AppendLines(log_, {lines.begin(), lines.end()});
+    } catch (const std::exception& e) {
+        logError = e.what();
+    }
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    std::vector<Receipt> stored;
+    if (!contacts.empty()) stored = store_->Take(std::move(contacts), now);
+    std::vector<Receipt> receipts;
+    receipts.reserve(batch.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        Receipt r = isContact[i] ? std::move(stored[next++])
+                                 : Receipt{0, now, std::move(batch[i].bytes), 0, {}};
+        r.senderPort = batch[i].senderPort;
+        r.senderAddress = std::move(batch[i].senderAddress);
+        receipts.push_back(std::move(r));
+    }
+    if (!last && handover_) handover_(std::move(receipts), std::move(logError));
 }
 
 void ReceiptWriter::run() {
@@ -99,7 +99,8 @@ void ReceiptWriter::run() {
             try {
                 store(std::move(batch), last);
             } catch (const std::exception& e) {
-                if (fault_) fault_(std::string("Datagrams received could not be kept: ") + e.what());
+                if (fault_)
+                    fault_(std::string("Datagrams received could not be kept: ") + e.what());
             } catch (...) {
                 if (fault_) fault_("Datagrams received could not be kept: an unknown fault");
             }

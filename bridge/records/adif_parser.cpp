@@ -492,17 +492,19 @@ std::string ParseAdifRecord(std::string_view text, TQsoRecord& qso, TStationStat
     qso.ALctr = own.substr(0, 6);
     qso.ALctr4 = own.substr(0, 4);
     std::vector<std::string> doubtful;
-    for (const std::string* locator : {&grid, &own})
-        if (!locator->empty() && !IsMaidenhead(*locator)) doubtful.push_back(Shown(*locator));
+    const std::pair<const char*, const std::string*> locators[] = {{"locator ", &grid},
+                                                                   {"my locator ", &own}};
+    for (const auto& [named, locator] : locators)
+        if (!locator->empty() && !IsMaidenhead(*locator))
+            doubtful.push_back(named + Shown(*locator));
     std::vector<std::string> warnings = x.cuts();
     if (!doubtful.empty())
-        warnings.push_back(doubtful.size() > 1 ? "locators " + doubtful.front() + " and " +
-                                                     doubtful.back() +
-                                                     " are no locators, so no distance"
-                                               : "locator " + doubtful.front() +
-                                                     " is no locator, so no distance");
+        warnings.push_back(doubtful.size() > 1
+                               ? doubtful.front() + " and " + doubtful.back() +
+                                     " are no locators, so no distance"
+                               : doubtful.front() + " is no locator, so no distance");
     for (const std::string& w : warnings) qso.Warning += (qso.Warning.empty() ? "" : "; ") + w;
-    if (doubtful.empty() && !qso.ALctr.empty() && qso.WLctr.size() >= 4 && qso.ALctr != qso.WLctr) (!qso.ALctr.empty() && qso.WLctr.size() >= 4 && qso.ALctr != qso.WLctr)
+    if (doubtful.empty() && !qso.ALctr.empty() && qso.WLctr.size() >= 4 && qso.ALctr != qso.WLctr)
         qso.Heading = ComputeHeading(qso.ALctr, qso.WLctr, station);
 
     qso.nmbSent = x(kStx);

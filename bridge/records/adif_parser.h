@@ -65,7 +65,8 @@ bool LooksLikeAdif(std::string_view text);
 // type after it ("<freq:9:N>"). Values come out in upper case, without
 // control characters and without blanks at either end. A length shorter
 // than its value takes the value as counted, and a locator that is not a
-// Maidenhead square gives no heading: each leaves a word in qso.Warning. Text that reads as a tag inside a value ("<eor>",
+// Maidenhead square gives no heading: each leaves a word in qso.Warning. Text that reads as a tag
+// inside a value ("<eor>",
 // "<call:5>") refuses the record: its length cannot be trusted. Returns the trimmed, upper-cased
 // text; an empty text changes nothing. Throws AdifRecordError for a record that is no contact.
 std::string ParseAdifRecord(std::string_view record, TQsoRecord& qso, TStationState& station,

@@ -93,6 +93,10 @@ protected:
                     control_.resized(place);
                     break;
                 case QEvent::Close:
+                    if (!control_.mayClose()) {
+                        event->ignore();
+                        return true;
+                    }
                     control_.closing();
                     break;
                 default:

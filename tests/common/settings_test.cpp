@@ -269,7 +269,7 @@ TEST_F(SettingsFiles, BridgeSaveLetsTheManagersNewerHandOffStand) {
         const char* name;
         bool managerWrites;
         std::function<void(Settings&)> bridgeChanges;
-        std::string after;               // the file after the bridge's save
+        std::string after;                // the file after the bridge's save
         std::optional<std::string> told;  // the hand-off the bridge is told of
     };
     const std::string handedOver =
@@ -282,18 +282,17 @@ TEST_F(SettingsFiles, BridgeSaveLetsTheManagersNewerHandOffStand) {
         return text;
     };
     const Case cases[] = {
-        {"the bridge closes after the manager handed over a new contest", true,
-         [](Settings&) {}, handedOver, "Autumn"},
+        {"the bridge closes after the manager handed over a new contest", true, [](Settings&) {},
+         handedOver, "Autumn"},
         {"the bridge's own port change is saved beside the hand-off", true,
          [](Settings& b) { b.UdpIn = "2400"; }, replaced(handedOver, "UDP_In=2333", "UDP_In=2400"),
          "Autumn"},
-        {"a window moved is saved, the manager's keys kept", true,
-         [](Settings& b) { b.Left = 40; }, replaced(handedOver, "Left=5", "Left=40"), "Autumn"},
+        {"a window moved is saved, the manager's keys kept", true, [](Settings& b) { b.Left = 40; },
+         replaced(handedOver, "Left=5", "Left=40"), "Autumn"},
         {"without a hand-off the bridge's change alone is written", false,
          [](Settings& b) { b.UdpIn = "2400"; }, replaced(read, "UDP_In=2333", "UDP_In=2400"),
          std::nullopt},
-        {"a save that changes nothing writes nothing", false, [](Settings&) {}, read,
-         std::nullopt},
+        {"a save that changes nothing writes nothing", false, [](Settings&) {}, read, std::nullopt},
     };
     for (const Case& c : cases) {
         WriteBytes(Work("Tarvex.ini"), read);
@@ -318,8 +317,9 @@ TEST_F(SettingsFiles, BridgeSaveLetsTheManagersNewerHandOffStand) {
 
 // The manager's hand-off naming the contest the bridge runs is no news.
 TEST_F(SettingsFiles, AHandOffOfTheRunningContestIsNotTold) {
-    WriteBytes(Work("Tarvex.ini"), "[General]\r\nPellix_DB=/c/Spring\r\n");
+    WriteBytes(Work("Tarvex.ini"), "[General]\r\nUDP_In=2333\r\n");
     LoadBridgeSettings(s);
+    ApplyDbFolderSwitch(s, {"/DBFOLDER=/c/Spring/Pellix.db3"});
     ResolveDbFile(s);
     IniFile(Work("Tarvex.ini")).WriteString("General", "Pellix_DB", "/c/Spring/Pellix.db3");
     EXPECT_EQ(HandedOverContest(s), std::nullopt);

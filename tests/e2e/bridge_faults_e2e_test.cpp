@@ -97,14 +97,15 @@ public:
     // there pointing at the contest.
     void WorkIn(const fs::path& work) {
         work_ = work;
-        std::ofstream(work / "Tarvex.ini") << "[General]\r\nUDP_In=" << port_
-                                           << "\r\nPellix_DB=" << (folder_ / "Pellix.db3").string()
-                                           << "\r\n";
+        std::ofstream(work / "Tarvex.ini")
+            << "[General]\r\nUDP_In=" << port_
+            << "\r\nPellix_DB=" << (folder_ / "Pellix.db3").string() << "\r\n";
     }
 
     void Start() {
-        bridge_ = std::make_unique<ChildProcess>(
-            TARVEX_PROGRAM, std::vector<std::string>{"--headless"}, work_.empty() ? folder_ : work_);
+        bridge_ =
+            std::make_unique<ChildProcess>(TARVEX_PROGRAM, std::vector<std::string>{"--headless"},
+                                           work_.empty() ? folder_ : work_);
         // Started: the port taken or not, the database opened or found wanting.
         ASSERT_TRUE(WaitFor([&] {
             return Contains(Out(), "istening") &&
