@@ -47,8 +47,11 @@ std::int64_t SecondsBetween(TDateTime a, TDateTime b) {
 // The parts of a line that are not empty, joined by blanks.
 std::string JoinWords(std::initializer_list<std::string_view> words) {
     std::string text;
-    for (std::string_view w : words)
-        if (!w.empty()) text += (text.empty() ? "" : " ") + std::string(w);
+    for (std::string_view w : words) {
+        if (w.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text.append(w);
+    }
     return text;
 }
 

@@ -190,7 +190,9 @@ TEST(StatsPictures, LegendsNameEveryBandInSlotsOfTheirOwnOffTheTitles) {
     };
     for (const auto& c : cases) {
         const std::vector<Shape> legend = LegendTexts(c.drawing);
-        if (!c.entries.empty()) EXPECT_EQ(TextsOf(legend), c.entries) << c.what;
+        if (!c.entries.empty()) {
+            EXPECT_EQ(TextsOf(legend), c.entries) << c.what;
+        }
         const ContestStats& stats = c.entries.empty() ? fifteen : four;
         ASSERT_EQ(legend.size(), stats.bands.size()) << c.what;
         std::vector<double> rowsAt;
@@ -202,8 +204,9 @@ TEST(StatsPictures, LegendsNameEveryBandInSlotsOfTheirOwnOffTheTitles) {
             EXPECT_GE(std::abs(t.y - c.titleY), 16) << c.what << ": " << t.text;
             EXPECT_LE(t.x + t.fit, c.drawing.width - 12) << c.what << ": " << t.text;
             // The next entry of the row starts beyond this one's width.
-            if (i + 1 < legend.size() && legend[i + 1].y == t.y)
+            if (i + 1 < legend.size() && legend[i + 1].y == t.y) {
                 EXPECT_LT(t.x + t.fit, legend[i + 1].x - 12) << c.what << ": " << t.text;
+            }
             if (std::find(rowsAt.begin(), rowsAt.end(), t.y) == rowsAt.end()) rowsAt.push_back(t.y);
         }
         EXPECT_LE(rowsAt.size(), 2u) << c.what;
