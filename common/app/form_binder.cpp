@@ -279,14 +279,15 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
             auto* list = qobject_cast<QComboBox*>(w);
             QLineEdit* edit = list ? list->lineEdit() : qobject_cast<QLineEdit*>(w);
             if (!edit) throw std::logic_error(c.name() + " is not a line edit");
-            apply = [&box, edit] {
+            // A box the form made read-only stays so; the model adds its own.
+            apply = [&box, edit, formReadOnly = edit->isReadOnly()] {
                 const QString text = ToQt(box.text());
                 if (edit->text() != text) {
                     QSignalBlocker block(edit);
                     edit->setText(text);
                     edit->setCursorPosition(0);
                 }
-                edit->setReadOnly(box.readOnly());
+                edit->setReadOnly(formReadOnly || box.readOnly());
             };
             if (box.commitOnFinish())
                 connect(edit, &QLineEdit::editingFinished, this,
