@@ -20,9 +20,10 @@ constexpr std::string_view kState = "State", kPort = "Port", kLastTime = "LastTi
                            kWritten = "WrittenUtc";
 constexpr std::string_view kRunning = "running", kStopped = "stopped";
 
-constexpr std::array<std::pair<BridgeStatus::Outcome, std::string_view>, 3> kOutcomes{{
+constexpr std::array<std::pair<BridgeStatus::Outcome, std::string_view>, 4> kOutcomes{{
     {BridgeStatus::Outcome::Logged, "logged"},
     {BridgeStatus::Outcome::Rework, "re-work"},
+    {BridgeStatus::Outcome::AlreadyLogged, "already logged"},
     {BridgeStatus::Outcome::NotLogged, "not logged"},
 }};
 
@@ -46,8 +47,11 @@ std::int64_t SecondsBetween(TDateTime a, TDateTime b) {
 // The parts of a line that are not empty, joined by blanks.
 std::string JoinWords(std::initializer_list<std::string_view> words) {
     std::string text;
-    for (std::string_view w : words)
-        if (!w.empty()) text += (text.empty() ? "" : " ") + std::string(w);
+    for (std::string_view w : words) {
+        if (w.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text.append(w);
+    }
     return text;
 }
 

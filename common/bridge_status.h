@@ -30,7 +30,7 @@ inline constexpr int kBridgeStatusStaleSeconds = 12;
 inline constexpr int kBridgeStatusRefreshSeconds = 2;
 
 struct BridgeStatus {
-    enum class Outcome { Logged, Rework, NotLogged };
+    enum class Outcome { Logged, Rework, AlreadyLogged, NotLogged };
     struct Contact {
         std::string time;      // UTC "hh:nn"; may be empty
         std::string callSign;  // may be empty
@@ -48,7 +48,7 @@ struct BridgeStatus {
     bool operator==(const BridgeStatus&) const = default;
 };
 
-// "logged", "re-work", "not logged".
+// "logged", "re-work", "already logged", "not logged".
 std::string_view OutcomeText(BridgeStatus::Outcome outcome);
 
 // The file's text, lines ended by CR LF; a line break inside a value is a

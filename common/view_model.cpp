@@ -50,6 +50,12 @@ void Window::resized(const Place& p) {
     if (onResize_) form().guard(onResize_);
 }
 
+bool Window::mayClose() {
+    bool may = true;
+    if (onCloseQuery_) form().guard([&] { may = onCloseQuery_(); });
+    return may;
+}
+
 void Window::closing() {
     if (onClose_) form().guard(onClose_);
     if (role_ == Role::Opened) setVisible(false);

@@ -165,6 +165,10 @@ public:
     void moved(const Place& p);
     void resized(const Place& p);
     void closing();
+    // By the shell, before it closes the window on the user's request: false
+    // keeps it open (the program asks the user first).
+    bool mayClose();
+    void onCloseQuery(std::function<bool()> handler) { onCloseQuery_ = std::move(handler); }
     void onMove(std::function<void()> handler) { onMove_ = std::move(handler); }
     void onResize(std::function<void()> handler) { onResize_ = std::move(handler); }
     void onClose(std::function<void()> handler) { onClose_ = std::move(handler); }
@@ -177,6 +181,7 @@ private:
     std::function<void()> onMove_;
     std::function<void()> onResize_;
     std::function<void()> onClose_;
+    std::function<bool()> onCloseQuery_;
 };
 
 // A text box. set() writes only on a real change, and only a real change
@@ -195,10 +200,16 @@ public:
     bool commitOnFinish() const { return commitOnFinish_; }
     void setCommitOnFinish(bool v) { commitOnFinish_ = v; }
 
+    // A read-only box shows its text (which may be selected and copied)
+    // and takes no typing.
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool r) { Control::set(readOnly_, r); }
+
 private:
     std::string text_;
     std::function<void()> onChange_;
     bool commitOnFinish_ = false;
+    bool readOnly_ = false;
 };
 
 // How a label's text reads at a glance: plain, good news (green), a

@@ -208,7 +208,12 @@ void FormWindow::bind(contest::Control& c) {
             auto& box = static_cast<Box&>(c);
             b->isList = _wcsicmp(cls, L"ComboBox") == 0;
             require(b->isList || _wcsicmp(cls, L"Edit") == 0, "a line edit");
-            apply = [&box, w] {
+            // A box the form made read-only stays so; the model adds its own.
+            const bool formReadOnly = (GetWindowLongW(w, GWL_STYLE) & ES_READONLY) != 0;
+            apply = [&box, w, isList = b->isList, formReadOnly] {
+                if (!isList)
+                    SendMessageW(w, EM_SETREADONLY, formReadOnly || box.readOnly() ? TRUE : FALSE,
+                                 0);
                 if (TextOf(w) == Wide(box.text())) return;
                 SetText(w, box.text());
                 SendMessageW(w, EM_SETSEL, 0, 0);

@@ -93,6 +93,10 @@ protected:
                     control_.resized(place);
                     break;
                 case QEvent::Close:
+                    if (!control_.mayClose()) {
+                        event->ignore();
+                        return true;
+                    }
                     control_.closing();
                     break;
                 default:
@@ -300,13 +304,15 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
             auto* list = qobject_cast<QComboBox*>(w);
             QLineEdit* edit = list ? list->lineEdit() : qobject_cast<QLineEdit*>(w);
             if (!edit) throw std::logic_error(c.name() + " is not a line edit");
-            apply = [&box, edit] {
+            // A box the form made read-only stays so; the model adds its own.
+            apply = [&box, edit, formReadOnly = edit->isReadOnly()] {
                 const QString text = ToQt(box.text());
                 if (edit->text() != text) {
                     QSignalBlocker block(edit);
                     edit->setText(text);
                     edit->setCursorPosition(0);
                 }
+                edit->setReadOnly(formReadOnly || box.readOnly());
             };
             if (box.commitOnFinish())
                 connect(edit, &QLineEdit::editingFinished, this,

@@ -522,9 +522,7 @@ TEST_F(BridgeForm, DoubtfulLocatorEarnsNoDistancePoints) {
     ASSERT_TRUE(errors.empty()) << errors.front();
     EXPECT_TRUE(infos.empty());  // the status block tells it, under the contact
     EXPECT_TRUE(contest::EndsWith(form.StatusContact.caption(),
-                                  "\ngridsquare 'ZZ99ZZ' is not a Maidenhead locator (AA00 to "
-                                  "RR99, subsquare AA to XX): no distance or bearing, scored as a "
-                                  "contact without a locator"))
+                                  "\nlocator ZZ99ZZ is no locator, so no distance"))
         << form.StatusContact.caption();
     const auto rows = Rows(dir.path() / "Pellix.db3");
     ASSERT_EQ(rows.size(), 3u);
@@ -656,8 +654,8 @@ TEST_F(BridgeForm, LockedDatabaseMakesContactsWaitAndTheTimerWritesThem) {
     EXPECT_EQ(form.intake.Journal().Unfinished(), 0u);
 
     // Sent again once it is stored: received twice, logged once, no fault.
-    // A record that is no contact is not stored, so a copy of it is
-    // processed again; neither takes a box.
+    // A record that is no contact is not stored: a copy of it is one entry
+    // of the not-logged list all the same; neither takes a box.
     form.IdUDPServer1UDPRead(RecordOf("ZL1XYZ", "042000"));
     EXPECT_EQ(form.Shape1.colour(), Colour::Yellow);
     EXPECT_TRUE(contest::Contains(form.StatusBlockText(), "received twice, logged once"))
@@ -666,7 +664,7 @@ TEST_F(BridgeForm, LockedDatabaseMakesContactsWaitAndTheTimerWritesThem) {
     form.IdUDPServer1UDPRead(bad);
     form.IdUDPServer1UDPRead(bad);
     EXPECT_EQ(errors.size(), 1u);
-    EXPECT_EQ(form.Memo3.lines().size(), 2u);
+    EXPECT_EQ(form.Memo3.lines().size(), 1u);
     EXPECT_EQ(Rows(dir.path() / "Pellix.db3").size(), 3u);
 }
 
@@ -862,6 +860,15 @@ TEST_F(BridgeForm, StatusFileFollowsTheBridgeAndNotASecondOne) {
     EXPECT_EQ(status->last->callSign, "VK3AB");
     EXPECT_EQ(status->last->band, "20 m");
     EXPECT_EQ(status->last->outcome, contest::BridgeStatus::Outcome::Logged);
+    // The same contact again (WSJT-X's other server): in the log already,
+    // which is no contact refused.
+    form.IdUDPServer1UDPRead(kRecord);
+    form.Timer1Timer();
+    status = contest::ReadBridgeStatus(dir.path());
+    ASSERT_TRUE(status && status->last);
+    EXPECT_EQ(status->last->outcome, contest::BridgeStatus::Outcome::AlreadyLogged);
+    EXPECT_EQ(contest::BridgeStatusLine(status, status->writtenUtc).text,
+              "Bridge: listening on 2333 - last 01:02 VK3AB 20 m already logged - 0 waiting");
     const std::string running = File("Tarvex.status");
 
     {
@@ -969,6 +976,7 @@ TEST_F(BridgeForm, ContestNameChoosesTheScoringBasis) {
         {3, "anzac day", B::sbAnzacDay, 3},  // already selected: the single candidate
         {2, "Summer Sprint", B::sbNone, 2},  // nothing: None, the group keeps its item
     };
+    std::string previous = form.Edit2.text();
     for (const auto& c : cases) {
         form.Edit2.set("");
         form.RadioGroup1.select(c.selectedBefore);
@@ -976,7 +984,10 @@ TEST_F(BridgeForm, ContestNameChoosesTheScoringBasis) {
         form.Edit2.set(c.name);
         EXPECT_EQ(form.ScoringBasis, c.basis) << c.name << " after item " << c.selectedBefore;
         EXPECT_EQ(form.RadioGroup1.itemIndex(), c.selectedAfter) << c.name;
-        EXPECT_EQ(form.PointsTotal, 0) << c.name;  // a change of contest resets the total
+        // A change of contest resets the total; the same name again (after
+        // an empty box) is no change.
+        EXPECT_EQ(form.PointsTotal, c.name == previous ? 7 : 0) << c.name;
+        previous = c.name;
     }
     form.PointsTotal = 7;
     form.RadioGroup1.select(1);  // a click on the group keeps the total

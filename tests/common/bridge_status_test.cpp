@@ -54,7 +54,7 @@ TEST(BridgeStatus, WrittenWholeReadBackAndTakenByNoArchive) {
     EXPECT_EQ(ReadBridgeStatus(dir.path()), s);
 
     // Each state and outcome reads back as written.
-    for (const Outcome o : {Outcome::Rework, Outcome::NotLogged}) {
+    for (const Outcome o : {Outcome::Rework, Outcome::AlreadyLogged, Outcome::NotLogged}) {
         BridgeStatus other = Running();
         other.port.reset();
         other.last->outcome = o;

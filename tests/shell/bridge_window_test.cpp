@@ -139,6 +139,14 @@ TEST_F(BridgeWindow, LabelsWholeAndDisplayBoxesReadOnly) {
         EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
         EXPECT_FALSE(box->hasFocus()) << box->objectName().toStdString();
     }
+    // The model's read-only adds to the form's: the contest box while a
+    // contest is open, the display boxes always.
+    form.Edit2.setReadOnly(true);
+    EXPECT_TRUE(ui.Edit2->isReadOnly());
+    form.Edit2.setReadOnly(false);
+    EXPECT_FALSE(ui.Edit2->isReadOnly());
+    form.Edit35.set("12");
+    EXPECT_TRUE(ui.Edit35->isReadOnly());
 }
 
 // The status line shows the model's text in full, in red while it warns;
