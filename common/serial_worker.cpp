@@ -1,6 +1,6 @@
 #include "serial_worker.h"
 
-namespace tarvex {
+namespace contest {
 
 SerialWorker::~SerialWorker() {
     Stop();
@@ -73,4 +73,4 @@ void SerialWorker::run() {
     }
 }
 
-}  // namespace tarvex
+}  // namespace contest
