@@ -72,6 +72,7 @@ void BM_RefreshLogView(benchmark::State& state) {
     testing_support::FakePlatform platform;
     morvel::TForm1 form(platform);
     form.Config.DbFile = db.string();
+    form.Edit5.set(db.string());
     form.ZConn.SetDatabase(db);
     for (auto _ : state) {
         form.RefreshLogView();
