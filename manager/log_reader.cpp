@@ -1,7 +1,7 @@
 #include "log_reader.h"
 
-#include <exception>
 #include <sqlite3.h>
+#include <exception>
 #include <utility>
 
 #include "text.h"
@@ -39,9 +39,9 @@ void ReadWhole(contest::ContestConnection& conn, const LogReadRequest& request, 
         if (IsLockedByAnother(e)) throw;  // a contest row that is not there is no fault
     }
     const std::string stored = read.contest ? contest::Trim(read.contest->Contest) : "";
-    read.rule = tarvex::ContestRule(
-        tarvex::ContestBasis(stored.empty() ? request.contestName : stored),
-        read.contest ? contest::Trim(read.contest->CallSign) : std::string());
+    read.rule =
+        tarvex::ContestRule(tarvex::ContestBasis(stored.empty() ? request.contestName : stored),
+                            read.contest ? contest::Trim(read.contest->CallSign) : std::string());
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ struct LogRead {
     };
     Kind kind = Kind::NoFile;
     std::filesystem::path file;
-    std::string countText;   // the entry count read
+    std::string countText;    // the entry count read
     long long lastRowId = 0;  // the highest sql_rowId read
     std::vector<contest::LogRow> rows;
     // Whole only: the contest row (nothing when it cannot be read), the rule
@@ -91,7 +91,7 @@ private:
     contest::Platform& platform_;
     contest::SlotOwner slotOwner_;
     contest::ContestConnection conn_;
-    bool slotOpen_ = true;  // the reader's own view of the slot, taken per read
+    bool slotOpen_ = true;          // the reader's own view of the slot, taken per read
     contest::SerialWorker worker_;  // last: it ends before what its tasks use
 };
 

@@ -117,8 +117,8 @@ void AddLines(LogView& view, const std::vector<contest::LogRow>& rows,
             ++view.contacts;
         } catch (const contest::ConversionError& e) {
             view.error = "The log view stops at contact " +
-                         std::to_string(contactsBefore + view.contacts + 1) + " (" +
-                         row.callSign + " at " + row.timeText + "): " + e.what();
+                         std::to_string(contactsBefore + view.contacts + 1) + " (" + row.callSign +
+                         " at " + row.timeText + "): " + e.what();
             break;
         }
     }

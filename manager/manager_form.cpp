@@ -326,10 +326,11 @@ void TForm1::startView() {
 void TForm1::readLog() {
     if (reading_ || readerStopped_ || Edit5.text().empty()) return;
     reading_ = true;
-    LogReadRequest request{contest::PathFromText(Edit5.text()), needWhole_ || stopped_,
-                           countText_, lastRowId_, ComboBox4.text()};
+    LogReadRequest request{contest::PathFromText(Edit5.text()), needWhole_ || stopped_, countText_,
+                           lastRowId_, ComboBox4.text()};
     reader_.Read(std::move(request), [this, view = view_](LogRead read) {
-        onWindow([this, view, read = std::move(read)]() mutable { showRead(view, std::move(read)); });
+        onWindow(
+            [this, view, read = std::move(read)]() mutable { showRead(view, std::move(read)); });
     });
 }
 

@@ -174,18 +174,18 @@ private:
     // it has passed.
     void reportOnce(std::string& shown, const std::string& text);
     LogReader reader_;
-    int view_ = 0;              // counts the views: a read of an earlier one is dropped
-    bool reading_ = false;      // a read is under way
+    int view_ = 0;          // counts the views: a read of an earlier one is dropped
+    bool reading_ = false;  // a read is under way
     bool readerStopped_ = false;
-    bool needWhole_ = true;     // the view is read whole next
-    std::string countText_;     // the entry count the view is current to
-    long long lastRowId_ = 0;   // the highest sql_rowId the view has read
-    int contacts_ = 0;          // the contacts shown
-    long long points_ = 0;      // and their points
-    bool stopped_ = false;      // the view stops at a contact that is not whole
-    std::string lockedSince_;   // "hh:nn" UTC while another program holds the file
-    std::string readFault_;     // the read fault shown in a box, until it passes
-    std::string viewFault_;     // the view's stop shown in a box, until it passes
+    bool needWhole_ = true;    // the view is read whole next
+    std::string countText_;    // the entry count the view is current to
+    long long lastRowId_ = 0;  // the highest sql_rowId the view has read
+    int contacts_ = 0;         // the contacts shown
+    long long points_ = 0;     // and their points
+    bool stopped_ = false;     // the view stops at a contact that is not whole
+    std::string lockedSince_;  // "hh:nn" UTC while another program holds the file
+    std::string readFault_;    // the read fault shown in a box, until it passes
+    std::string viewFault_;    // the view's stop shown in a box, until it passes
     // The open database's contest row; nothing when it cannot be read.
     std::optional<contest::TContestInfo> readContestRow();
     // Empties the figures of a contest that is gone: its path, entries,
