@@ -13,6 +13,7 @@
 #include "db_slot.h"
 #include "log_reworks.h"
 #include "log_view.h"
+#include "logbook_adif.h"
 #include "shortcuts.h"
 #include "text.h"
 #include "text_file.h"
@@ -59,6 +60,7 @@ TForm1::TForm1(contest::Platform& platform)
     Button2.onClick([this] { Button2Click(); });
     Button4.onClick([this] { Button4Click(); });
     Button5.onClick([this] { Button5Click(); });
+    ButtonLogbook.onClick([this] { ButtonLogbookClick(); });
     Button3.onClick([this] { Button3Click(); });
     Button7.onClick([this] { Button7Click(); });
     Button8.onClick([this] { Button8Click(); });
@@ -652,8 +654,13 @@ void TForm1::Button5Click() {
     RunExport(&ExportAdif);
 }
 
-// Reads the log, builds the export into the display box and saves it with
-// the operator details; what was built before a failure stays in view.
+void TForm1::ButtonLogbookClick() {
+    RunExport(&ExportLogbookAdif);
+}
+
+// Reads the log, builds the export into the display box and saves it (the
+// submission's exports with the operator details); what was built before a
+// failure stays in view.
 void TForm1::RunExport(LogExporter exporter) {
     const std::vector<contest::LogRow> rows = contest::ReadLogRows(access());
     std::vector<std::string> lines = Memo4.lines();

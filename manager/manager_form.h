@@ -60,6 +60,8 @@ public:
     void Button4Click();   // Cabrillo Log
     void Button5Click();   // ADIF Log
     void Button10Click();  // Statistics
+    // "Save logbook ADIF": the log as ADIF 3.1 for the operator's logbook.
+    void ButtonLogbookClick();
     void Edit35Change();
     // "New Folder" typed or emptied, or another folder picked: the button
     // says what it will do, make a new contest or open the picked folder's.
@@ -120,6 +122,8 @@ public:
     Memo Memo3{*this, "Memo3"};        // soapbox
     Button Button4{*this, "Button4"};  // Cabrillo Log
     Button Button5{*this, "Button5"};  // ADIF Log
+    // "Save logbook ADIF"
+    Button ButtonLogbook{*this, "ButtonLogbook"};
     Memo Memo4{*this, "Memo4"};
     CheckBox CheckBox1{*this, "CheckBox1"};  // Conv VHF+
 

@@ -404,6 +404,7 @@ TEST_F(BridgeForm, ContactBecomesOneRowWithItsExactValues) {
     EXPECT_EQ(r.at("sql_WLctr4"), "QF22");
     EXPECT_EQ(r.at("sql_ALctr"), "QF56OD");
     EXPECT_EQ(r.at("sql_Seq"), "1714179765");
+    EXPECT_EQ(r.at("sql_pcMode"), "FT8");   // the mode as WSJT-X named it
     EXPECT_EQ(r.at("sql_Points"), "NULL");  // no scoring rule for this contest
     EXPECT_EQ(r.at("sql_nmbSent"), "NULL");
     EXPECT_EQ(r.at("sql_Name"), "NULL");
@@ -414,7 +415,7 @@ TEST_F(BridgeForm, ContactBecomesOneRowWithItsExactValues) {
     const std::string sqlwr = ReadFile(dir.path() / "sqlwr.txt");
     EXPECT_TRUE(contest::StartsWith(
         sqlwr, "Insert into contlog ( sql_zDTime,sql_Mode,sql_band,sql_iband,"));
-    EXPECT_TRUE(contest::EndsWith(sqlwr, "'1714179765' )\r\n")) << sqlwr;
+    EXPECT_TRUE(contest::EndsWith(sqlwr, "'1714179765','FT8' )\r\n")) << sqlwr;
     EXPECT_EQ(contest::SplitLines(sqlwr).size(), 1u);
 }
 
