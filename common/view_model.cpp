@@ -1,8 +1,10 @@
 #include "view_model.h"
 
 #include <iostream>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
 
 #include "text.h"
 
@@ -100,6 +102,7 @@ std::string Memo::text() const {
 void Memo::clear() {
     if (lines_.empty()) return;
     lines_.clear();
+    ++rewrites_;
     notify();
 }
 
@@ -111,7 +114,17 @@ void Memo::add(std::string_view text) {
 }
 
 void Memo::setLines(std::vector<std::string> lines) {
-    set(lines_, std::move(lines));
+    if (lines == lines_) return;
+    lines_ = std::move(lines);
+    ++rewrites_;
+    notify();
+}
+
+void Memo::appendLines(std::vector<std::string> lines) {
+    if (lines.empty()) return;
+    lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()),
+                  std::make_move_iterator(lines.end()));
+    notify();
 }
 
 void Memo::typed(std::string_view text) {

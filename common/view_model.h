@@ -264,6 +264,12 @@ public:
     // Replaces all lines at once, with one notification, and none when they
     // are the same.
     void setLines(std::vector<std::string> lines);
+    // Adds lines at the end, with one notification. A shell that has shown
+    // the first n lines at the same rewrites() adds only the lines after
+    // them: a long log grows without being drawn again whole.
+    void appendLines(std::vector<std::string> lines);
+    // Counts the changes that were not an append at the end.
+    int rewrites() const { return rewrites_; }
 
     Input input() const { return input_; }
     void setInput(Input input) { input_ = input; }
@@ -279,6 +285,7 @@ private:
     std::vector<std::string> lines_;
     Input input_ = Input::ReadOnly;
     int scrolls_ = 0;
+    int rewrites_ = 0;
 };
 
 // A check box. setChecked() runs the click handler on a real change, as a

@@ -48,4 +48,12 @@ struct LogView {
 // rows made by another program may leave them out.
 LogView BuildLogView(const std::vector<contest::LogRow>& rows, const tarvex::ContestRule& basis);
 
+// The lines of rows added after those a view shows (shown: its contacts,
+// oldest first; added: later in time, oldest first): the same lines, marks
+// and counts that BuildLogView gives them in the whole log, the counts
+// those of the added rows alone, and a stop at a row that is not whole
+// named by its place in the whole log.
+LogView ExtendLogView(const std::vector<contest::LogRow>& shown,
+                      const std::vector<contest::LogRow>& added, const tarvex::ContestRule& basis);
+
 }  // namespace morvel

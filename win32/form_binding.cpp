@@ -254,15 +254,39 @@ void FormWindow::bind(contest::Control& c) {
         case Kind::Memo: {
             auto& memo = static_cast<Memo&>(c);
             require(_wcsicmp(cls, L"Edit") == 0, "a text box");
-            apply = [&memo, w, scrolled = memo.scrolls()]() mutable {
-                std::string text;
-                for (std::size_t i = 0; i < memo.lines().size(); ++i)
-                    text += (i ? "\r\n" : "") + memo.lines()[i];
-                if (TextOf(w) != Wide(text)) {
-                    SetText(w, text);
-                    SendMessageW(w, EM_SETSEL, 0, 0);  // new lines read from their start
-                    SendMessageW(w, EM_SCROLLCARET, 0, 0);
+            apply = [&memo, w, scrolled = memo.scrolls(), shown = std::size_t{0},
+                     rewrites = memo.rewrites() - 1]() mutable {
+                const auto& all = memo.lines();
+                if (memo.rewrites() == rewrites && shown > 0 && all.size() >= shown) {
+                    // Lines added at the end: only they go into the box, the
+                    // selection and scroll position kept.
+                    if (all.size() > shown) {
+                        std::string added;
+                        for (std::size_t i = shown; i < all.size(); ++i) added += "\r\n" + all[i];
+                        DWORD from = 0, to = 0;
+                        SendMessageW(w, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                                     reinterpret_cast<LPARAM>(&to));
+                        const LRESULT top = SendMessageW(w, EM_GETFIRSTVISIBLELINE, 0, 0);
+                        SendMessageW(w, EM_SETLIMITTEXT, 0, 0);  // a long log has no limit
+                        const LRESULT length = GetWindowTextLengthW(w);
+                        SendMessageW(w, EM_SETSEL, length, length);
+                        SendMessageW(w, EM_REPLACESEL, FALSE,
+                                     reinterpret_cast<LPARAM>(Wide(added).c_str()));
+                        SendMessageW(w, EM_SETSEL, from, to);
+                        const LRESULT nowTop = SendMessageW(w, EM_GETFIRSTVISIBLELINE, 0, 0);
+                        SendMessageW(w, EM_LINESCROLL, 0, top - nowTop);
+                    }
+                } else {
+                    std::string text;
+                    for (std::size_t i = 0; i < all.size(); ++i) text += (i ? "\r\n" : "") + all[i];
+                    if (TextOf(w) != Wide(text)) {
+                        SetText(w, text);
+                        SendMessageW(w, EM_SETSEL, 0, 0);  // new lines read from their start
+                        SendMessageW(w, EM_SCROLLCARET, 0, 0);
+                    }
                 }
+                shown = all.size();
+                rewrites = memo.rewrites();
                 if (memo.scrolls() != scrolled) {
                     scrolled = memo.scrolls();
                     const LRESULT lines = SendMessageW(w, EM_GETLINECOUNT, 0, 0);

@@ -1,6 +1,7 @@
 #include "form_binder.h"
 
 #include <QAbstractButton>
+#include <QAbstractFileIconProvider>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStringList>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTextCursor>
 #include <QTimer>
@@ -124,6 +126,21 @@ protected:
         }
         return QObject::eventFilter(watched, event);
     }
+};
+
+// One folder icon for every row of a folder tree, taken once from the
+// style: the icon theme's lookup of a folder icon that it lacks, run again
+// for rows as they are drawn and re-read, kept an idle window busy.
+class FolderIcons : public QObject, public QAbstractFileIconProvider {
+public:
+    explicit FolderIcons(QWidget* view)
+        : QObject(view), icon_(view->style()->standardIcon(QStyle::SP_DirIcon)) {}
+    QIcon icon(IconType) const override { return icon_; }
+    QIcon icon(const QFileInfo&) const override { return icon_; }
+    QString type(const QFileInfo&) const override { return QStringLiteral("Folder"); }
+
+private:
+    const QIcon icon_;
 };
 
 ScreenArea AreaOf(const QRect& r) {
@@ -352,15 +369,31 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
         case Control::Kind::Memo: {
             auto& memo = static_cast<Memo&>(c);
             auto* edit = WidgetAs<QPlainTextEdit>(w, c, "a text box");
-            apply = [&memo, edit, scrolled = memo.scrolls()]() mutable {
-                QStringList lines;
-                for (const auto& l : memo.lines()) lines << ToQt(l);
-                const QString text = lines.join('\n');
-                if (edit->toPlainText() != text) {
-                    QSignalBlocker block(edit);
-                    edit->setPlainText(text);
-                    edit->moveCursor(QTextCursor::Start);  // new lines read from their start
+            apply = [&memo, edit, scrolled = memo.scrolls(), shown = std::size_t{0},
+                     rewrites = memo.rewrites() - 1]() mutable {
+                const auto& all = memo.lines();
+                if (memo.rewrites() == rewrites && shown > 0 && all.size() >= shown) {
+                    // Lines added at the end: only they are drawn.
+                    if (all.size() > shown) {
+                        QStringList added;
+                        for (std::size_t i = shown; i < all.size(); ++i) added << ToQt(all[i]);
+                        QSignalBlocker block(edit);
+                        QTextCursor end(edit->document());
+                        end.movePosition(QTextCursor::End);
+                        end.insertText('\n' + added.join('\n'));
+                    }
+                } else {
+                    QStringList lines;
+                    for (const auto& l : all) lines << ToQt(l);
+                    const QString text = lines.join('\n');
+                    if (edit->toPlainText() != text) {
+                        QSignalBlocker block(edit);
+                        edit->setPlainText(text);
+                        edit->moveCursor(QTextCursor::Start);  // new lines read from their start
+                    }
                 }
+                shown = all.size();
+                rewrites = memo.rewrites();
                 if (memo.scrolls() != scrolled) {
                     scrolled = memo.scrolls();
                     edit->moveCursor(QTextCursor::End);
@@ -416,6 +449,7 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
             auto& tree = static_cast<FolderTree&>(c);
             auto* view = WidgetAs<QTreeView>(w, c, "a tree view");
             auto* folders = new QFileSystemModel(view);
+            folders->setIconProvider(new FolderIcons(view));
             folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
             folders->setRootPath(QDir::rootPath());
             view->setModel(folders);

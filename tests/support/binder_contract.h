@@ -189,6 +189,25 @@ inline const std::vector<BinderCase>& BinderCases() {
          [](ContractForm& f) { f.Lines.setLines({"VK3AB 14:02", "ZL1XYZ 14:05"}); },
          {.text = "VK3AB 14:02\nZL1XYZ 14:05"},
          {}, "VK3AB 14:02\nZL1XYZ 14:05"},
+        // Lines appended to a memo follow the ones it shows; lines written
+        // anew after an append replace them all.
+        {"MemoShowsLinesAppendedAfterItsLines", "Lines", "Lines",
+         [](ContractForm& f) {
+             f.Lines.setLines({"VK3AB 14:02"});
+             f.Lines.appendLines({"ZL1XYZ 14:05", "VK4CC 14:06"});
+             f.Lines.add("VK5DD 14:07");
+         },
+         {.text = "VK3AB 14:02\nZL1XYZ 14:05\nVK4CC 14:06\nVK5DD 14:07"}},
+        {"MemoShowsLinesAppendedToNone", "Lines", "Lines",
+         [](ContractForm& f) { f.Lines.appendLines({"VK3AB 14:02"}); },
+         {.text = "VK3AB 14:02"}},
+        {"MemoWrittenAnewAfterAnAppendShowsOnlyTheNewLines", "Lines", "Lines",
+         [](ContractForm& f) {
+             f.Lines.setLines({"VK3AB 14:02"});
+             f.Lines.appendLines({"ZL1XYZ 14:05"});
+             f.Lines.setLines({"VK4CC 14:06"});
+         },
+         {.text = "VK4CC 14:06"}},
         {"ParagraphWrittenByTheModelIsNotTypedBack", "Paragraph", "Paragraph",
          [](ContractForm& f) { f.Paragraph.setLines({"one", "two"}); }, {.text = "one\ntwo"},
          {}, "one\ntwo"},

@@ -2,7 +2,8 @@
 // of its own once started, or at once on the posting thread before (what
 // the tests and a program without threads use). A task posted by a task
 // runs after it, never inside it.
-// Works with: the intake, whose state only its tasks touch.
+// Works with: the bridge's intake and the manager's log reader, whose
+// state only their tasks touch.
 #pragma once
 
 #include <condition_variable>
@@ -12,7 +13,7 @@
 #include <string>
 #include <thread>
 
-namespace tarvex {
+namespace contest {
 
 class SerialWorker {
 public:
@@ -44,4 +45,8 @@ private:
     std::thread thread_;
 };
 
+}  // namespace contest
+
+namespace tarvex {
+using contest::SerialWorker;
 }  // namespace tarvex

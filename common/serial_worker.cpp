@@ -2,7 +2,7 @@
 
 #include <exception>
 
-namespace tarvex {
+namespace contest {
 
 SerialWorker::~SerialWorker() {
     Stop();
@@ -83,4 +83,4 @@ void SerialWorker::run() {
     }
 }
 
-}  // namespace tarvex
+}  // namespace contest
