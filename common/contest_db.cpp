@@ -240,7 +240,7 @@ std::string ContestText(const TContestInfo& info) {
 }
 
 void CheckContestDatabase(DbAccess access) {
-    const std::string file = "The contest database \"" + access.conn.Database().string() + "\" ";
+    const std::string file = "The contest database \"" + TextOfPath(access.conn.Database()) + "\" ";
     WaitForDbSlot(access.platform, access.slotOpen);
     access.conn.Disconnect();  // a fresh open sees the file as it is now
     std::string step = "cannot be opened";
@@ -376,7 +376,7 @@ bool InsertLogRow(DbAccess access, std::string_view statementText, const TextBin
         Run(access.conn, "begin immediate");
         const TContestInfo found = ContestRowOf(access.conn);
         if (!SameContest(found, expected))
-            throw WrongContestError("The contest database \"" + access.conn.Database().string() +
+            throw WrongContestError("The contest database \"" + TextOfPath(access.conn.Database()) +
                                     "\" now holds the contest " + ContestText(found) + ", not " +
                                     ContestText(expected));
         bool stored = false;

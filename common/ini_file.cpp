@@ -160,7 +160,119 @@ std::string SetIniValue(std::string_view text, std::string_view section, std::st
     return out;
 }
 
-std::string IniFile::ReadText(bool forWriting) const {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 LE without its mark to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16LeToUtf8(std::string_view bytes) {
+    std::string out;
+    const auto unit = [&](std::size_t i) {
+        return static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    };
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
+            unit(i + 2) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+// UTF-8 to UTF-16 LE without a mark; a byte that starts no character
+// becomes U+FFFD.
+std::string Utf8ToUtf16Le(std::string_view text) {
+    std::string out;
+    const auto put = [&out](char16_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const int length = b < 0x80         ? 1
+                           : (b >> 5) == 6  ? 2
+                           : (b >> 4) == 14 ? 3
+                           : (b >> 3) == 30 ? 4
+                                            : 0;
+        char32_t c = 0xFFFD;
+        if (length == 1) {
+            c = b;
+        } else if (length > 1 && i + static_cast<std::size_t>(length) <= text.size()) {
+            c = b & (0x3F >> (length - 1));
+            for (int k = 1; k < length; ++k)
+                c = (c << 6) |
+                    (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+        }
+        i += static_cast<std::size_t>(length > 0 ? length : 1);
+        if (c >= 0x10000) {
+            put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            put(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+IniEncoding IniEncodingOf(std::string_view bytes) {
+    if (bytes.starts_with(kUtf16LeBom)) return IniEncoding::Utf16Bom;
+    if (bytes.starts_with(kUtf8Bom)) return IniEncoding::Utf8Bom;
+    return IniEncoding::SystemText;
+}
+
+std::string IniBytesToText(std::string_view bytes) {
+    switch (IniEncodingOf(bytes)) {
+        case IniEncoding::Utf16Bom:
+            return Utf16LeToUtf8(bytes.substr(kUtf16LeBom.size()));
+        case IniEncoding::Utf8Bom:
+            return std::string(bytes.substr(kUtf8Bom.size()));
+        case IniEncoding::SystemText:
+            break;
+    }
+    // Shared with programs that write the system's character set.
+    return SystemTextToUtf8(bytes);
+}
+
+std::string IniTextToBytes(std::string_view utf8, IniEncoding encoding) {
+    switch (encoding) {
+        case IniEncoding::Utf16Bom:
+            return std::string(kUtf16LeBom) + Utf8ToUtf16Le(utf8);
+        case IniEncoding::Utf8Bom:
+            return std::string(kUtf8Bom) + std::string(utf8);
+        case IniEncoding::SystemText:
+            break;
+    }
+    return Utf8ToSystemText(utf8);
+}
+
+std::string IniFile::ReadBytes(bool forWriting) const {
     std::ifstream in(file_, std::ios::binary);
     if (!in) {
         // Rewriting a file that exists but cannot be read would lose its lines.
@@ -171,18 +283,17 @@ std::string IniFile::ReadText(bool forWriting) const {
     }
     std::ostringstream s;
     s << in.rdbuf();
-    // Shared with programs that write the system's character set.
-    return SystemTextToUtf8(s.str());
+    return s.str();
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
-    const auto v = FindIniValue(ReadText(), section, key);
+    const auto v = FindIniValue(IniBytesToText(ReadBytes()), section, key);
     return v ? *v : std::string(defaultValue);
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
-    const auto v = FindIniValue(ReadText(), section, key);
+    const auto v = FindIniValue(IniBytesToText(ReadBytes()), section, key);
     if (!v) return defaultValue;
     std::int64_t n = 0;
     if (!TryStrToInt64(*v, n) || n < std::numeric_limits<int>::min() ||
@@ -200,9 +311,21 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, int v
 }
 
 void IniFile::WriteStrings(const std::vector<IniEntry>& entries) {
-    std::string text = ReadText(true);
+    const std::string bytes = ReadBytes(true);
+    IniEncoding encoding = IniEncodingOf(bytes);
+    std::string text = IniBytesToText(bytes);
     for (const IniEntry& e : entries) text = SetIniValue(text, e.section, e.key, e.value);
-    WriteFileAtomically(file_, Utf8ToSystemText(text));
+    if (encoding == IniEncoding::SystemText) {
+        const std::string missing = LettersOutsideSystemText(text);
+        if (!missing.empty() && letters_ == Letters::KeepEvery) {
+            encoding = IniEncoding::Utf16Bom;
+        } else if (!missing.empty()) {
+            throw std::runtime_error("Cannot write file \"" + TextOfPath(file_) +
+                                     "\": it is read in " + SystemTextName() + ", which has no " +
+                                     missing + ".");
+        }
+    }
+    WriteFileAtomically(file_, IniTextToBytes(text, encoding));
 }
 
 }  // namespace contest

@@ -31,11 +31,31 @@ std::optional<std::string> FindIniValue(std::string_view text, std::string_view 
 std::string SetIniValue(std::string_view text, std::string_view section, std::string_view key,
                         std::string_view value);
 
+// The bytes of a settings file: the system's 8-bit character set (UTF-8 on
+// POSIX, the ANSI code page on Windows), UTF-8 after its byte order mark, or
+// UTF-16 LE after its byte order mark (which the Windows profile functions
+// read whole).
+enum class IniEncoding { SystemText, Utf8Bom, Utf16Bom };
+
+// The encoding of a file's first bytes.
+IniEncoding IniEncodingOf(std::string_view bytes);
+// The file's bytes as UTF-8 text, and the text as the bytes of an encoding
+// (with its byte order mark).
+std::string IniBytesToText(std::string_view bytes);
+std::string IniTextToBytes(std::string_view utf8, IniEncoding encoding);
+
 // One settings file. Nothing is cached: each read reads the file, each write
 // rewrites it. A missing or unreadable file reads as empty.
+// A file keeps its encoding when it is rewritten. A file in the system's
+// character set that would have to hold a letter outside it either throws,
+// naming the letters (Letters::SystemSet: a file another program reads in
+// that set), or becomes UTF-16 with a byte order mark (Letters::KeepEvery:
+// the programs' own files), so that no letter ever becomes "?".
 class IniFile {
 public:
-    explicit IniFile(std::filesystem::path file) : file_(std::move(file)) {}
+    enum class Letters { SystemSet, KeepEvery };
+    explicit IniFile(std::filesystem::path file, Letters letters = Letters::SystemSet)
+        : file_(std::move(file)), letters_(letters) {}
 
     const std::filesystem::path& Path() const { return file_; }
 
@@ -52,9 +72,10 @@ public:
     void WriteStrings(const std::vector<IniEntry>& entries);
 
 private:
-    std::string ReadText(bool forWriting = false) const;
+    std::string ReadBytes(bool forWriting = false) const;
 
     std::filesystem::path file_;
+    Letters letters_;
 };
 
 }  // namespace contest

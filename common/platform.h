@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "date_time.h"
 
@@ -43,6 +44,10 @@ public:
     // WSJT-X's log of every contact it logged, "wsjtx_log.adi" in its data
     // folder, whether or not it is there.
     virtual std::filesystem::path WsjtxLogFile() = 0;
+    // The archiver to run: the given program when it is there (a path, or a
+    // name found on the system's search path), otherwise, on Windows, the
+    // 7z.exe of an installed 7-Zip; empty when there is none.
+    virtual std::string FindArchiver(std::string_view program) = 0;
 };
 
 // The machine's own services.
@@ -57,6 +62,7 @@ public:
     std::filesystem::path CompanionShortcut() override;
     std::filesystem::path BridgeShortcut() override;
     std::filesystem::path WsjtxLogFile() override;
+    std::string FindArchiver(std::string_view program) override;
 
 private:
     struct Script {
@@ -75,6 +81,10 @@ private:
 // between the systems.
 std::filesystem::path PathFromText(std::string_view utf8);
 std::string TextOfPath(const std::filesystem::path& path);
+
+// The program's arguments after its own name, as UTF-8 texts: argv on POSIX,
+// the wide command line on Windows (whose argv holds the ANSI code page).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // The system's path separator: '/' on POSIX, '\\' on Windows. Windows also
 // takes '/', so both count as a separator there.
@@ -95,6 +105,12 @@ std::string CreateFileOnDisk(const std::filesystem::path& file, std::string_view
 // lacks is written as '?'.
 std::string SystemTextToUtf8(std::string_view text);
 std::string Utf8ToSystemText(std::string_view text);
+// The characters of a UTF-8 text that the system's 8-bit character set
+// lacks, each once in the order met, each in double quotes and separated by
+// ", " (for a message); empty when the set holds them all (always on POSIX).
+std::string LettersOutsideSystemText(std::string_view utf8);
+// That character set's name for messages: "UTF-8", or "code page 1252".
+std::string SystemTextName();
 
 // The archive script: a /bin/sh script on POSIX, a batch file for cmd on
 // Windows, written in the character set its interpreter reads (the console's
@@ -102,11 +118,6 @@ std::string Utf8ToSystemText(std::string_view text);
 enum class ScriptStyle { Shell, Batch };
 ScriptStyle NativeScripts();
 std::string ScriptText(std::string_view utf8);
-
-// The archiver to write into the script: the given program when it is there
-// (a path, or a name found on the system's search path), otherwise, on
-// Windows, the 7z.exe of an installed 7-Zip; else the given text as it is.
-std::string LocateArchiver(std::string_view program);
 
 // The target of a Windows shell link (.lnk), through the shell's own
 // interfaces, without any window or search: empty when it cannot be read or

@@ -184,6 +184,18 @@ std::string Utf8ToSystemText(std::string_view text) {
     return std::string(text);
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::string LettersOutsideSystemText(std::string_view) {
+    return {};
+}
+
+std::string SystemTextName() {
+    return "UTF-8";
+}
+
 ScriptStyle NativeScripts() {
     return ScriptStyle::Shell;
 }
@@ -192,8 +204,24 @@ std::string ScriptText(std::string_view utf8) {
     return std::string(utf8);
 }
 
-std::string LocateArchiver(std::string_view program) {
-    return std::string(program);
+std::string SystemPlatform::FindArchiver(std::string_view program) {
+    const std::string name(program);
+    if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0 ? name : "";
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        // An empty entry is the current folder.
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        const std::string candidate = folder + "/" + name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return name;
+        start = end + 1;
+    }
+    return {};
 }
 
 std::string ResolveShellLink(const std::filesystem::path&) {

@@ -33,7 +33,8 @@ std::wstring Wide(std::string_view text, UINT codePage) {
 
 std::string Narrow(std::wstring_view text, UINT codePage, bool* usedDefault) {
     if (text.empty()) return {};
-    const bool utf8 = codePage == CP_UTF8;
+    // The ANSI code page may itself be UTF-8 (a Windows set to use it).
+    const bool utf8 = codePage == CP_UTF8 || (codePage == CP_ACP && GetACP() == CP_UTF8);
     BOOL missing = FALSE;
     const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
     BOOL* missingOut = utf8 ? nullptr : &missing;
@@ -244,6 +245,40 @@ std::string Utf8ToSystemText(std::string_view text) {
     return Narrow(Wide(text), CP_ACP);
 }
 
+std::vector<std::string> ProgramArguments(int, char**) {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> arguments;
+    for (int i = 1; argv && i < argc; ++i) arguments.push_back(Narrow(argv[i], CP_UTF8));
+    LocalFree(argv);
+    return arguments;
+}
+
+std::string LettersOutsideSystemText(std::string_view utf8) {
+    const std::wstring wide = Wide(utf8);
+    std::wstring seen;
+    std::string letters;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        // A character beyond the first plane is two units, tested together.
+        const std::size_t n =
+            (wide[i] >= 0xD800 && wide[i] < 0xDC00 && i + 1 < wide.size()) ? 2 : 1;
+        const std::wstring one = wide.substr(i, n);
+        i += n - 1;
+        if (seen.find(one) != std::wstring::npos) continue;
+        bool missing = false;
+        Narrow(one, CP_ACP, &missing);
+        if (!missing) continue;
+        seen += one;
+        if (!letters.empty()) letters += ", ";
+        letters += "\"" + Narrow(one, CP_UTF8) + "\"";
+    }
+    return letters;
+}
+
+std::string SystemTextName() {
+    return "code page " + std::to_string(GetACP());
+}
+
 ScriptStyle NativeScripts() {
     return ScriptStyle::Batch;
 }
@@ -257,7 +292,7 @@ std::string ScriptText(std::string_view utf8) {
     return text;
 }
 
-std::string LocateArchiver(std::string_view program) {
+std::string SystemPlatform::FindArchiver(std::string_view program) {
     const std::filesystem::path given = PathFromText(program);
     if (given.has_parent_path()) {
         if (FileThere(given)) return std::string(program);
@@ -277,7 +312,7 @@ std::string LocateArchiver(std::string_view program) {
     }
     const std::filesystem::path usual = KnownFolder(FOLDERID_ProgramFiles) / L"7-Zip" / L"7z.exe";
     if (FileThere(usual)) return TextOfPath(usual);
-    return std::string(program);
+    return {};
 }
 
 std::string ResolveShellLink(const std::filesystem::path& link) {

@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kGeneral = "General";
+// The bridge's and the manager's own files keep every letter of a path or a
+// name: a contest made from the command line in any folder still opens.
+constexpr IniFile::Letters kOwnFile = IniFile::Letters::KeepEvery;
 
 fs::path FileIn(const std::string& folder, const char* name) {
     return PathFromText(folder + name);
@@ -146,7 +149,7 @@ void SeeBridgeKeys(Settings& s, const IniFile& ini) {
 }  // namespace
 
 void LoadBridgeSettings(Settings& s) {
-    const IniFile ini(FileIn(s.WorkDir, kBridgeIni));
+    const IniFile ini(FileIn(s.WorkDir, kBridgeIni), kOwnFile);
     s.Left = ini.ReadInteger(kGeneral, "Left", -1);
     s.Top = ini.ReadInteger(kGeneral, "Top", -1);
     s.Width = ini.ReadInteger(kGeneral, "Width", -1);
@@ -165,7 +168,7 @@ void LoadBridgeSettings(Settings& s) {
 
 std::vector<IniEntry> SaveBridgeSettings(Settings& s) {
     s.DbPath = WithoutTrailingSeparator(s.DbPath);
-    IniFile ini(FileIn(s.WorkDir, kBridgeIni));
+    IniFile ini(FileIn(s.WorkDir, kBridgeIni), kOwnFile);
     std::vector<IniEntry> changed, theirs;
     for (IniEntry& e : BridgeEntries(s)) {
         const std::optional<std::string> inFile = ValueInFile(ini, e.key);
@@ -189,7 +192,7 @@ std::vector<IniEntry> SaveBridgeSettings(Settings& s) {
 }
 
 std::optional<std::string> HandedOverContest(const Settings& s) {
-    const IniFile ini(FileIn(s.WorkDir, kBridgeIni));
+    const IniFile ini(FileIn(s.WorkDir, kBridgeIni), kOwnFile);
     const std::optional<std::string> db = ValueInFile(ini, "Pellix_DB");
     const auto seen = s.BridgeKeysSeen.find("Pellix_DB");
     if (!db || db->empty() || (seen != s.BridgeKeysSeen.end() && seen->second.inFile == db))
@@ -220,10 +223,11 @@ void ApplyDbFolderSwitch(Settings& s, const std::vector<std::string>& parameters
         // root folder.
         const std::string_view value =
             nameEnd < p.size() ? std::string_view(p).substr(nameEnd + 1) : std::string_view();
-        s.DbPath = Trim(value.substr(0, 255));
+        s.DbPath = Trim(value);
         // A folder that exists is that folder, with or without its final
         // separator: the operator means the contest folder they name.
-        if (!s.DbPath.empty() && IsFolder(s.DbPath)) s.DbPath = WithTrailingSeparator(s.DbPath);
+        if (!s.DbPath.empty() && IsFolder(PathFromText(s.DbPath)))
+            s.DbPath = WithTrailingSeparator(s.DbPath);
         return;
     }
 }
@@ -239,7 +243,7 @@ void ResolveDbFile(Settings& s) {
 }
 
 void LoadManagerSettings(Settings& s) {
-    const IniFile ini(FileIn(s.WorkDir, kManagerIni));
+    const IniFile ini(FileIn(s.WorkDir, kManagerIni), kOwnFile);
     s.Left = ini.ReadInteger(kGeneral, "Left", -1);
     s.Top = ini.ReadInteger(kGeneral, "Top", -1);
     s.Height = ini.ReadInteger(kGeneral, "Height", -1);
@@ -272,7 +276,7 @@ void SaveManagerSettings(Settings& s, std::string_view callsignField,
                                       {kGeneral, "Email", s.Email},
                                       {kGeneral, "ContDate", s.ContDate},
                                   });
-    IniFile(FileIn(s.WorkDir, kManagerIni)).WriteStrings(entries);
+    IniFile(FileIn(s.WorkDir, kManagerIni), kOwnFile).WriteStrings(entries);
 }
 
 bool ExportCompanionSettings(const Settings& s, std::string_view contestField) {
@@ -311,14 +315,14 @@ std::string UpdateBridgeSettings(const Settings& s, Platform& platform,
     AddContestPaths(entries, s.DbPath, false);
     entries.push_back({kGeneral, "Pellix_Contest", std::string(contestField)});
     entries.push_back({kGeneral, "Pellix_Folder", s.CompanionFolder});
-    IniFile(fs::path(file)).WriteStrings(entries);
+    IniFile(PathFromText(file), kOwnFile).WriteStrings(entries);
     return file;
 }
 
 std::string BridgeDatabaseFile(const std::string& bridgeSettingsFile) {
     Settings s;
     s.DbPath = WithoutTrailingSeparator(
-        IniFile(fs::path(bridgeSettingsFile)).ReadString(kGeneral, "Pellix_DB", ""));
+        IniFile(PathFromText(bridgeSettingsFile), kOwnFile).ReadString(kGeneral, "Pellix_DB", ""));
     if (s.DbPath.empty()) return {};
     ResolveDbFile(s);
     return s.DbFile;

@@ -2,14 +2,18 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "settings.h"
 #include "sqlite_db.h"
 #include "text.h"
 #include "text_file.h"
+#include "zip_writer.h"
 
 namespace contest {
 
@@ -153,18 +157,73 @@ const char* ArchiveScriptName() {
     return NativeScripts() == ScriptStyle::Batch ? kArchiveBatchName : kArchiveScriptName;
 }
 
+std::string FindArchiverFor(const ArchiveProfile& profile, std::string_view workDir,
+                            Platform& platform) {
+    if (NativeScripts() != ScriptStyle::Batch) return platform.FindArchiver(profile.archiver);
+    return platform.FindArchiver(
+        (profile.batchArchiverInWorkDir ? std::string(workDir) : std::string()) + "7z.exe");
+}
+
 void WriteArchiveScriptFile(const std::filesystem::path& file, const ArchiveProfile& profile,
                             std::string_view contestFolder, std::string_view archivePath,
-                            std::string_view listFile, std::string_view workDir) {
+                            std::string_view listFile, std::string_view archiver) {
     std::ostringstream text;
-    if (NativeScripts() == ScriptStyle::Batch) {
-        const std::string archiver =
-            (profile.batchArchiverInWorkDir ? std::string(workDir) : std::string()) + "7z.exe";
-        WriteArchiveBatch(text, profile, LocateArchiver(archiver), archivePath, listFile);
-    } else {
+    if (NativeScripts() == ScriptStyle::Batch)
+        WriteArchiveBatch(text, profile, archiver, archivePath, listFile);
+    else
         WriteArchiveScript(text, profile, contestFolder, archivePath, listFile);
-    }
     WriteTextFile(file, ScriptText(text.str()));
+}
+
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+    // Iterative "*" matching: back to the last star on a mismatch.
+    std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+    const auto same = [](char a, char b) {
+        return LowerCase(std::string(1, a)) == LowerCase(std::string(1, b));
+    };
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::vector<std::string> ArchiveFileNames(const ArchiveProfile& profile,
+                                          std::string_view contestFolder,
+                                          std::string_view cabrilloFile,
+                                          std::string_view pictureFile,
+                                          std::string_view archiveName) {
+    std::vector<std::string> inFolder;
+    const std::filesystem::path folder =
+        contestFolder.empty() ? std::filesystem::path(".") : PathFromText(contestFolder);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->is_regular_file(ec)) inFolder.push_back(TextOfPath(it->path().filename()));
+    std::sort(inFolder.begin(), inFolder.end());
+    std::vector<std::string> names;
+    const auto take = [&](const std::string& name) {
+        if (LowerCase(name) == LowerCase(archiveName)) return;
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
+    for (const std::string_view pattern : profile.patterns)
+        for (const std::string& name : inFolder)
+            if (MatchesPattern(pattern, name)) take(name);
+    for (const std::string_view extra : {cabrilloFile, pictureFile})
+        if (!extra.empty() && std::find(inFolder.begin(), inFolder.end(), extra) != inFolder.end())
+            take(std::string(extra));
+    return names;
 }
 
 bool BackupDatabase(const std::filesystem::path& database, const std::filesystem::path& backup) {
@@ -218,6 +277,33 @@ SubmissionArchive MakeSubmissionArchive(ArchiveProgram program, std::string_view
                          FindCabrilloFile(profile, contestFolder, CallPart(callsignBox)),
                          FindContestFile(contestFolder, kStatisticsPictureName));
 
+    run.archivePath = ArchivePath(profile, contestFolder, callsignBox, contestField);
+    run.program = program == ArchiveProgram::Bridge ? "Tarvex" : "Morvel";
+    const std::string archiver = FindArchiverFor(profile, work, platform);
+    if (archiver.empty()) {
+        // No archiver: the same files go into a ZIP the program writes itself,
+        // off the window's thread.
+        std::error_code ignored;
+        std::filesystem::remove(PathFromText(work + std::string(profile.dataArchive)), ignored);
+        const std::string archive = run.archivePath;
+        std::vector<ZipEntry> entries;
+        for (const std::string& name :
+             ArchiveFileNames(profile, contestFolder,
+                              FindCabrilloFile(profile, contestFolder, CallPart(callsignBox)),
+                              FindContestFile(contestFolder, kStatisticsPictureName),
+                              TextOfPath(PathFromText(archive).filename())))
+            entries.push_back({name, PathFromText(contestFolder + name)});
+        run.ownZip = std::async(std::launch::async, [archive, entries] {
+                         try {
+                             WriteZipArchive(PathFromText(archive), entries);
+                             return std::string();
+                         } catch (const std::exception& e) {
+                             return std::string(e.what());
+                         }
+                     }).share();
+        return run;
+    }
+
     // Every path the script names is absolute: the shell script changes
     // folder before it names them.
     const auto absolute = [](const std::string& path) {
@@ -225,10 +311,9 @@ SubmissionArchive MakeSubmissionArchive(ArchiveProgram program, std::string_view
                    ? path
                    : TextOfPath(std::filesystem::absolute(PathFromText(path)).lexically_normal());
     };
-    run.archivePath = ArchivePath(profile, contestFolder, callsignBox, contestField);
     const std::filesystem::path script = PathFromText(work + ArchiveScriptName());
     WriteArchiveScriptFile(script, profile, absolute(contestFolder.empty() ? "." : contestFolder),
-                           absolute(run.archivePath), absolute(listFile), absolute(work));
+                           absolute(run.archivePath), absolute(listFile), archiver);
 
     run.job = platform.StartScript(script);
     return run;
@@ -246,7 +331,7 @@ ArchiverOutcome DescribeArchiverExit(int exitStatus, std::string_view archivePat
         r.message = "The archiver finished with warnings; some files may be missing from " +
                     archive + status;
     else if (exitStatus == 127)
-        r.message = "The archiver failed: 7z was not found" + status;
+        r.message = "The archiver failed: 7z was not found (Debian's package p7zip-full)" + status;
     else if (exitStatus < 0)
         r.message = "The archiver ended; whether it built " + archive + " is not known.";
     else
@@ -254,8 +339,31 @@ ArchiverOutcome DescribeArchiverExit(int exitStatus, std::string_view archivePat
     return r;
 }
 
+ArchiverOutcome DescribeOwnZip(std::string_view error, std::string_view archivePath,
+                               std::string_view program) {
+    ArchiverOutcome r;
+    r.failed = !error.empty();
+    r.exitStatus = r.failed ? 2 : 0;
+    const std::string noArchiver =
+        NativeScripts() == ScriptStyle::Batch
+            ? "7-Zip (7z.exe) was not found"
+            : "7z was not found (install Debian's package p7zip-full for compressed archives)";
+    r.message =
+        r.failed
+            ? noArchiver + ", and " + std::string(program) +
+                  " could not write the ZIP archive itself: " + std::string(error)
+            : noArchiver + ": " + std::string(program) +
+                  " wrote the ZIP archive itself, without compression: " + std::string(archivePath);
+    return r;
+}
+
 std::optional<ArchiverOutcome> PollSubmissionArchive(Platform& platform,
                                                      const SubmissionArchive& run) {
+    if (run.ownZip.valid()) {
+        if (run.ownZip.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return std::nullopt;
+        return DescribeOwnZip(run.ownZip.get(), run.archivePath, run.program);
+    }
     int exitStatus = 0;
     if (!platform.PollScript(run.job, exitStatus)) return std::nullopt;
     return DescribeArchiverExit(exitStatus, run.archivePath);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -117,13 +118,31 @@ std::string BatchQuote(std::string_view text);
 void WriteArchiveBatch(std::ostream& out, const ArchiveProfile& profile, std::string_view archiver,
                        std::string_view archivePath, std::string_view listFile);
 
+// The archiver that the script of this system names: the profile's "7z" on
+// POSIX; on Windows "7z.exe" (in workDir when the profile says so), else an
+// installed 7-Zip's. Empty when the platform finds none.
+std::string FindArchiverFor(const ArchiveProfile& profile, std::string_view workDir,
+                            Platform& platform);
+
 // The script of this system (platform.h NativeScripts) as a file, in the
-// characters its interpreter reads: a shell script, or a batch file whose
-// archiver is the 7z.exe found from the profile's choice and workDir (the
-// batch file changes no folder: contestFolder is the shell script's).
+// characters its interpreter reads: a shell script, or a batch file that runs
+// the archiver found (FindArchiverFor; the batch file changes no folder:
+// contestFolder is the shell script's).
 void WriteArchiveScriptFile(const std::filesystem::path& file, const ArchiveProfile& profile,
                             std::string_view contestFolder, std::string_view archivePath,
-                            std::string_view listFile, std::string_view workDir);
+                            std::string_view listFile, std::string_view archiver);
+
+// The files of the contest folder that the list names, as the archiver
+// matches them: each pattern without regard to case (in the folder only,
+// "*" and "?" as wildcards), then the Cabrillo file and the picture; each
+// file once, in that order, the archive's own name never.
+std::vector<std::string> ArchiveFileNames(const ArchiveProfile& profile,
+                                          std::string_view contestFolder,
+                                          std::string_view cabrilloFile,
+                                          std::string_view pictureFile,
+                                          std::string_view archiveName);
+// "*" and "?" against a name, without regard to ASCII case.
+bool MatchesPattern(std::string_view pattern, std::string_view name);
 // "updzip.sh" or "updzip.bat", after the kind of script of this system.
 const char* ArchiveScriptName();
 
@@ -138,12 +157,18 @@ struct SubmissionArchive {
     Platform::ScriptJob job = 0;
     std::string archivePath;  // the archive the script builds
     bool backupMade = false;  // false: no database, or its copy failed
+    // Without an archiver the program writes the ZIP itself, on a thread of
+    // its own: this gives the error text, empty when the archive is whole.
+    std::shared_future<std::string> ownZip;
+    std::string program;  // "Tarvex" or "Morvel", for the outcome's words
 };
 
 // Backs up the database of the contest folder (the path part of dbPath),
 // writes the list and the script (ArchiveScriptName) into workDir and starts
 // the script; the script names the folder, the archive and the list as
-// absolute paths. Throws
+// absolute paths. When the platform finds no archiver (FindArchiverFor), the
+// list's files go into the archive through WriteZipArchive instead, stored
+// without compression. Throws
 // an input/output error naming the file when the list or the script cannot
 // be written; the script is then not started.
 SubmissionArchive MakeSubmissionArchive(ArchiveProgram program, std::string_view dbPath,
@@ -158,6 +183,9 @@ struct ArchiverOutcome {
 };
 
 ArchiverOutcome DescribeArchiverExit(int exitStatus, std::string_view archivePath);
+// How the program's own ZIP writer ended (error: empty when it succeeded).
+ArchiverOutcome DescribeOwnZip(std::string_view error, std::string_view archivePath,
+                               std::string_view program);
 
 // Does not wait: empty while the archiver runs, then its outcome.
 std::optional<ArchiverOutcome> PollSubmissionArchive(Platform& platform,

@@ -1,5 +1,6 @@
 #include "adif_export.h"
 
+#include "platform.h"
 #include "text.h"
 #include "version.h"
 
@@ -88,7 +89,7 @@ void BuildAdifLines(const std::vector<contest::LogRow>& rows, const ReportFields
 }
 
 std::filesystem::path AdifFilePath(const std::filesystem::path& folder, std::string_view callSign) {
-    return folder / (FileNameCall(callSign) + ".adi");
+    return folder / contest::PathFromText(FileNameCall(callSign) + ".adi");
 }
 
 std::filesystem::path ExportAdif(const std::vector<contest::LogRow>& rows,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform.h"
 #include "text.h"
 #include "version.h"
 
@@ -231,7 +232,7 @@ void BuildCabrilloLines(const std::vector<contest::LogRow>& rows, const ReportFi
 
 std::filesystem::path CabrilloFilePath(const std::filesystem::path& folder,
                                        std::string_view callSign) {
-    return folder / (FileNameCall(callSign) + "_LogToSubmit.log");
+    return folder / contest::PathFromText(FileNameCall(callSign) + "_LogToSubmit.log");
 }
 
 std::filesystem::path ExportCabrillo(const std::vector<contest::LogRow>& rows,

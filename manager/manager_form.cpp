@@ -39,6 +39,20 @@ void CheckNewFolderName(const std::string& name) {
                                  "without \"/\", \"\\\" or \"..\".");
 }
 
+// The companion's settings, and those of any program that reads the
+// bridge's file in the system's character set, hold only that set: a new
+// contest whose folder or name they cannot hold is refused before anything
+// is made, naming the letters, rather than reaching them as "?".
+void CheckSettingsLetters(const std::string& what, const std::string& text) {
+    const std::string missing = contest::LettersOutsideSystemText(text);
+    if (missing.empty()) return;
+    throw std::runtime_error(what + " \"" + text + "\" holds " + missing +
+                             ", which the settings files cannot hold in this system's " +
+                             contest::SystemTextName() +
+                             ". Choose a folder and a name without these letters (for "
+                             "example with A-Z, a-z and 0-9 only).");
+}
+
 }  // namespace
 
 TForm1::TForm1(contest::Platform& platform)
@@ -101,26 +115,15 @@ void TForm1::StartManager() {
         DirectoryListBox1.select(
             contest::WithoutTrailingSeparator(contest::PathPart(Config.DbPath)));
         Button3.setCaption("Open contest");
-        // The saved contest as it was made, not the lists' first items.
-        ZConn.SetDatabase(contest::PathFromText(Config.DbPath));
-        if (const auto info = readContestRow()) {
-            const std::pair<Box*, std::string> stored[] = {{&ComboBox4, info->Contest},
-                                                           {&ComboBox3, info->Category},
-                                                           {&ComboBox2, info->Mode}};
-            for (const auto& [box, value] : stored)
-                if (!contest::Trim(value).empty()) box->set(contest::Trim(value));
-        }
+        showStoredContest(Config.DbPath);
     }
 
     IdleTicks = 0;
     DbSlotOpen = true;
 
-    // The folders where contests are kept; a failure to make one is ignored.
+    // The folder where contests are kept, beside the programs (never inside
+    // a contest's own folder); a failure to make it is ignored.
     std::error_code ignored;
-    const fs::path dbFolder = contest::PathFromText(contest::PathPart(Config.DbPath));
-    if (!contest::Contains(contest::UpperCase(contest::PathPart(Config.DbPath)), "CONTESTS") &&
-        !IsFolder(dbFolder / "Contests"))
-        fs::create_directory(dbFolder / "Contests", ignored);
     const fs::path workContests = contest::PathFromText(Config.WorkDir + "Contests");
     if (!IsFolder(workContests)) fs::create_directory(workContests, ignored);
 
@@ -185,9 +188,13 @@ void TForm1::Button3Click() {
 
     // 1. The contest folder.
     fs::path folder = contest::PathFromText(selected);
+    if (!newName.empty()) folder /= contest::PathFromText(newName);
+    if (companionFound || !IsFile(folder / contest::kDatabaseName)) {
+        CheckSettingsLetters("The contest folder", contest::TextOfPath(folder));
+        CheckSettingsLetters("The contest name", ComboBox4.text());
+    }
     bool madeFolder = false;
     if (!newName.empty()) {
-        folder /= contest::PathFromText(newName);
         std::error_code ec;
         if (fs::exists(folder, ec))
             throw std::runtime_error("The folder \"" + contest::TextOfPath(folder) +
@@ -234,6 +241,7 @@ void TForm1::Button3Click() {
     if (!Edit1.text().empty()) Config.MyCall = Edit1.text();
     if (!Edit7.text().empty()) Config.MyGrid = Edit7.text();
     Config.DbPath = Config.DbFile;
+    Config.ContestName = ComboBox4.text();
 
     // 5. and 6. The companion's settings and contest configuration when it
     // is installed; the bridge's settings always, so that the bridge started
@@ -260,6 +268,9 @@ void TForm1::Button3Click() {
     Config.CompanionFolder = contest::PathPart(Config.DbFile);
     FieldsToSettings();
     contest::SaveManagerSettings(Config, Edit1.text(), Edit7.text());
+
+    // The folder tree shows the contest just made.
+    if (madeFolder) DirectoryListBox1.refresh();
 
     // 10. The logging view.
     Timer2.start();
@@ -482,6 +493,26 @@ void TForm1::Edit4Change() {
     const bool opens = Edit4.text().empty() && !folder.empty() &&
                        IsFile(contest::PathFromText(folder) / contest::kDatabaseName);
     Button3.setCaption(opens ? "Open contest" : "Make new Contest");
+    // "Open contest" opens the picked folder's contest: its name, not the
+    // one shown before, chooses the rules.
+    if (opens && folder != shownContestFolder_)
+        showStoredContest(
+            contest::TextOfPath(contest::PathFromText(folder) / contest::kDatabaseName));
+}
+
+void TForm1::showStoredContest(const std::string& db) {
+    // The contest as it was made, not the lists' first items.
+    shownContestFolder_ = contest::WithoutTrailingSeparator(contest::PathPart(db));
+    // The open contest's connection is lent and given back.
+    const fs::path open = ZConn.Database();
+    ZConn.SetDatabase(contest::PathFromText(db));
+    if (const auto info = readContestRow()) {
+        const std::pair<Box*, std::string> stored[] = {
+            {&ComboBox4, info->Contest}, {&ComboBox3, info->Category}, {&ComboBox2, info->Mode}};
+        for (const auto& [box, value] : stored)
+            if (!contest::Trim(value).empty()) box->set(contest::Trim(value));
+    }
+    if (!open.empty()) ZConn.SetDatabase(open);
 }
 
 void TForm1::ShowBridgeLine() {
@@ -528,7 +559,7 @@ std::string TForm1::DeleteQuestion(const std::string& folder) {
     const std::string forget = settings + " are removed.";
     if (folder.empty()) return "No contest is open. Remove " + settings + "?";
     const std::string db = folder + contest::kDatabaseName;
-    if (!IsFile(db))
+    if (!IsFile(contest::PathFromText(db)))
         return "There is no contest database at " + db + ".\n\nDelete all the same? Then " + forget;
 
     std::string text = "Delete the contest \"" + contestNameAt(db) + "\" in the folder " +
@@ -538,8 +569,8 @@ std::string TForm1::DeleteQuestion(const std::string& folder) {
                        forget;
     const std::string bridgeIni = contest::BridgeSettingsFile(Config, platform_);
     const std::string bridgeDb = contest::BridgeDatabaseFile(bridgeIni);
-    if (!bridgeDb.empty() &&
-        fs::path(bridgeDb).lexically_normal() == fs::path(db).lexically_normal())
+    if (!bridgeDb.empty() && contest::PathFromText(bridgeDb).lexically_normal() ==
+                                 contest::PathFromText(db).lexically_normal())
         text += "\n\nTarvex is set to log into this contest (" + bridgeIni +
                 "): until you make or open a contest here, the contacts it receives cannot be "
                 "written into it.";
@@ -548,8 +579,8 @@ std::string TForm1::DeleteQuestion(const std::string& folder) {
 
 std::string TForm1::contestNameAt(const std::string& db) {
     // The contest's own name; the folder's when the file does not tell it.
-    std::string name =
-        fs::path(contest::WithoutTrailingSeparator(contest::PathPart(db))).filename().string();
+    std::string name = contest::TextOfPath(
+        contest::PathFromText(contest::WithoutTrailingSeparator(contest::PathPart(db))).filename());
     ZConn.SetDatabase(contest::PathFromText(db));
     if (const auto info = readContestRow())
         if (const std::string stored = contest::Trim(info->Contest); !stored.empty()) name = stored;

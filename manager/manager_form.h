@@ -201,6 +201,9 @@ private:
     // The contest name stored in a database; its folder's name when the
     // file does not tell it.
     std::string contestNameAt(const std::string& db);
+    // Shows the contest's name, category and mode as its database holds them.
+    void showStoredContest(const std::string& db);
+    std::string shownContestFolder_;  // whose contest the lists show
     void FieldsToSettings();
     ReportFields ReportFieldsOf() const;
     using LogExporter = std::filesystem::path (*)(const std::vector<contest::LogRow>&,

@@ -3,33 +3,37 @@
 // manager: make-contest FOLDER "CONTEST NAME" CALLSIGN LOCATOR [DATE]
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "contest_db.h"
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
+    const std::vector<std::string> args = contest::ProgramArguments(argc, argv);
+    if (args.size() < 4) {
         std::cerr << "usage: make-contest FOLDER \"CONTEST NAME\" CALLSIGN LOCATOR [yyyy-mm-dd]\n";
         return 2;
     }
-    const std::filesystem::path file = std::filesystem::path(argv[1]) / "Pellix.db3";
+    const std::filesystem::path folder = contest::PathFromText(args[0]);
+    const std::filesystem::path file = folder / "Pellix.db3";
     if (std::filesystem::exists(file)) {
-        std::cerr << file.string() << " exists already; nothing done\n";
+        std::cerr << contest::TextOfPath(file) << " exists already; nothing done\n";
         return 1;
     }
     try {
-        std::filesystem::create_directories(argv[1]);
+        std::filesystem::create_directories(folder);
         contest::SystemPlatform platform;
         const bool slotOpen = true;
         contest::ContestConnection conn(file);
         const contest::DbAccess access{conn, platform, slotOpen};
         contest::MakeContestDatabase(
-            access, contest::ContestInfoFromSetup(argv[2], argc > 5 ? argv[5] : "", argv[3],
-                                                  "SINGLE-OP", "MIXED", argv[4]));
+            access, contest::ContestInfoFromSetup(args[1], args.size() > 4 ? args[4] : "", args[2],
+                                                  "SINGLE-OP", "MIXED", args[3]));
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         std::filesystem::remove(file);
         return 1;
     }
-    std::cout << "Made " << file.string() << "\n";
+    std::cout << "Made " << contest::TextOfPath(file) << "\n";
     return 0;
 }

@@ -159,8 +159,10 @@ void FormWindow::bindWindow(Window& window) {
         if (!window.visible()) {
             if (IsWindowVisible(root_)) ShowWindow(root_, SW_HIDE);
         } else if (!IsWindowVisible(root_) || window.raises() != raised) {
-            if (!shown && p.left < 0 && owner_) {
-                // First shown beside the window it belongs to, on the screen.
+            if (!shown && owner_) {
+                // First shown beside the window it belongs to, on the screen,
+                // wherever the system put it when it was made (Windows may
+                // report 0,0 for a window not yet shown).
                 const contest::ScreenArea self = FrameOf(root_);
                 const contest::ScreenPoint at = contest::PlaceBeside(
                     FrameOf(owner_), self.width, self.height, WorkAreaOf(owner_));

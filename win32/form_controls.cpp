@@ -14,6 +14,8 @@ namespace contest::win32 {
 
 namespace {
 
+constexpr int kDropDownHeight = 160;  // a combo box's list, below its field
+
 bool IsContainer(const UiForm& layout, int row) {
     for (int i = row + 1; i < layout.count; ++i)
         if (layout.widgets[i].parent == row) return true;
@@ -48,23 +50,16 @@ void RegisterClasses(HINSTANCE instance, WNDPROC root, WNDPROC panel, WNDPROC pi
 }
 
 HFONT FormWindow::fontFor(const UiWidget& row) {
-    const std::string key = std::string(row.family ? row.family : "") + "|" +
-                            std::to_string(row.pointSize) + (row.bold ? "|b" : "");
+    const std::string key = std::to_string(dpi_) + "|" + std::string(row.family ? row.family : "") +
+                            "|" + std::to_string(row.pointSize) + (row.bold ? "|b" : "");
     if (const auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    LOGFONTW lf = metrics.lfMessageFont;
+    LOGFONTW lf = MessageFontAt(dpi_);
     if (row.family) {
         const std::wstring family = Wide(row.family);
         wcsncpy(lf.lfFaceName, family.c_str(), LF_FACESIZE - 1);
         lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
     }
-    if (row.pointSize > 0) {
-        const HDC dc = GetDC(nullptr);
-        lf.lfHeight = -MulDiv(row.pointSize, GetDeviceCaps(dc, LOGPIXELSY), 72);
-        ReleaseDC(nullptr, dc);
-    }
+    if (row.pointSize > 0) lf.lfHeight = -MulDiv(row.pointSize, static_cast<int>(dpi_), 72);
     if (row.bold) lf.lfWeight = FW_BOLD;
     const HFONT font = CreateFontIndirectW(&lf);
     fonts_[key] = font;
@@ -89,36 +84,63 @@ void FormWindow::makeControls() {
         SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
     };
     addTip(root_, layout_.toolTip);  // the window's own hint, where no control lies
-    std::vector<HWND> made(static_cast<std::size_t>(layout_.count), nullptr);
-    std::vector<HWND> groupFrames;
+    made_.assign(static_cast<std::size_t>(layout_.count), nullptr);
+    groupFrames_.assign(static_cast<std::size_t>(layout_.count), nullptr);
     for (int i = 0; i < layout_.count; ++i) {
         const UiWidget& row = layout_.widgets[i];
-        const HWND parent = row.parent < 0 ? root_ : made[static_cast<std::size_t>(row.parent)];
+        const HWND parent = row.parent < 0 ? root_ : made_[static_cast<std::size_t>(row.parent)];
         HWND w = nullptr;
         if (IsContainer(layout_, i)) {
             DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (row.visible ? WS_VISIBLE : 0);
             if (row.framed) style |= WS_BORDER;
-            w = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", style, row.x, row.y,
-                                row.width, row.height, parent, nullptr, nullptr, this);
+            w = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", style, scaled(row.x),
+                                scaled(row.y), scaled(row.width), scaled(row.height), parent,
+                                nullptr, nullptr, this);
             if (std::string_view(row.cls) == "QGroupBox") {
                 const HWND frame =
                     CreateWindowExW(0, L"BUTTON", Wide(row.text ? row.text : "").c_str(),
-                                    WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, row.width,
-                                    row.height, w, nullptr, nullptr, nullptr);
+                                    WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, scaled(row.width),
+                                    scaled(row.height), w, nullptr, nullptr, nullptr);
                 SendMessageW(frame, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(row)), FALSE);
-                groupFrames.push_back(frame);
+                groupFrames_[static_cast<std::size_t>(i)] = frame;
             }
         } else {
             w = makeControl(row, parent);
         }
-        made[static_cast<std::size_t>(i)] = w;
+        made_[static_cast<std::size_t>(i)] = w;
         if (!w) continue;
         controls_[row.name] = w;
         addTip(w, row.toolTip);
     }
     // A group's frame lies under its items, which clip their siblings above.
-    for (const HWND frame : groupFrames)
-        SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (const HWND frame : groupFrames_)
+        if (frame)
+            SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void FormWindow::applyDpi(UINT dpi) {
+    if (dpi == 0 || dpi == dpi_) return;
+    dpi_ = dpi;
+    const std::map<std::string, HFONT> oldFonts = std::move(fonts_);
+    fonts_.clear();
+    for (int i = 0; i < layout_.count && i < static_cast<int>(made_.size()); ++i) {
+        const UiWidget& row = layout_.widgets[i];
+        const HWND w = made_[static_cast<std::size_t>(i)];
+        if (!w) continue;
+        // A combo box's height holds its drop-down list.
+        const bool combo = std::string_view(row.cls) == "QComboBox";
+        const int height = combo ? scaled(row.height + kDropDownHeight) : scaled(row.height);
+        SetWindowPos(w, nullptr, scaled(row.x), scaled(row.y), scaled(row.width), height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(row)), TRUE);
+        if (const HWND frame = groupFrames_[static_cast<std::size_t>(i)]) {
+            SetWindowPos(frame, nullptr, 0, 0, scaled(row.width), scaled(row.height),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            SendMessageW(frame, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(row)), TRUE);
+        }
+    }
+    for (const auto& [key, font] : oldFonts) DeleteObject(font);
+    InvalidateRect(root_, nullptr, TRUE);
 }
 
 HWND FormWindow::makeControl(const UiWidget& row, HWND parent) {
@@ -155,7 +177,7 @@ HWND FormWindow::makeControl(const UiWidget& row, HWND parent) {
     } else if (cls == "QComboBox") {
         wc = L"COMBOBOX";
         style |= WS_VSCROLL | (row.editable ? CBS_DROPDOWN | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST);
-        height = row.height + 160;  // the drop-down list
+        height = row.height + kDropDownHeight;
         text.clear();
     } else if (cls == "QTableWidget" || cls == "QTableView") {
         wc = WC_LISTVIEWW;
@@ -178,8 +200,9 @@ HWND FormWindow::makeControl(const UiWidget& row, HWND parent) {
         style |= cls == "QFrame" ? SS_OWNERDRAW : WS_BORDER;
         text.clear();
     }
-    const HWND w = CreateWindowExW(ex, wc, text.c_str(), style, row.x, row.y, row.width, height,
-                                   parent, nullptr, nullptr, nullptr);
+    const HWND w =
+        CreateWindowExW(ex, wc, text.c_str(), style, scaled(row.x), scaled(row.y),
+                        scaled(row.width), scaled(height), parent, nullptr, nullptr, nullptr);
     if (!w) return nullptr;
     SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(row)), FALSE);
     if (cls == "QComboBox") {

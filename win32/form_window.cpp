@@ -14,7 +14,49 @@ namespace {
 
 constexpr UINT_PTR kFirstTimer = 1;
 
+// A function of user32 that older Windows lacks, or nullptr.
+template <class F>
+F User32(const char* name) {
+    return reinterpret_cast<F>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
 }  // namespace
+
+UINT SystemDpi() {
+    if (const auto f = User32<UINT(WINAPI*)()>("GetDpiForSystem")) return f();
+    const HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+UINT DpiOfWindow(HWND window) {
+    if (const auto f = User32<UINT(WINAPI*)(HWND)>("GetDpiForWindow"))
+        if (const UINT dpi = f(window)) return dpi;
+    return SystemDpi();
+}
+
+LOGFONTW MessageFontAt(UINT dpi) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (const auto f =
+            User32<BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT)>("SystemParametersInfoForDpi"))
+        if (f(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi))
+            return metrics.lfMessageFont;
+    // The system's font is made for the system's DPI.
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    LOGFONTW lf = metrics.lfMessageFont;
+    lf.lfHeight = MulDiv(lf.lfHeight, static_cast<int>(dpi), static_cast<int>(SystemDpi()));
+    return lf;
+}
+
+void AdjustFrameForDpi(RECT& r, DWORD style, UINT dpi) {
+    if (const auto f =
+            User32<BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi"))
+        if (f(&r, style, FALSE, 0, dpi)) return;
+    AdjustWindowRectEx(&r, style, FALSE, 0);
+}
 
 FormWindow::FormWindow(BaseForm& form, const UiForm& layout, std::string title, bool headless)
     : form_(form), main_(&form), layout_(layout), title_(std::move(title)), headless_(headless) {
@@ -31,14 +73,29 @@ FormWindow::FormWindow(FormModel& form, const UiForm& layout, std::string title,
 void FormWindow::bindModel() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     RegisterClasses(instance, RootProc, PanelProc, PictureProc);
-    RECT r{0, 0, layout_.width, layout_.height};
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    AdjustWindowRectEx(&r, style, FALSE, 0);
+    // The form's layout is for 96 dots per inch: scaled to the monitor's.
+    const auto frameSize = [this, style] {
+        RECT r{0, 0, scaled(layout_.width), scaled(layout_.height)};
+        AdjustFrameForDpi(r, style, dpi_);
+        return SIZE{r.right - r.left, r.bottom - r.top};
+    };
+    dpi_ = headless_ ? 96 : SystemDpi();
+    SIZE size = frameSize();
     root_ = CreateWindowExW(0, kRootClass, Wide(layout_.title ? layout_.title : "").c_str(), style,
-                            CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left, r.bottom - r.top,
+                            CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy,
                             headless_ ? HWND_MESSAGE : owner_, nullptr, instance, this);
     if (!root_) throw std::runtime_error("Cannot create the window");
-    if (!headless_) makeControls();
+    if (!headless_) {
+        // Opened on a monitor of another DPI than the system's.
+        if (const UINT dpi = DpiOfWindow(root_); dpi != dpi_) {
+            dpi_ = dpi;
+            size = frameSize();
+            SetWindowPos(root_, nullptr, 0, 0, size.cx, size.cy,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        makeControls();
+    }
 
     form_.setErrorSink([this](const std::string& text) { showBox(text, MB_ICONERROR); });
     form_.setInfoSink([this](const std::string& text) {
@@ -125,6 +182,17 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
                     colourLabel(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp)))
                 return brush;
             break;
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another DPI, or its DPI changed: the
+            // layout at the new DPI, in the frame Windows proposes.
+            applyDpi(HIWORD(wp));
+            const RECT* proposed = reinterpret_cast<const RECT*>(lp);
+            if (proposed)
+                SetWindowPos(root_, nullptr, proposed->left, proposed->top,
+                             proposed->right - proposed->left, proposed->bottom - proposed->top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
         case WM_MOVE:
             if (!headless_ && window_) window_->moved(place());
             return 0;

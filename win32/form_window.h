@@ -66,6 +66,8 @@ public:
     void ProcessPending();
 
     HWND handle() const { return root_; }
+    // The dots per inch the layout is drawn at now: the monitor's.
+    UINT Dpi() const { return dpi_; }
     // The native control made for a control name, or nullptr.
     HWND Control(std::string_view name) const;
     // How many message boxes (errors, notes and questions) are open now (tests).
@@ -99,6 +101,10 @@ private:
     void bindUpwardStack(const std::vector<const contest::Label*>& labels);
     void end(int status);
     HFONT fontFor(const UiWidget& row);
+    // A length of the form file (laid out at 96 dots per inch) at the DPI.
+    int scaled(int length) const { return MulDiv(length, static_cast<int>(dpi_), 96); }
+    // Places every control and sets its font again for a new DPI.
+    void applyDpi(UINT dpi);
     Window::Place place() const;
 
     FormModel& form_;
@@ -117,7 +123,10 @@ private:
     // The layout of the upward stack that a label belongs to, run after
     // each change of its caption.
     std::map<const contest::Control*, std::function<void()>> stackLayouts_;
-    int updating_ = 0;  // model-to-control writes under way: no reports back
+    UINT dpi_ = 96;
+    std::vector<HWND> made_;         // the native control of each layout row
+    std::vector<HWND> groupFrames_;  // a group's frame, by row (nullptr for none)
+    int updating_ = 0;               // model-to-control writes under way: no reports back
     bool ended_ = false;
     int exitStatus_ = 0;
 

@@ -42,6 +42,15 @@ void RegisterClasses(HINSTANCE instance, WNDPROC root, WNDPROC panel, WNDPROC pi
 // scaled to fit whole, in the middle, on white.
 void PaintDrawing(HDC dc, const Drawing& d, int w, int h);
 
+// Dots per inch: of the monitor a window is on (the system's where Windows
+// has no per-monitor DPI, before Windows 10 1607), and the system's.
+UINT DpiOfWindow(HWND window);
+UINT SystemDpi();
+// The system's message font at a DPI.
+LOGFONTW MessageFontAt(UINT dpi);
+// The frame around a client area at a DPI, as AdjustWindowRectEx gives it.
+void AdjustFrameForDpi(RECT& r, DWORD style, UINT dpi);
+
 // A window's frame on the screen, and the work area of the screen it is
 // mostly on: what PlaceBeside takes.
 contest::ScreenArea FrameOf(HWND window);

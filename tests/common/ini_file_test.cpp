@@ -156,3 +156,54 @@ TEST(IniFileTest, WriteKeepsTheFilesLinkAndRefusesAnUnwritableFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each character of an ASCII-only or UTF-8 text as UTF-16 LE bytes, as the
+// Windows editor saves "Unicode" (the text's non-ASCII letters given as units).
+std::string Utf16Le(std::u16string_view units) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t u : units) {
+        bytes += static_cast<char>(u & 0xFF);
+        bytes += static_cast<char>(u >> 8);
+    }
+    return bytes;
+}
+
+// A file in UTF-16 with its mark (the form the Windows profile functions
+// read whole) is read as UTF-8 text, a letter beyond the first plane
+// included, and stays UTF-16 when a key is written; a UTF-8 file with its
+// mark stays UTF-8.
+TEST(IniFileTest, UnicodeFilesAreReadAndKeepTheirEncoding) {
+    TempDir dir;
+    const auto file = dir.path() / "Tarvex.ini";
+    // "[General]\r\nPellix_DB=C:\Łódź 😀\r\n"
+    WriteBytes(file, Utf16Le(u"[General]\r\nPellix_DB=C:\\\u0141\u00f3d\u017a \U0001F600\r\n"));
+    IniFile ini(file, IniFile::Letters::KeepEvery);
+    const std::string path =
+        "C:\\\xC5\x81\xC3\xB3"
+        "d\xC5\xBA \xF0\x9F\x98\x80";
+    EXPECT_EQ(ini.ReadString("General", "Pellix_DB", ""), path);
+    ini.WriteString("General", "UDP_In", "2444");
+    EXPECT_EQ(
+        ReadFile(file),
+        Utf16Le(u"[General]\r\nPellix_DB=C:\\\u0141\u00f3d\u017a \U0001F600\r\nUDP_In=2444\r\n"));
+
+    WriteBytes(file, "\xEF\xBB\xBF[General]\r\nName=J\xC3\xB8rn\r\n");
+    EXPECT_EQ(IniFile(file).ReadString("General", "Name", ""), "J\xC3\xB8rn");
+    IniFile(file).WriteString("General", "Name", "\xC5\x81ukasz");
+    EXPECT_EQ(ReadFile(file), "\xEF\xBB\xBF[General]\r\nName=\xC5\x81ukasz\r\n");
+}
+
+TEST(IniEncoding, TextSurvivesEachEncoding) {
+    const std::string text =
+        "[G]\r\nK=Z\xC3\xBCrich \xC5\x81\xC3\xB3"
+        "d\xC5\xBA \xF0\x9F\x98\x80\r\n";
+    for (const auto encoding : {contest::IniEncoding::Utf16Bom, contest::IniEncoding::Utf8Bom}) {
+        const std::string bytes = contest::IniTextToBytes(text, encoding);
+        EXPECT_EQ(contest::IniEncodingOf(bytes), encoding);
+        EXPECT_EQ(contest::IniBytesToText(bytes), text);
+    }
+}
+
+}  // namespace

@@ -13,14 +13,17 @@
 #include <thread>
 
 #include "fake_platform.h"
+#include "ini_file.h"
 #include "platform.h"
 #include "shortcuts.h"
 #include "temp_dir.h"
 #include "text_file.h"
+#include "windows_text.h"
 
 namespace contest {
 namespace {
 
+using testing_support::ReadFile;
 using testing_support::TempDir;
 
 // Makes a shell link to the target, as an installer does.
@@ -80,6 +83,46 @@ TEST(BatchFiles, RunInTheirFolderAndGiveTheirExitStatus) {
     EXPECT_EQ(again, 3);
     // A script name that cmd would read as more than a name is refused.
     EXPECT_THROW(platform.StartScript(folder / "a&b.bat"), std::runtime_error);
+}
+
+// The settings files in the ANSI code page: a letter outside it never
+// becomes "?". The programs' own file turns UTF-16, which the profile
+// functions read whole; a file shared with another program refuses the
+// letter, naming it. (The tests run with Wine set to code page 1252.)
+TEST(SettingsLetters, OutsideTheCodePageNoneIsLost) {
+    ASSERT_EQ(GetACP(), 1252u) << "the tests expect a Western-European code page";
+    EXPECT_EQ(LettersOutsideSystemText("Z\xC3\xBCrich \xC3\x9C"), "");
+    const std::string lodz =
+        "\xC5\x81\xC3\xB3"
+        "d\xC5\xBA \xC5\x81";
+    EXPECT_EQ(LettersOutsideSystemText(lodz), "\"\xC5\x81\", \"\xC5\xBA\"");
+
+    TempDir dir;
+    const std::filesystem::path own = dir.path() / "Tarvex.ini";
+    WriteTextFile(own, "[General]\r\nUDP_In=2333\r\n");
+    const std::string path = "C:\\Contests\\" + lodz + "\\Pellix.db3";
+    IniFile(own, IniFile::Letters::KeepEvery).WriteString("General", "Pellix_DB", path);
+    EXPECT_EQ(IniFile(own).ReadString("General", "Pellix_DB", ""), path);
+    wchar_t value[256] = L"";
+    GetPrivateProfileStringW(L"General", L"Pellix_DB", L"", value, 256, own.c_str());
+    EXPECT_EQ(std::wstring(value), Wide(path));
+    GetPrivateProfileStringW(L"General", L"UDP_In", L"", value, 256, own.c_str());
+    EXPECT_EQ(std::wstring(value), L"2333");
+
+    const std::filesystem::path shared = dir.path() / "Pellix4.ini";
+    WriteTextFile(shared, "[Config]\r\ndbPath=old\r\n");
+    try {
+        IniFile(shared).WriteString("Config", "dbPath", path);
+        ADD_FAILURE() << "a letter outside the code page was written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("\"\xC5\x81\", \"\xC5\xBA\""), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("code page 1252"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadFile(shared), "[Config]\r\ndbPath=old\r\n");
+    // A letter the code page holds goes in as its one byte.
+    IniFile(shared).WriteString("Config", "dbPath", "Z\xC3\xBCrich");
+    EXPECT_EQ(ReadFile(shared), "[Config]\r\ndbPath=Z\xFCrich\r\n");
 }
 
 }  // namespace

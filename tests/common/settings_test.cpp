@@ -182,7 +182,7 @@ TEST(ApplyDbFolderSwitch, TakesTheFirstSwitchTextAfterItsFirstEquals) {
         {{"/DbFolder= /data/a=b/ \t"}, "/data/a=b/"},
         {{"--DBFOLDER=/data/Spring/"}, "/data/Spring/"},
         {{"/DBFOLDER=/first/", "/DBFOLDER=/second/"}, "/first/"},
-        {{"/DBFOLDER=" + longPath}, longPath.substr(0, 255)},
+        {{"/DBFOLDER=" + longPath}, longPath},  // long paths are whole, never cut
         // A path is no switch, even when it holds the switch's text.
         {{"x/DBFOLDER"}, "unchanged"},
         {{"/home/op/dbfolder=old/", "--dbfolder=/data/"}, "/data/"},

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <streambuf>
@@ -26,6 +27,7 @@ namespace {
 
 using testing_support::CurrentDir;
 using testing_support::FakePlatform;
+using testing_support::kSep;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
@@ -416,17 +418,19 @@ TEST_F(ScriptRunTest, AMissingOrFailingArchiverIsReported) {
     SKIP_ON_WINDOWS("a /bin/sh script; the batch file's run has its own test");
     CurrentDir cwd(run);
     {
-        // Nothing on PATH: the shell cannot find 7z.
+        // Nothing on PATH: no 7z, and the manager says so plainly while it
+        // writes the ZIP itself.
         PathScope path(bin.string());
+        Touch(root.path() / "udp_log.txt");
         const auto job = MakeSubmissionArchive(ArchiveProgram::Manager, root.str() + "Pellix.db3",
                                                root.str(), "VK2ABC", "RD", platform);
         const auto outcome = WaitForArchiver(platform, job);
-        EXPECT_TRUE(outcome.failed);
-        EXPECT_EQ(outcome.exitStatus, 127);
-        // Asking again gives the same answer.
-        int status = 0;
-        EXPECT_TRUE(platform.PollScript(job.job, status));
-        EXPECT_EQ(status, 127);
+        EXPECT_FALSE(outcome.failed) << outcome.message;
+        EXPECT_NE(outcome.message.find("7z was not found"), std::string::npos) << outcome.message;
+        EXPECT_NE(outcome.message.find("p7zip-full"), std::string::npos) << outcome.message;
+        EXPECT_NE(outcome.message.find("Morvel wrote the ZIP archive itself"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(job.archivePath));
+        EXPECT_FALSE(std::filesystem::exists(root.path() / "updzip.sh"));
     }
     FakeArchiver(2);
     PathScope path(bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
@@ -527,6 +531,116 @@ TEST(RealArchiverTest, TakesTheContestFolderWhateverItsName) {
                                          "Pellix.db3", "Pellix.dbk"}));
         EXPECT_FALSE(std::filesystem::exists(sibling / "VK2ABC~RD~Morvel.zip"));
     }
+}
+
+// ---- the programs' own ZIP, without an archiver ----
+
+// The names of a ZIP's entries from its central directory, each checked
+// against its stored bytes: the data at its local header is the file's.
+std::map<std::string, std::string> StoredEntries(const std::string& zip) {
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(zip[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(zip[at + 1])) << 8;
+    };
+    const auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    std::map<std::string, std::string> entries;
+    const std::size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+    if (end == std::string::npos) return entries;
+    std::size_t at = u32(end + 16);
+    for (unsigned i = 0; i < u16(end + 10); ++i) {
+        if (zip.compare(at, 4, "PK\x01\x02") != 0) break;
+        const unsigned nameLength = u16(at + 28), size = u32(at + 24);
+        const std::string name = zip.substr(at + 46, nameLength);
+        const std::size_t local = u32(at + 42);
+        const std::size_t data = local + 30 + u16(local + 26) + u16(local + 28);
+        entries[name] = zip.substr(data, size);
+        at += 46 + nameLength + u16(at + 30) + u16(at + 32);
+    }
+    return entries;
+}
+
+// Without 7-Zip the program writes the ZIP itself (on Windows as on
+// Linux): the files the archiver would take, the same for both programs'
+// patterns, each whole; the message names what was used.
+TEST(OwnZipTest, TakesTheArchiversFilesWhenNoArchiverIsFound) {
+    TempDir root;
+    const std::filesystem::path contest = root.path() / "Field Day 2024",
+                                work = root.path() / "work";
+    std::filesystem::create_directories(contest / "old");
+    std::filesystem::create_directories(work);
+    MakeDatabase(contest / "Pellix.db3", 3);
+    for (const char* name : {"udp_log.txt", "calc_log.TXT", "sqlwr.Txt", "VK2ABC.adi",
+                             "VK2ABC-P_LogToSubmit.log", "vk2abc_logtosubmit.TXT", "Notes.LOG",
+                             "Pellix.old", "photo.jpg", "old/inside.txt", "Statistics.png"})
+        Touch(contest / name, std::string("contents of ") + name);
+    Touch(work / "Tarvex_Data.zip");
+    const std::string folder = TextOfPath(contest) + kSep;
+
+    CurrentDir cwd(work);
+    FakePlatform platform;
+    platform.archiverFound = "";
+    const struct {
+        ArchiveProgram program;
+        std::set<std::string> expected;
+        std::string who;
+    } runs[] = {
+        {ArchiveProgram::Bridge,
+         {"VK2ABC.adi", "VK2ABC-P_LogToSubmit.log", "Notes.LOG", "udp_log.txt", "calc_log.TXT",
+          "sqlwr.Txt", "vk2abc_logtosubmit.TXT", "Pellix.db3", "Pellix.dbk", "Statistics.png"},
+         "Tarvex"},
+        {ArchiveProgram::Manager,
+         {"VK2ABC.adi", "VK2ABC-P_LogToSubmit.log", "Notes.LOG", "udp_log.txt", "calc_log.TXT",
+          "sqlwr.Txt", "vk2abc_logtosubmit.TXT", "Pellix.db3", "Pellix.dbk", "Pellix.old",
+          "Statistics.png"},
+         "Morvel"},
+    };
+    for (const auto& r : runs) {
+        const auto job = MakeSubmissionArchive(r.program, folder + "Pellix.db3", TextOfPath(work),
+                                               "VK2ABC/P", "Field Day", platform);
+        const auto outcome = WaitForArchiver(platform, job);
+        EXPECT_FALSE(outcome.failed) << outcome.message;
+        EXPECT_NE(outcome.message.find(r.who + " wrote the ZIP archive itself"), std::string::npos)
+            << outcome.message;
+        EXPECT_NE(outcome.message.find(NativeScripts() == ScriptStyle::Batch ? "7-Zip" : "7z"),
+                  std::string::npos);
+        EXPECT_TRUE(platform.startedScripts.empty());
+        const auto entries = StoredEntries(ReadFile(PathFromText(job.archivePath)));
+        std::set<std::string> names;
+        for (const auto& [name, bytes] : entries) {
+            names.insert(name);
+            EXPECT_EQ(bytes, ReadFile(contest / PathFromText(name))) << name;
+        }
+        EXPECT_EQ(names, r.expected);
+    }
+    EXPECT_FALSE(std::filesystem::exists(work / "Tarvex_Data.zip"));
+#ifndef _WIN32
+    // An independent reader agrees.
+    if (SevenZipOnPath()) {
+        const std::string archive = folder + "VK2ABC~FieldDay~Morvel.zip";
+        EXPECT_EQ(std::system(("7z t " + ShellQuote(archive) + " >/dev/null").c_str()), 0);
+        EXPECT_EQ(ArchiveEntries(archive), runs[1].expected);
+    }
+#endif
+}
+
+TEST(OwnZipTest, PatternsMatchAsTheArchiverDoes) {
+    const struct {
+        const char *pattern, *name;
+        bool matches;
+    } cases[] = {
+        {"*.TXT", "udp_log.txt", true},
+        {"*.DB*", "Pellix.db3", true},
+        {"*.DB*", "Pellix.dbk", true},
+        {"*.adi*", "VK2ABC.adif", true},
+        {"pellix.*", "Pellix.old", true},
+        {"*.LOG", "notes.log.bak", false},
+        {"*.TXT", "txt", false},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"*", "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -16,6 +20,7 @@
 #include "ini_file.h"
 #include "log_view.h"
 #include "platform.h"
+#include "settings.h"
 #include "sqlite_db.h"
 #include "system_env.h"
 #include "temp_dir.h"
@@ -197,7 +202,7 @@ TEST_F(ManagerForm, StartWithSettingsOpensAtTheSavedContest) {
     EXPECT_EQ(form.Config.Left, 40);
     EXPECT_EQ(form.Button3.caption(), "Open contest");
     EXPECT_EQ(form.DirectoryListBox1.folder(), logs.string());
-    EXPECT_TRUE(fs::is_directory(logs / "Contests"));  // "Logs" holds no "CONTESTS"
+    EXPECT_FALSE(fs::exists(logs / "Contests"));  // nothing is made inside a contest's folder
     EXPECT_TRUE(fs::is_directory(contests));
 }
 
@@ -215,6 +220,15 @@ TEST_F(ManagerForm, StartShowsTheSavedContestsOwnName) {
     EXPECT_EQ(form.ComboBox2.text(), "MIXED");
     EXPECT_EQ(form.Button3.caption(), "Open contest");
     EXPECT_FALSE(form.ZConn.Connected());
+
+    // Another contest's folder picked in the tree: "Open contest" opens
+    // that one, under its own name.
+    const fs::path other = contests / "Anzac" / "Pellix.db3";
+    fs::create_directories(other.parent_path());
+    testing_support::MakeContest(other, "Anzac Day Contest");
+    form.DirectoryListBox1.select(contest::TextOfPath(other.parent_path()));
+    EXPECT_EQ(form.Button3.caption(), "Open contest");
+    EXPECT_EQ(form.ComboBox4.text(), "Anzac Day Contest");
 }
 
 // The button says what it will do: open the picked folder's contest while
@@ -396,18 +410,78 @@ TEST_F(ManagerForm, WithoutTheCompanionTheContestIsMadeButNoConfigurationWritten
 }
 
 // A new folder named beyond ASCII (the window's text is UTF-8): the
-// contest is made in it and its path is kept and shown as that text.
+// contest is made in it and its path is kept and shown as that text. On
+// Windows a name whose letters the settings files' code page lacks is
+// refused before anything is made, naming those letters.
 TEST_F(ManagerForm, NewContestInAFolderNamedBeyondAscii) {
     Start();
-    const std::string name = "Fr\xC3\xBChling \xD0\x9A\xD0\xBE\xD0\xBD";
-    FillSetup(name);
+    const struct {
+        std::string name;
+        std::string outside;  // its letters outside the settings files' set
+    } cases[] = {
+        {"Fr\xC3\xBChling \xC3\x9C", ""},
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA Sprint",
+         contest::LettersOutsideSystemText("\xC5\x81") + ", " +
+             contest::LettersOutsideSystemText("\xC5\xBA")},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        FillSetup(c.name);
+        form.Button3.click();
+        const std::string folder = contest::TextOfPath(contests) + kSep + c.name;
+        const std::string db = folder + kSep + "Pellix.db3";
+        if (contest::LettersOutsideSystemText(c.name).empty()) {
+            ASSERT_TRUE(errors.empty()) << errors.front();
+            EXPECT_EQ(form.Edit5.text(), db);
+            EXPECT_TRUE(fs::is_regular_file(contest::PathFromText(db)));
+            EXPECT_EQ(Column(contest::PathFromText(db), "select cont_Contest from Contest"),
+                      (std::vector<std::string>{"Remembrance Day"}));
+            // The bridge is pointed at it, every letter kept.
+            EXPECT_EQ(IniFile(dir.path() / "Tarvex.ini").ReadString("General", "Pellix_DB", ""),
+                      db);
+        } else {
+            ASSERT_EQ(errors.size(), 1u) << c.name;
+            EXPECT_NE(errors[0].find(c.outside), std::string::npos) << errors[0];
+            EXPECT_NE(errors[0].find("code page"), std::string::npos) << errors[0];
+            EXPECT_FALSE(fs::exists(contest::PathFromText(folder)));
+        }
+    }
+#ifdef _WIN32
+    // A Western-European Windows (code page 1252) has no Polish "Ł" or "ź".
+    if (GetACP() == 1252) EXPECT_EQ(errors.size(), 1u);
+#endif
+}
+
+// The programs unzipped into a folder named beyond ASCII: the manager's
+// own folder, where it keeps its settings and, without the bridge's entry,
+// the bridge's; a contest made there is handed to the bridge whole.
+TEST_F(ManagerForm, ProgramFolderNamedBeyondAsciiHandsTheContestOver) {
+    const fs::path programs = contest::PathFromText(
+        contest::TextOfPath(dir.path()) + kSep + "Contest Logs" + kSep + "Z\xC3\xBCrich \xC3\x9C");
+    fs::create_directories(programs);
+    fs::create_directories(contests);
+    testing_support::CurrentDir inPrograms{programs};
+    Start();
+    FillSetup("Spring");
+    const int shownBefore = form.DirectoryListBox1.refreshes();
     form.Button3.click();
     ASSERT_TRUE(errors.empty()) << errors.front();
-    const std::string db = contest::TextOfPath(contests) + kSep + name + kSep + "Pellix.db3";
-    EXPECT_EQ(form.Edit5.text(), db);
-    EXPECT_TRUE(fs::is_regular_file(contest::PathFromText(db)));
-    EXPECT_EQ(Column(contest::PathFromText(db), "select cont_Contest from Contest"),
-              (std::vector<std::string>{"Remembrance Day"}));
+    EXPECT_GT(form.DirectoryListBox1.refreshes(), shownBefore);  // the tree shows it
+    const fs::path db = contests / "Spring" / "Pellix.db3";
+    EXPECT_EQ(IniFile(programs / "Tarvex.ini").ReadString("General", "Pellix_DB", ""),
+              contest::TextOfPath(db));
+    EXPECT_EQ(IniFile(programs / "Morvel.ini").ReadString("General", "Pellix_DB", ""),
+              contest::TextOfPath(db));
+    EXPECT_EQ(IniFile(programs / "Morvel.ini").ReadString("General", "Pellix_Contest", ""),
+              "Remembrance Day");
+    // The bridge started there finds that database.
+    contest::Settings bridgeSettings;
+    bridgeSettings.WorkDir = contest::TextOfPath(programs) + kSep;
+    contest::LoadBridgeSettings(bridgeSettings);
+    contest::ResolveDbFile(bridgeSettings);
+    EXPECT_TRUE(fs::is_regular_file(contest::PathFromText(bridgeSettings.DbFile)))
+        << bridgeSettings.DbFile;
 }
 
 TEST_F(ManagerForm, BadSetupChangesNothingOnDisk) {

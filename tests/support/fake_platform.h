@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform.h"
@@ -20,6 +22,8 @@ public:
     // What PollScript answers for every started script.
     bool scriptsFinished = false;
     int scriptExitStatus = 0;
+    // What FindArchiver answers: the program asked for, unless set.
+    std::optional<std::string> archiverFound;
 
     contest::TDateTime LocalNow() override { return local; }
     contest::TDateTime UtcNow() override { return utc; }
@@ -38,6 +42,9 @@ public:
     std::filesystem::path CompanionShortcut() override { return companionShortcut; }
     std::filesystem::path BridgeShortcut() override { return bridgeShortcut; }
     std::filesystem::path WsjtxLogFile() override { return wsjtxLog; }
+    std::string FindArchiver(std::string_view program) override {
+        return archiverFound ? *archiverFound : std::string(program);
+    }
 };
 
 }  // namespace testing_support

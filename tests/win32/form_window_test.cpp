@@ -5,6 +5,7 @@
 // manager's; questions are answered on the window's thread; the binder's
 // contract, shared with the Qt shell.
 #include "form_window.h"
+#include "form_window_parts.h"
 
 #include <commctrl.h>
 
@@ -472,13 +473,34 @@ private:
     FormWindow& window_;
 };
 
+// The window moved to a monitor of this many dots per inch, as Windows
+// tells it: with a frame proposed for the layout at that DPI.
+void MoveToDpi(FormWindow& window, const UiForm& layout, UINT dpi) {
+    RECT frame, client;
+    GetWindowRect(window.handle(), &frame);
+    GetClientRect(window.handle(), &client);
+    RECT proposed = frame;
+    proposed.right = frame.left + (frame.right - frame.left - client.right) +
+                     MulDiv(layout.width, static_cast<int>(dpi), 96);
+    proposed.bottom = frame.top + (frame.bottom - frame.top - client.bottom) +
+                      MulDiv(layout.height, static_cast<int>(dpi), 96);
+    SendMessageW(window.handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&proposed));
+}
+
 class Win32Binder : public ::testing::TestWithParam<testing_support::BinderCase> {};
 
+// At the form's own 96 dots per inch and on a monitor of 144.
 TEST_P(Win32Binder, KeepsTheContract) {
-    testing_support::ContractForm form;
-    FormWindow window{form, kContractForm, "Contract", false, nullptr};
-    Win32Probe probe(window);
-    testing_support::RunBinderCase(GetParam(), form, probe);
+    for (const UINT dpi : {96u, 144u}) {
+        SCOPED_TRACE(dpi);
+        testing_support::ContractForm form;
+        FormWindow window{form, kContractForm, "Contract", false, nullptr};
+        if (dpi != window.Dpi()) MoveToDpi(window, kContractForm, dpi);
+        ASSERT_EQ(window.Dpi(), dpi);
+        Win32Probe probe(window);
+        testing_support::RunBinderCase(GetParam(), form, probe);
+    }
 }
 
 TEST(Win32BinderStack, LabelsStackedUpwardShowWholeTexts) {
@@ -519,6 +541,74 @@ TEST_F(BridgeShell, StatusTextsShowWholeAtTheDefaultSize) {
 
 INSTANTIATE_TEST_SUITE_P(Contract, Win32Binder, ::testing::ValuesIn(testing_support::BinderCases()),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// ---- the layout at every DPI ----
+
+// The controls of a form whose own text does not fit in them, measured
+// with the control's font: a label's (wrapped when it has several lines),
+// a button's, a check box's or a radio button's beside its box.
+std::vector<std::string> CutTexts(const FormWindow& window, const UiForm& layout) {
+    std::vector<std::string> cut;
+    const int box = MulDiv(GetSystemMetrics(SM_CXMENUCHECK) + 6, static_cast<int>(window.Dpi()),
+                           static_cast<int>(SystemDpi()));
+    for (int i = 0; i < layout.count; ++i) {
+        const UiWidget& row = layout.widgets[i];
+        const HWND w = window.Control(row.name);
+        const std::string_view cls = row.cls;
+        const bool label = cls == "QLabel";
+        const bool button = cls == "QPushButton" || cls == "QCheckBox" || cls == "QRadioButton";
+        if (!w || !(label || button)) continue;
+        const std::wstring text = Wide(TextOf(w));
+        if (text.empty()) continue;
+        RECT client;
+        GetClientRect(w, &client);
+        int width = client.right;
+        if (cls == "QPushButton") width -= 2 * MulDiv(3, static_cast<int>(window.Dpi()), 96);
+        if (cls == "QCheckBox" || cls == "QRadioButton") width -= box;
+        const HDC dc = GetDC(w);
+        const HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)));
+        RECT need{0, 0, width, 0};
+        const bool lines = label && text.find(L'\n') != std::wstring::npos;
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need,
+                  DT_CALCRECT | DT_NOPREFIX | (lines ? DT_WORDBREAK : DT_SINGLELINE));
+        SelectObject(dc, old);
+        ReleaseDC(w, dc);
+        if (need.right > width || need.bottom > client.bottom)
+            cut.push_back(std::string(row.name) + " \"" + TextOf(w) + "\" needs " +
+                          std::to_string(need.right) + "x" + std::to_string(need.bottom) + " in " +
+                          std::to_string(width) + "x" + std::to_string(client.bottom));
+    }
+    return cut;
+}
+
+// Every window of both programs at the common DPIs: the controls and the
+// window grow with the fonts, and no control's text is cut.
+TEST(Dpi, EveryWindowScalesAndNoTextIsCut) {
+    testing_support::TempDir dir;
+    testing_support::CurrentDir cwd{dir.path()};
+    testing_support::FakePlatform platform;
+    testing_support::FakeUdp udp;
+    tarvex::TForm1 bridge{platform, udp};
+    morvel::TForm1 manager{platform};
+    FormWindow bridgeWindow{bridge, kBridgeForm, "Tarvex", false};
+    FormWindow managerWindow{manager, kManagerForm, "Morvel", false};
+    FormWindow statsWindow{manager.Statistics, kStatsForm, "Morvel", false, managerWindow.handle()};
+    const std::pair<FormWindow*, const UiForm*> windows[] = {{&bridgeWindow, &kBridgeForm},
+                                                             {&managerWindow, &kManagerForm},
+                                                             {&statsWindow, &kStatsForm}};
+    for (const UINT dpi : {96u, 120u, 144u, 192u}) {
+        for (const auto& [window, layout] : windows) {
+            SCOPED_TRACE(std::string(layout->name) + " at " + std::to_string(dpi) + " DPI");
+            if (window->Dpi() != dpi) MoveToDpi(*window, *layout, dpi);
+            ASSERT_EQ(window->Dpi(), dpi);
+            const SIZE size = ClientSize(window->handle());
+            EXPECT_EQ(size.cx, MulDiv(layout->width, static_cast<int>(dpi), 96));
+            EXPECT_EQ(size.cy, MulDiv(layout->height, static_cast<int>(dpi), 96));
+            for (const std::string& c : CutTexts(*window, *layout)) ADD_FAILURE() << c;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace contest::win32
