@@ -61,15 +61,12 @@ void WaitForDbSlot(Platform& platform, const bool& slotOpen) {
     } while (!slotOpen && sleeps < kMaxSleeps);
 }
 
-namespace {
-
-// The first two steps of every operation; the statement then connects when
-// needed, and the operation disconnects when it has read what it needs. A
-// failure leaves the connection as it was for the auto-close to shut.
 void BeginOperation(DbAccess access) {
     WaitForDbSlot(access.platform, access.slotOpen);
     access.conn.Reconnect();
 }
+
+namespace {
 
 void ExecuteOne(DbAccess access, std::string_view sql) {
     BeginOperation(access);
@@ -164,6 +161,8 @@ std::vector<LogRow> ReadLogRows(SqliteStatement& rows, UnreadableTime unreadable
     for (std::size_t c = 0; c < index.size(); ++c) index[c] = rows.ColumnIndex(kLogColumns[c].name);
     const int timeIndex = rows.ColumnIndex("sql_zDTime");
     const int pcModeIndex = OptionalColumnIndex(rows, "sql_pcMode");
+    // A table made elsewhere may lack the entry number; its rows still read.
+    const int rowIdIndex = OptionalColumnIndex(rows, "sql_rowId");
 
     std::vector<LogRow> result;
     while (rows.Step()) {
@@ -171,6 +170,7 @@ std::vector<LogRow> ReadLogRows(SqliteStatement& rows, UnreadableTime unreadable
         for (std::size_t c = 0; c < index.size(); ++c)
             row.*kLogColumns[c].field = Trim(rows.ColumnText(index[c]));
         if (pcModeIndex >= 0) row.pcMode = Trim(rows.ColumnText(pcModeIndex));
+        if (rowIdIndex >= 0) row.rowId = rows.ColumnText(rowIdIndex);
         if (unreadable == UnreadableTime::Throw) {
             row.timeText = LogTimeText(rows, timeIndex);
             continue;
@@ -192,15 +192,16 @@ bool SameContact(const LogRow& row, const ContactKey& contact) {
 
 // ---- Operations ----
 
+std::string EntryCountOf(ContestConnection& conn) {
+    SqliteStatement rows = conn.Prepare(kCountLogEntriesSql);
+    return ExtractField(JoinSequenceValues(rows), ',', 2);
+}
+
 std::string CountLogEntries(DbAccess access) {
     BeginOperation(access);
-    std::string joined;
-    {
-        SqliteStatement rows = access.conn.Prepare(kCountLogEntriesSql);
-        joined = JoinSequenceValues(rows);
-    }
+    std::string count = EntryCountOf(access.conn);
     access.conn.Disconnect();
-    return ExtractField(joined, ',', 2);
+    return count;
 }
 
 int EntryCountNumber(std::string_view countText) {

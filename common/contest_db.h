@@ -117,6 +117,12 @@ struct DbAccess {
     const bool& slotOpen;
 };
 
+// The first two steps of every operation: the slot wait, and a reconnect
+// when open. The statement then connects when needed, and the operation
+// disconnects when it has read what it needs; a failure leaves the
+// connection as it was for the auto-close to shut.
+void BeginOperation(DbAccess access);
+
 // ---- The contest row ----
 
 struct TContestInfo {
@@ -134,6 +140,9 @@ TContestInfo ContestInfoFromSetup(std::string_view contestName, std::string_view
 // The second seq of sqlite_sequence (the contLog entry) as text, empty when
 // there is none: what the bridge shows.
 std::string CountLogEntries(DbAccess access);
+// The same on a connection already made, as part of a larger operation (no
+// slot wait, no disconnect).
+std::string EntryCountOf(ContestConnection& conn);
 // The manager's reading of that text: empty gives 0.
 int EntryCountNumber(std::string_view countText);
 

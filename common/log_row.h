@@ -27,6 +27,7 @@ struct LogRow {
     // sql_pcMode: the mode as WSJT-X named it ("FT8", "FT4", "Q65", ...),
     // where sql_Mode holds "DIG"; empty in rows written without it.
     std::string pcMode;
+    std::string rowId;  // sql_rowId, the contact's entry number; empty when the table has none
 };
 
 // What the history box shows in place of rows when there are none.

@@ -1,8 +1,10 @@
 #include "view_model.h"
 
 #include <iostream>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
 
 #include "text.h"
 
@@ -36,6 +38,10 @@ void Window::moveTo(int left, int top) {
     if (!set(place_, Place{left, top, place_.width, place_.height})) notify();
 }
 
+void Window::setTitle(std::string title) {
+    set(title_, std::move(title));
+}
+
 void Window::moved(const Place& p) {
     set(place_, p);
     if (onMove_) form().guard(onMove_);
@@ -44,6 +50,12 @@ void Window::moved(const Place& p) {
 void Window::resized(const Place& p) {
     set(place_, p);
     if (onResize_) form().guard(onResize_);
+}
+
+bool Window::mayClose() {
+    bool may = true;
+    if (onCloseQuery_) form().guard([&] { may = onCloseQuery_(); });
+    return may;
 }
 
 void Window::closing() {
@@ -90,6 +102,7 @@ std::string Memo::text() const {
 void Memo::clear() {
     if (lines_.empty()) return;
     lines_.clear();
+    ++rewrites_;
     notify();
 }
 
@@ -101,7 +114,17 @@ void Memo::add(std::string_view text) {
 }
 
 void Memo::setLines(std::vector<std::string> lines) {
-    set(lines_, std::move(lines));
+    if (lines == lines_) return;
+    lines_ = std::move(lines);
+    ++rewrites_;
+    notify();
+}
+
+void Memo::appendLines(std::vector<std::string> lines) {
+    if (lines.empty()) return;
+    lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()),
+                  std::make_move_iterator(lines.end()));
+    notify();
 }
 
 void Memo::typed(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "log_view.h"
 
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "log_reworks.h"
@@ -88,7 +89,8 @@ std::string LogViewLine(const contest::LogRow& row, bool rework) {
     values[Call] = row.callSign;
     values[RsIn] = row.rptRcvd;
     values[NrIn] = row.nmbRcvd;
-    if (WholeNumber(row.Freq) > kGridColumnAboveKHz) values[Grid] = row.WLctr;
+    WholeNumber(row.Freq);     // a frequency that is no whole number of kHz stops the view
+    values[Grid] = row.WLctr;  // on every band: a distance needs it
     if (km) values[Dist] = std::to_string(*km);
     // A re-work that scored nothing says so in place of its 0.
     values[Points] = rework && !points.empty() && WholeNumber(points) == 0 ? kNoPointsMark : points;
@@ -101,22 +103,50 @@ std::string LogViewLine(const contest::LogRow& row, bool rework) {
     return line;
 }
 
-LogView BuildLogView(const std::vector<contest::LogRow>& rows, const tarvex::ContestRule& basis) {
-    LogView view;
-    const std::vector<bool> reworks = tarvex::ReworkRows(rows, basis);
+namespace {
+
+// Adds the lines of rows to the view, each with its re-work mark, until a
+// row whose frequency or points are not whole numbers stops it.
+void AddLines(LogView& view, const std::vector<contest::LogRow>& rows,
+              const std::vector<bool>& reworks, std::size_t firstMark, int contactsBefore) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const contest::LogRow& row = rows[i];
         try {
-            std::string line = LogViewLine(row, reworks[i]);
+            std::string line = LogViewLine(row, reworks[firstMark + i]);
             view.points += contest::PointsOf(row);
             view.lines.push_back(std::move(line));
             ++view.contacts;
         } catch (const contest::ConversionError& e) {
-            view.error = "The log view stops at contact " + std::to_string(view.contacts + 1) +
-                         " (" + row.callSign + " at " + row.timeText + "): " + e.what();
+            view.error = "The log view stops at contact " +
+                         std::to_string(contactsBefore + view.contacts + 1) + " (" + row.callSign +
+                         " at " + row.timeText + "): " + e.what();
             break;
         }
     }
+}
+
+}  // namespace
+
+LogView BuildLogView(const std::vector<contest::LogRow>& rows, const tarvex::ContestRule& basis) {
+    LogView view;
+    AddLines(view, rows, tarvex::ReworkRows(rows, basis), 0, 0);
+    return view;
+}
+
+LogView ExtendLogView(const std::vector<contest::LogRow>& shown,
+                      const std::vector<contest::LogRow>& added, const tarvex::ContestRule& basis) {
+    // A re-work is judged by its station's earlier rows alone: only the
+    // shown rows of the added rows' stations are walked again.
+    std::unordered_set<std::string> calls;
+    for (const contest::LogRow& row : added) calls.insert(row.callSign);
+    std::vector<contest::LogRow> stations;
+    for (const contest::LogRow& row : shown)
+        if (calls.count(row.callSign) != 0) stations.push_back(row);
+    const std::size_t firstAdded = stations.size();
+    stations.insert(stations.end(), added.begin(), added.end());
+    LogView view;
+    AddLines(view, added, tarvex::ReworkRows(stations, basis), firstAdded,
+             static_cast<int>(shown.size()));
     return view;
 }
 

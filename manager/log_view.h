@@ -13,9 +13,6 @@
 
 namespace morvel {
 
-// Contacts above this frequency (kHz) show the worked locator.
-inline constexpr long long kGridColumnAboveKHz = 30000;
-
 // What the points column shows for a re-work: a contact that the contest's
 // re-work rule left without points (log_reworks.h).
 inline constexpr const char* kNoPointsMark = "dupe";
@@ -50,5 +47,13 @@ struct LogView {
 // Empty points count as 0 and an empty frequency as not above the bound:
 // rows made by another program may leave them out.
 LogView BuildLogView(const std::vector<contest::LogRow>& rows, const tarvex::ContestRule& basis);
+
+// The lines of rows added after those a view shows (shown: its contacts,
+// oldest first; added: later in time, oldest first): the same lines, marks
+// and counts that BuildLogView gives them in the whole log, the counts
+// those of the added rows alone, and a stop at a row that is not whole
+// named by its place in the whole log.
+LogView ExtendLogView(const std::vector<contest::LogRow>& shown,
+                      const std::vector<contest::LogRow>& added, const tarvex::ContestRule& basis);
 
 }  // namespace morvel

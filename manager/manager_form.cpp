@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -55,7 +56,13 @@ void CheckSettingsLetters(const std::string& what, const std::string& text) {
 }  // namespace
 
 TForm1::TForm1(contest::Platform& platform)
-    : BaseForm(platform, contest::SlotOwner::Manager, {1000, 250, true}) {
+    : BaseForm(platform, contest::SlotOwner::Manager, {1000, 250, true}),
+      reader_(platform, contest::SlotOwner::Manager) {
+    // The reader's connection lights the same lamp as the window's own.
+    reader_.Connected = [this](bool open) {
+        onWindow([this, open] { Shape3.setColour(open ? Colour::Green : Colour::White); });
+    };
+    PauseLine.setTone(contest::Tone::Caution);
     auto keepPlace = [this] {
         const auto& p = Form1.place();
         FormResize(p.left, p.top, p.width, p.height);
@@ -248,21 +255,14 @@ void TForm1::Button3Click() {
     }
     contest::UpdateBridgeSettings(Config, platform_, ComboBox4.text());
 
-    // 7. The database in the window, and its log. A contact that cannot be
-    // shown is reported once the contest is open: the companion and the
-    // bridge already point at it, so the manager's settings and view follow.
+    // 7. The database in the window, and its log, read on the log reader's
+    // thread. A contact that cannot be shown is reported as the view shows
+    // the log: the companion and the bridge already point at the contest,
+    // so the manager's settings and view follow. Also a log without
+    // contacts is read, so that no earlier contest's contacts stay in view.
     Edit5.set(Config.DbFile);
-    std::exception_ptr viewError;
-    if (IsFile(dbFile)) {
-        CountLogEntries();
-        // Also for a log without contacts, so that no earlier contest's
-        // contacts stay in the view.
-        try {
-            RefreshLogView();
-        } catch (const contest::ConversionError&) {
-            viewError = std::current_exception();
-        }
-    }
+    startView();
+    readLog();
 
     // 8. and 9.
     Config.CompanionFolder = contest::PathPart(Config.DbFile);
@@ -277,7 +277,6 @@ void TForm1::Button3Click() {
     ScreenMode = 1;
     Button2Click();
     ShowBridgeLine();
-    if (viewError) std::rethrow_exception(viewError);
 }
 
 void TForm1::MakeContestDatabase() {
@@ -310,27 +309,160 @@ std::optional<contest::TContestInfo> TForm1::readContestRow() {
 }
 
 void TForm1::RefreshLogView() {
-    std::vector<contest::LogRow> rows = contest::ReadLogRows(access());
-    // The re-works are those of the rule that the bridge scores the contest
-    // by, chosen by the contest's own name.
-    const std::optional<contest::TContestInfo> info = readContestRow();
-    basis_ = tarvex::ContestRule(
-        tarvex::ContestBasis(info && !contest::Trim(info->Contest).empty() ? info->Contest
-                                                                           : ComboBox4.text()),
-        info ? contest::Trim(info->CallSign) : std::string());
-    LogView view = BuildLogView(rows, basis_);
-    rows.resize(static_cast<std::size_t>(view.contacts));
-    shownRows_ = std::move(rows);
-    Memo5.setLines(std::move(view.lines));
+    needWhole_ = true;
+    readLog();
+}
+
+void TForm1::onWindow(std::function<void()> task) {
+    if (Post)
+        Post([this, task = std::move(task)] { guard(task); });
+    else
+        guard(task);
+}
+
+void TForm1::StopLogReader() {
+    readerStopped_ = true;
+    reader_.Stop();
+}
+
+void TForm1::startView() {
+    ++view_;
+    needWhole_ = true;
+    countText_.clear();
+    lastRowId_ = 0;
+    stopped_ = false;
+    readFault_.clear();
+    viewFault_.clear();
+    showUnlocked();
+}
+
+void TForm1::readLog() {
+    if (reading_ || readerStopped_ || Edit5.text().empty()) return;
+    reading_ = true;
+    LogReadRequest request{contest::PathFromText(Edit5.text()), needWhole_ || stopped_, countText_,
+                           lastRowId_, ComboBox4.text()};
+    reader_.Read(std::move(request), [this, view = view_](LogRead read) {
+        onWindow(
+            [this, view, read = std::move(read)]() mutable { showRead(view, std::move(read)); });
+    });
+}
+
+void TForm1::showRead(int view, LogRead read) {
+    reading_ = false;
+    if (view != view_) {
+        readLog();  // the read of a contest no longer shown: the new one's next
+        return;
+    }
+    switch (read.kind) {
+        case LogRead::Kind::NoFile:
+            return;
+        case LogRead::Kind::Locked:
+            showLocked();
+            return;
+        case LogRead::Kind::Failed:
+            showUnlocked();
+            reportOnce(readFault_, "The log view cannot read the contest database \"" +
+                                       contest::TextOfPath(read.file) + "\": " + read.error);
+            return;
+        case LogRead::Kind::Unchanged:
+            break;
+        case LogRead::Kind::Whole:
+            showWholeLog(read);
+            break;
+        case LogRead::Kind::Added:
+            showAddedRows(read);
+            break;
+    }
+    showUnlocked();
+    readFault_.clear();
+}
+
+void TForm1::showEntryCount(const std::string& countText) {
+    countText_ = countText;
+    Edit35.set(std::to_string(contest::EntryCountNumber(countText)));
+}
+
+void TForm1::showWholeLog(LogRead& read) {
+    needWhole_ = false;
+    lastRowId_ = read.lastRowId;
+    contestRow_ = std::move(read.contest);
+    basis_ = read.rule;
+    showEntryCount(read.countText);
+    shownRows_ = std::move(read.rows);
+    contacts_ = read.view.contacts;
+    points_ = read.view.points;
+    Memo5.setLines(std::move(read.view.lines));
     if (Memo5.lines().size() > 5) Memo5.ScrollToEnd();
-    Edit14.set(std::to_string(view.contacts));
-    Edit15.set(std::to_string(view.points));
+    Edit14.set(std::to_string(contacts_));
+    Edit15.set(std::to_string(points_));
     ShowStatistics(false);
-    if (!view.error.empty()) throw contest::ConversionError(view.error);
+    stopped_ = !read.view.error.empty();
+    if (stopped_)
+        reportOnce(viewFault_, read.view.error);
+    else
+        viewFault_.clear();
+}
+
+void TForm1::showAddedRows(LogRead& read) {
+    // A row stored earlier in time than the view's last, or a view that
+    // stops at a contact, is read whole again: the view keeps time order.
+    if (stopped_ || (!read.rows.empty() && !shownRows_.empty() &&
+                     read.rows.front().timeText < shownRows_.back().timeText)) {
+        needWhole_ = true;
+        readLog();
+        return;
+    }
+    LogView added = ExtendLogView(shownRows_, read.rows, basis_);
+    read.rows.resize(static_cast<std::size_t>(added.contacts));
+    shownRows_.insert(shownRows_.end(), std::make_move_iterator(read.rows.begin()),
+                      std::make_move_iterator(read.rows.end()));
+    lastRowId_ = read.lastRowId;
+    contacts_ += added.contacts;
+    points_ += added.points;
+    showEntryCount(read.countText);
+    Memo5.appendLines(std::move(added.lines));
+    if (Memo5.lines().size() > 5) Memo5.ScrollToEnd();
+    Edit14.set(std::to_string(contacts_));
+    Edit15.set(std::to_string(points_));
+    ShowStatistics(false);
+    if (!added.error.empty()) {
+        stopped_ = true;
+        reportOnce(viewFault_, added.error);
+    }
+}
+
+void TForm1::showLocked() {
+    if (!lockedSince_.empty()) return;
+    lockedSince_ = contest::FormatIsoDateTime(platform_.UtcNow()).substr(11, 5);
+    PauseLine.setCaption("Log view paused: the database is locked by another program since " +
+                         lockedSince_);
+}
+
+void TForm1::showUnlocked() {
+    lockedSince_.clear();
+    PauseLine.setCaption("");
+}
+
+void TForm1::reportOnce(std::string& shown, const std::string& text) {
+    if (shown == text) return;
+    shown = text;
+    ReportError(text);
 }
 
 void TForm1::Button10Click() {
-    ShowStatistics(true);
+    if (Edit5.text().empty()) {
+        ShowStatistics(true);
+        return;
+    }
+    // The title from the contest row as it is now, read off the window.
+    reader_.ReadContestRow(contest::PathFromText(Edit5.text()),
+                           [this, view = view_](std::optional<contest::TContestInfo> row) {
+                               onWindow([this, view, row = std::move(row)] {
+                                   if (view != view_) return;
+                                   if (row) contestRow_ = row;
+                                   ShowStatistics(true);
+                               });
+                           });
 }
 
 // The statistics of the log view's contacts, titled with the contest row's
@@ -341,14 +473,10 @@ void TForm1::ShowStatistics(bool open) {
     const std::string folder = contest::PathPart(Edit5.text());
     std::string title = Edit1.text() + "  " + ComboBox4.text();
     std::string locator = Edit7.text();
-    if (!Edit5.text().empty() && contest::IsFile(contest::PathFromText(Edit5.text()))) {
-        try {
-            const contest::TContestInfo info = contest::ReadContestRow(access());
-            title = info.CallSign + "  " + info.Contest + "  " + info.Date;
-            if (!info.ActvLctr.empty()) locator = info.ActvLctr;
-        } catch (const std::exception&) {
-            // The title only: the figures come from the rows already read.
-        }
+    if (!Edit5.text().empty() && contestRow_) {
+        const contest::TContestInfo& info = *contestRow_;
+        title = info.CallSign + "  " + info.Contest + "  " + info.Date;
+        if (!info.ActvLctr.empty()) locator = info.ActvLctr;
     }
     if (open)
         Statistics.Open(shownRows_, basis_, folder, title, locator);
@@ -410,20 +538,32 @@ void TForm1::Button8Click() {
 }
 
 void TForm1::Button9Click() {
-    Ask(DeleteQuestion(), [this] { DeleteContest(); });
+    // The question and the deletion name the same folder, whatever is
+    // picked while the question is open.
+    const std::string folder = DeleteFolder();
+    Ask(DeleteQuestion(folder), [this, folder] { DeleteContest(folder); });
 }
 
-std::string TForm1::DeleteQuestion() {
+std::string TForm1::DeleteFolder() {
+    const std::string picked = DirectoryListBox1.folder();
+    if (!picked.empty()) {
+        const std::string folder = contest::WithTrailingSeparator(picked);
+        if (IsFile(folder + contest::kDatabaseName)) return folder;
+    }
+    return Config.DbPath.empty() ? "" : contest::PathPart(Config.DbPath);
+}
+
+std::string TForm1::DeleteQuestion(const std::string& folder) {
     const std::string settings =
         "the manager's settings (" + std::string(contest::kManagerIni) + ")";
     const std::string forget = settings + " are removed.";
-    if (Config.DbPath.empty()) return "No contest is open. Remove " + settings + "?";
-    const std::string folder = contest::PathPart(Config.DbPath);
+    if (folder.empty()) return "No contest is open. Remove " + settings + "?";
     const std::string db = folder + contest::kDatabaseName;
     if (!IsFile(contest::PathFromText(db)))
         return "There is no contest database at " + db + ".\n\nDelete all the same? Then " + forget;
 
-    std::string text = "Delete the contest \"" + contestNameAt(db) + "\"?\n\nIts database " + db +
+    std::string text = "Delete the contest \"" + contestNameAt(db) + "\" in the folder " +
+                       contest::WithoutTrailingSeparator(folder) + "?\n\nIts database " + db +
                        " is moved to Pellix.old in the same folder (replacing an older "
                        "Pellix.old), and " +
                        forget;
@@ -448,13 +588,13 @@ std::string TForm1::contestNameAt(const std::string& db) {
     return name;
 }
 
-void TForm1::DeleteContest() {
+void TForm1::DeleteContest(const std::string& folderText) {
     ZConn.Disconnect();
     std::error_code ignored;
     std::string done;
     // Without a contest named there is nothing to delete.
-    if (!Config.DbPath.empty()) {
-        const fs::path folder = contest::PathFromText(contest::PathPart(Config.DbPath));
+    if (!folderText.empty()) {
+        const fs::path folder = contest::PathFromText(folderText);
         const fs::path db = folder / contest::kDatabaseName;
         const fs::path old = folder / "Pellix.old";
         if (IsFile(db)) {
@@ -484,18 +624,23 @@ void TForm1::DeleteContest() {
 void TForm1::ClearContestFigures() {
     Timer2.stop();
     Edit5.set("");
+    startView();
     Edit35.set("");
     Memo5.setLines({});
     Edit14.set("");
     Edit15.set("");
     shownRows_.clear();
+    contacts_ = 0;
+    points_ = 0;
     basis_ = tarvex::ContestRule();
+    contestRow_.reset();
     ShowBridgeLine();
     ShowStatistics(false);
 }
 
 void TForm1::FormClose() {
     Statistics.Close();
+    StopLogReader();
     ZConn.Disconnect();
     Timer2.stop();
     FieldsToSettings();
@@ -576,21 +721,10 @@ void TForm1::Timer1Timer() {
     PollArchiver();
     ShowUtcClock();  // the clock runs whatever the database does
     ShowBridgeLine();
-    const std::string before = Edit35.text();
-    const std::string file = Edit5.text();
-    if (file.empty() || !IsFile(contest::PathFromText(file)) || !DbSlotOpen) return;
-    try {
-        ZConn.SetDatabase(contest::PathFromText(file));
-        CountLogEntries();
-        ZConn.Disconnect();
-        if (Edit35.text() != before && DbSlotOpen) {
-            RefreshLogView();
-            ZConn.Disconnect();
-        }
-    } catch (...) {
-        ZConn.Disconnect();  // the bridge finds the database free in its own slot
-        throw;
-    }
+    Statistics.ClockTick();  // the rates by the clock fall in a lull
+    // The log is read on the reader's thread, in the manager's slot: the
+    // window never waits for the database or another program's lock.
+    if (DbSlotOpen) readLog();
 }
 
 }  // namespace morvel

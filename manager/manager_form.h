@@ -15,6 +15,7 @@
 #include "base_form.h"
 #include "contest_db.h"
 #include "export_support.h"
+#include "log_reader.h"
 #include "log_view.h"
 #include "platform.h"
 #include "qso_record.h"
@@ -54,11 +55,14 @@ public:
     void Button9Click();  // Delete the old contest: asks first
     // The question Delete asks: the contest, what becomes of its file and
     // of the manager's settings, and whether the bridge logs into it.
-    std::string DeleteQuestion();
-    void DeleteContest();  // on a yes
-    void Button4Click();   // Cabrillo Log
-    void Button5Click();   // ADIF Log
-    void Button10Click();  // Statistics
+    // The folder Delete acts on: the one picked in the tree when it holds a
+    // contest database, else the open contest's; empty for none.
+    std::string DeleteFolder();
+    std::string DeleteQuestion(const std::string& folder);
+    void DeleteContest(const std::string& folder);  // on a yes
+    void Button4Click();                            // Cabrillo Log
+    void Button5Click();                            // ADIF Log
+    void Button10Click();                           // Statistics
     // "Save logbook ADIF": the log as ADIF 3.1 for the operator's logbook.
     void ButtonLogbookClick();
     void Edit35Change();
@@ -70,7 +74,17 @@ public:
     // Database operations as the window runs them.
     void OpenContestDatabase();
     void CountLogEntries();
+    // Reads the whole log again and rebuilds the view from it, on the log
+    // reader's thread; the view shows it when the read is done.
     void RefreshLogView();
+
+    // Hands a task to the window's thread; set by a shell whose log reader
+    // runs on a thread of its own. Without it, tasks run at once.
+    std::function<void(std::function<void()>)> Post;
+    // Starts the log reader's thread: a shell calls it once Post is set,
+    // and StopLogReader before the window goes.
+    void StartLogReader() { reader_.Start(); }
+    void StopLogReader();
     // The bridge's line from the status file in the contest's folder.
     void ShowBridgeLine();
 
@@ -124,10 +138,12 @@ public:
     Box Edit15{*this, "Edit15"};                // Est. Points
     Button Button10{*this, "Button10"};         // Statistics
     Label BridgeLine{*this, "BridgeLine", ""};  // whether the bridge runs and logs
+    // Empty, or that the view waits for another program's lock to end.
+    Label PauseLine{*this, "PauseLine", ""};
 
     // The statistics window, opened from the logging view; it shows the
     // contacts of the log view and follows each rebuild of it.
-    TStatsForm Statistics;
+    TStatsForm Statistics{[this] { return platform_.UtcNow(); }};
 
     Memo Memo2{*this, "Memo2", false};  // never shown
 
@@ -144,6 +160,39 @@ private:
     std::vector<contest::LogRow> shownRows_;  // the contacts of the log view
     // The basis the contest's re-works are judged by, from its stored name.
     tarvex::ContestRule basis_;
+    // The open contest's row as the last whole read found it.
+    std::optional<contest::TContestInfo> contestRow_;
+
+    // ---- The log view's reads, on the log reader's thread ----
+    void onWindow(std::function<void()> task);
+    // Asks for the next read unless one is under way: the whole log when
+    // the view needs it, else what the entry count says is new.
+    void readLog();
+    void showRead(int view, LogRead read);
+    void showWholeLog(LogRead& read);
+    void showAddedRows(LogRead& read);
+    void showEntryCount(const std::string& countText);
+    // A new view: the contest in Edit5, read whole at the next read.
+    void startView();
+    // The pause line while another program holds the file, gone after.
+    void showLocked();
+    void showUnlocked();
+    // One box per cause: a fault already shown is not shown again until
+    // it has passed.
+    void reportOnce(std::string& shown, const std::string& text);
+    LogReader reader_;
+    int view_ = 0;          // counts the views: a read of an earlier one is dropped
+    bool reading_ = false;  // a read is under way
+    bool readerStopped_ = false;
+    bool needWhole_ = true;    // the view is read whole next
+    std::string countText_;    // the entry count the view is current to
+    long long lastRowId_ = 0;  // the highest sql_rowId the view has read
+    int contacts_ = 0;         // the contacts shown
+    long long points_ = 0;     // and their points
+    bool stopped_ = false;     // the view stops at a contact that is not whole
+    std::string lockedSince_;  // "hh:nn" UTC while another program holds the file
+    std::string readFault_;    // the read fault shown in a box, until it passes
+    std::string viewFault_;    // the view's stop shown in a box, until it passes
     // The open database's contest row; nothing when it cannot be read.
     std::optional<contest::TContestInfo> readContestRow();
     // Empties the figures of a contest that is gone: its path, entries,

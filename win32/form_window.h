@@ -98,6 +98,7 @@ private:
     void showBox(const std::string& text, UINT icon);
     void ask(const std::string& text, std::function<void()> onYes);
     void bindModel();
+    void bindUpwardStack(const std::vector<const contest::Label*>& labels);
     void end(int status);
     HFONT fontFor(const UiWidget& row);
     // A length of the form file (laid out at 96 dots per inch) at the DPI.
@@ -119,6 +120,9 @@ private:
     std::map<HWND, std::unique_ptr<Binding>> bindings_;  // by native control
     std::map<UINT_PTR, Timer*> timers_;
     std::map<std::string, HFONT> fonts_;
+    // The layout of the upward stack that a label belongs to, run after
+    // each change of its caption.
+    std::map<const contest::Control*, std::function<void()>> stackLayouts_;
     UINT dpi_ = 96;
     std::vector<HWND> made_;         // the native control of each layout row
     std::vector<HWND> groupFrames_;  // a group's frame, by row (nullptr for none)

@@ -1,6 +1,9 @@
 // The manager program on Windows: its window and its message loop.
 #include <windows.h>
 
+#include <functional>
+#include <utility>
+
 #include "console.h"
 #include "form_window.h"
 #include "manager_form.h"
@@ -19,6 +22,11 @@ int main() {
     form.Statistics.WritePicture = &contest::win32::SaveDrawingPng;
     contest::win32::FormWindow stats(form.Statistics, contest::win32::kStatsForm, "Morvel",
                                      headless, shell.handle());
+    // The log reader's outcomes reach the form on the window's thread.
+    form.Post = [&shell](std::function<void()> task) { shell.Post(std::move(task)); };
+    form.StartLogReader();
     shell.Show();
-    return shell.Run();
+    const int status = shell.Run();
+    form.StopLogReader();  // before the windows its outcomes go to
+    return status;
 }

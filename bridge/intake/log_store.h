@@ -66,6 +66,9 @@ public:
 
     // Disk syncs of the commits (the folder syncs), for the benchmark.
     std::uint64_t FolderSyncs() const { return folderSyncs_; }
+    // Whether the folder sync after the last Write's commit went through;
+    // until one does, the commit may not survive a power cut.
+    bool LastWriteSynced() const { return synced_; }
 
 private:
     contest::DbAccess access();
@@ -79,6 +82,7 @@ private:
     long long total_ = 0;
     std::string lastInsert_;
     std::uint64_t folderSyncs_ = 0;
+    bool synced_ = true;
 };
 
 }  // namespace tarvex

@@ -1,6 +1,7 @@
 #include "form_binder.h"
 
 #include <QAbstractButton>
+#include <QAbstractFileIconProvider>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStringList>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTextCursor>
 #include <QTimer>
@@ -93,6 +95,10 @@ protected:
                     control_.resized(place);
                     break;
                 case QEvent::Close:
+                    if (!control_.mayClose()) {
+                        event->ignore();
+                        return true;
+                    }
                     control_.closing();
                     break;
                 default:
@@ -120,6 +126,21 @@ protected:
         }
         return QObject::eventFilter(watched, event);
     }
+};
+
+// One folder icon for every row of a folder tree, taken once from the
+// style: the icon theme's lookup of a folder icon that it lacks, run again
+// for rows as they are drawn and re-read, kept an idle window busy.
+class FolderIcons : public QObject, public QAbstractFileIconProvider {
+public:
+    explicit FolderIcons(QWidget* view)
+        : QObject(view), icon_(view->style()->standardIcon(QStyle::SP_DirIcon)) {}
+    QIcon icon(IconType) const override { return icon_; }
+    QIcon icon(const QFileInfo&) const override { return icon_; }
+    QString type(const QFileInfo&) const override { return QStringLiteral("Folder"); }
+
+private:
+    const QIcon icon_;
 };
 
 ScreenArea AreaOf(const QRect& r) {
@@ -193,6 +214,29 @@ FormBinder::FormBinder(FormModel& form, QWidget* root, const QString& title, boo
             }
         }
     }
+    for (const auto& labels : form_.upwardStacks()) bindUpwardStack(labels);
+}
+
+void FormBinder::bindUpwardStack(const std::vector<const Label*>& labels) {
+    std::vector<QLabel*> widgets;
+    for (const Label* label : labels) {
+        auto* ql = root_->findChild<QLabel*>(ToQt(label->name()));
+        if (!ql) throw std::logic_error("The window has no label named " + label->name());
+        ql->setWordWrap(true);
+        widgets.push_back(ql);
+    }
+    if (widgets.empty()) return;
+    const int bottom = widgets.back()->geometry().bottom() + 1;
+    auto layout = [widgets, bottom] {
+        std::vector<int> heights;
+        for (QLabel* ql : widgets)
+            heights.push_back(ql->text().isEmpty() ? 0 : ql->heightForWidth(ql->width()));
+        const std::vector<int> tops = StackUpward(bottom, heights);
+        for (std::size_t i = 0; i < widgets.size(); ++i)
+            widgets[i]->setGeometry(widgets[i]->x(), tops[i], widgets[i]->width(), heights[i]);
+    };
+    for (const Label* label : labels) stackLayouts_[label] = layout;
+    layout();
 }
 
 void FormBinder::bindWindow(Window& window) {
@@ -200,6 +244,8 @@ void FormBinder::bindWindow(Window& window) {
         throw std::logic_error("The window is not named " + window.name());
     QWidget* root = root_;
     auto apply = [&window, root, raised = window.raises(), shown = false]() mutable {
+        if (!window.title().empty() && root->windowTitle() != ToQt(window.title()))
+            root->setWindowTitle(ToQt(window.title()));
         const Window::Place& p = window.place();
         if (p.left >= 0 && p.top >= 0) {
             // A place saved on a larger screen, or beside another window, is
@@ -275,13 +321,15 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
             auto* list = qobject_cast<QComboBox*>(w);
             QLineEdit* edit = list ? list->lineEdit() : qobject_cast<QLineEdit*>(w);
             if (!edit) throw std::logic_error(c.name() + " is not a line edit");
-            apply = [&box, edit] {
+            // A box the form made read-only stays so; the model adds its own.
+            apply = [&box, edit, formReadOnly = edit->isReadOnly()] {
                 const QString text = ToQt(box.text());
                 if (edit->text() != text) {
                     QSignalBlocker block(edit);
                     edit->setText(text);
                     edit->setCursorPosition(0);
                 }
+                edit->setReadOnly(formReadOnly || box.readOnly());
             };
             if (box.commitOnFinish())
                 connect(edit, &QLineEdit::editingFinished, this,
@@ -297,9 +345,11 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
         case Control::Kind::Label: {
             auto& label = static_cast<Label&>(c);
             auto* ql = WidgetAs<QLabel>(w, c, "a label");
-            apply = [&label, ql] {
+            apply = [this, &label, ql] {
                 ql->setText(ToQt(label.caption()));
                 ql->setStyleSheet(ToneStyle(label.tone()));
+                if (const auto it = stackLayouts_.find(&label); it != stackLayouts_.end())
+                    it->second();
             };
             break;
         }
@@ -319,15 +369,31 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
         case Control::Kind::Memo: {
             auto& memo = static_cast<Memo&>(c);
             auto* edit = WidgetAs<QPlainTextEdit>(w, c, "a text box");
-            apply = [&memo, edit, scrolled = memo.scrolls()]() mutable {
-                QStringList lines;
-                for (const auto& l : memo.lines()) lines << ToQt(l);
-                const QString text = lines.join('\n');
-                if (edit->toPlainText() != text) {
-                    QSignalBlocker block(edit);
-                    edit->setPlainText(text);
-                    edit->moveCursor(QTextCursor::Start);  // new lines read from their start
+            apply = [&memo, edit, scrolled = memo.scrolls(), shown = std::size_t{0},
+                     rewrites = memo.rewrites() - 1]() mutable {
+                const auto& all = memo.lines();
+                if (memo.rewrites() == rewrites && shown > 0 && all.size() >= shown) {
+                    // Lines added at the end: only they are drawn.
+                    if (all.size() > shown) {
+                        QStringList added;
+                        for (std::size_t i = shown; i < all.size(); ++i) added << ToQt(all[i]);
+                        QSignalBlocker block(edit);
+                        QTextCursor end(edit->document());
+                        end.movePosition(QTextCursor::End);
+                        end.insertText('\n' + added.join('\n'));
+                    }
+                } else {
+                    QStringList lines;
+                    for (const auto& l : all) lines << ToQt(l);
+                    const QString text = lines.join('\n');
+                    if (edit->toPlainText() != text) {
+                        QSignalBlocker block(edit);
+                        edit->setPlainText(text);
+                        edit->moveCursor(QTextCursor::Start);  // new lines read from their start
+                    }
                 }
+                shown = all.size();
+                rewrites = memo.rewrites();
                 if (memo.scrolls() != scrolled) {
                     scrolled = memo.scrolls();
                     edit->moveCursor(QTextCursor::End);
@@ -383,6 +449,7 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
             auto& tree = static_cast<FolderTree&>(c);
             auto* view = WidgetAs<QTreeView>(w, c, "a tree view");
             auto* folders = new QFileSystemModel(view);
+            folders->setIconProvider(new FolderIcons(view));
             folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
             folders->setRootPath(QDir::rootPath());
             view->setModel(folders);

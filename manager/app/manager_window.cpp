@@ -6,7 +6,9 @@
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QWidget>
+#include <functional>
 #include <initializer_list>
+#include <utility>
 
 namespace morvel::shell {
 
@@ -44,6 +46,16 @@ ManagerWindow::ManagerWindow(TForm1& form, bool headless) {
     statsUi_.setupUi(statsWindow_);
     new contest::shell::FormBinder(form.Statistics, statsWindow_, "Morvel", headless);
     form.Statistics.WritePicture = &contest::shell::SaveDrawingPng;
+}
+
+ManagerProgram::ManagerProgram(bool headless) : window_(form_, headless) {
+    // The log reader's outcomes reach the form on the window's thread.
+    QWidget* context = &window_.window();
+    form_.Post = [context](std::function<void()> task) {
+        QMetaObject::invokeMethod(
+            context, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+    };
+    form_.StartLogReader();
 }
 
 }  // namespace morvel::shell

@@ -39,7 +39,11 @@ private:
 
 class ManagerProgram {
 public:
-    explicit ManagerProgram(bool headless) : window_(form_, headless) {}
+    explicit ManagerProgram(bool headless);
+    // The log reader ends before the window its outcomes go to.
+    ~ManagerProgram() { form_.StopLogReader(); }
+    ManagerProgram(const ManagerProgram&) = delete;
+    ManagerProgram& operator=(const ManagerProgram&) = delete;
     void Show() { window_.shell().Show(); }
 
 private:

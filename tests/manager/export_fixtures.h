@@ -24,7 +24,7 @@ struct Contact {
 inline contest::LogRow Row(const Contact& c) {
     return contest::LogRow{"VK2XY",   c.callSign, c.Freq,    c.Mode,   c.Band,   c.iBand,
                            c.Heading, c.Points,   c.WLctr,   "QF56OD", c.zDTime, c.rptSent,
-                           c.nmbSent, c.rptRcvd,  c.nmbRcvd, ""};
+                           c.nmbSent, c.rptRcvd,  c.nmbRcvd, "",       ""};
 }
 
 inline std::vector<contest::LogRow> Rows(const std::vector<Contact>& contacts) {

@@ -2,16 +2,18 @@
 // of its own once started, or at once on the posting thread before (what
 // the tests and a program without threads use). A task posted by a task
 // runs after it, never inside it.
-// Works with: the intake, whose state only its tasks touch.
+// Works with: the bridge's intake and the manager's log reader, whose
+// state only their tasks touch.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
-namespace tarvex {
+namespace contest {
 
 class SerialWorker {
 public:
@@ -26,6 +28,9 @@ public:
     bool Threaded() const { return thread_.joinable(); }
 
     void Post(std::function<void()> task);
+    // Hears of a task on the thread that ended in an exception nothing
+    // caught: the thread goes on with the next task. Before Start.
+    void OnFault(std::function<void(const std::string&)> fault) { fault_ = std::move(fault); }
 
 private:
     void run();
@@ -36,7 +41,12 @@ private:
     std::deque<std::function<void()>> tasks_;
     bool stopping_ = false;
     bool draining_ = false;  // a task is running on the posting thread
+    std::function<void(const std::string&)> fault_;
     std::thread thread_;
 };
 
+}  // namespace contest
+
+namespace tarvex {
+using contest::SerialWorker;
 }  // namespace tarvex

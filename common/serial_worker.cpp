@@ -1,6 +1,8 @@
 #include "serial_worker.h"
 
-namespace tarvex {
+#include <exception>
+
+namespace contest {
 
 SerialWorker::~SerialWorker() {
     Stop();
@@ -69,8 +71,16 @@ void SerialWorker::run() {
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
-        task();
+        // The last resort: one task's fault is told, and the tasks after it
+        // still run (the contacts it held stay in the journal).
+        try {
+            task();
+        } catch (const std::exception& e) {
+            if (fault_) fault_(e.what());
+        } catch (...) {
+            if (fault_) fault_("an unknown fault");
+        }
     }
 }
 
-}  // namespace tarvex
+}  // namespace contest
