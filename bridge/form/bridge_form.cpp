@@ -68,7 +68,6 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     events.stray = [this](std::uint16_t port, const std::string& problem) {
         strayDatagram(port, problem);
     };
-    events.echo = [this](const std::string& bytes) { sendEcho(bytes); };
     events.contactArrived = [this] { Shape2.setColour(Colour::Green); };
     events.trace = [this](const std::string& text) { trace(text); };
     // One bridge per contest: a second one ends at once, keeping the
@@ -81,8 +80,16 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
         if (list.size() > kNotLoggedKept) list.resize(kNotLoggedKept);
         Memo3.setLines(std::move(list));
     };
-    events.highlight = [this](const std::vector<HighlightSend>& sends) { SendHighlights(sends); };
+    events.highlight = [this](const std::vector<HighlightSend>& sent) {
+        for (const HighlightSend& s : sent) trace(Describe(s));
+    };
     events.heard = [this](const std::vector<HeardRow>& rows) { ShowHeard(rows); };
+    // Echoes and highlights leave from the intake's threads, not this one.
+    intake.SetSockets(
+        {[this](const std::string& address, std::uint16_t port, std::string_view bytes) {
+             udp_.SendTo(address, port, bytes);
+         },
+         [this](std::uint16_t port, std::string_view bytes) { udp_.SendEcho(port, bytes); }});
     intake.SetEvents(std::move(events), [this](std::function<void()> task) {
         if (Post)
             Post([this, task = std::move(task)] { guard(task); });
@@ -146,6 +153,7 @@ bool TForm1::HasSwitch(std::string_view name) const {
 void TForm1::FormCreate(const std::vector<std::string>& parameters) {
     Parameters = parameters;
     Label3.setVisible(HasSwitch("UDP_ECHO"));
+    intake.TellHighlights(HasSwitch("HEARD"));
 }
 
 void TForm1::FormActivate() {
@@ -266,21 +274,6 @@ void TForm1::ShowHeard(const std::vector<HeardRow>& rows) {
     if (std::string summary = HeardSummary(rows); summary != heardShown_) {
         heardShown_ = std::move(summary);
         if (HasSwitch("HEARD")) trace(heardShown_);
-    }
-}
-
-void TForm1::SendHighlights(const std::vector<HighlightSend>& sends) {
-    const bool told = HasSwitch("HEARD");
-    for (const HighlightSend& s : sends) {
-        // A highlight that cannot be sent costs that colour only.
-        try {
-            udp_.SendTo(s.to.address, s.to.port, s.bytes);
-        } catch (const std::exception& e) {
-            trace("Highlight not sent to " + s.to.address + " port " + std::to_string(s.to.port) +
-                  ": " + e.what());
-            continue;
-        }
-        if (told) trace(Describe(s));
     }
 }
 
@@ -548,6 +541,7 @@ void TForm1::Edit35Change() {
 
 void TForm1::CheckBox4Click() {
     Label3.setVisible(EchoEnabled());
+    echoChanged();
 }
 
 void TForm1::RadioGroup1Click() {

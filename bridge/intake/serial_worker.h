@@ -26,6 +26,8 @@ public:
     bool Threaded() const { return thread_.joinable(); }
 
     void Post(std::function<void()> task);
+    // Tasks posted and not yet begun.
+    std::size_t Pending();
 
 private:
     void run();
