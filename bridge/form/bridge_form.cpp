@@ -57,6 +57,7 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     // the intake on threads of its own.
     IntakeEvents events;
     events.contact = [this](const ContactOutcome& o) { ShowOutcome(o); };
+    events.contacts = [this](const std::vector<ContactOutcome>& batch) { ShowOutcomes(batch); };
     events.state = [this](const IntakeState& s) { ShowIntakeState(s); };
     events.opened = [this](const LogStore::Opened& o) { ContestOpened(o); };
     events.fault = [this](const std::string& text) { ReportError(text); };
@@ -449,6 +450,38 @@ void TForm1::ShowOutcome(const ContactOutcome& o) {
     }
     if (!o.calcLine.empty()) trace(o.calcLine);
     showContactFacts(o);
+}
+
+void TForm1::ShowOutcomes(const std::vector<ContactOutcome>& batch) {
+    using Kind = ContactOutcome::Kind;
+    if (batch.empty()) return;
+    // Every contact counts and is traced; only the last is drawn.
+    std::vector<std::string> notLogged;
+    bool listChanged = false, scored = false;
+    for (std::size_t i = 0; i + 1 < batch.size(); ++i) {
+        const ContactOutcome& o = batch[i];
+        if (o.kind == Kind::Logged && o.scored) {
+            PointsTotal = o.contestTotal;
+            scored = true;
+        }
+        if (o.kind == Kind::Logged && !o.reworkOf.empty())
+            trace("QSO light red: " + o.qso.callSign + " Re-work time fail");
+        if (o.kind == Kind::AlreadyLogged)
+            trace(o.qso.callSign + " " + o.timeText + " is already in the log: not written again");
+        if (o.kind == Kind::NotLogged) {
+            if (!listChanged) notLogged = Memo3.lines();
+            AddNotLogged(notLogged, o.message, kNotLoggedKept);
+            listChanged = true;
+            trace(o.message);
+        }
+        if (!o.calcLine.empty()) trace(o.calcLine);
+    }
+    if (listChanged) {
+        Memo3.setLines(notLogged);
+        intake.KeepNotLogged(std::move(notLogged));
+    }
+    if (scored) Edit4.set(std::to_string(PointsTotal));
+    ShowOutcome(batch.back());
 }
 
 void TForm1::showContactFacts(const ContactOutcome& o) {

@@ -75,6 +75,8 @@ public:
     void BindListener();
 
     void ShowOutcome(const ContactOutcome& outcome);
+    // A written batch: each counts and is traced, the last is drawn.
+    void ShowOutcomes(const std::vector<ContactOutcome>& batch);
     void ShowIntakeState(const IntakeState& state);
     void ContestOpened(const LogStore::Opened& opened);
 

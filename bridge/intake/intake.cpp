@@ -465,7 +465,9 @@ std::vector<std::string> Intake::writeLogs(const std::vector<ContactOutcome>& ou
 
 void Intake::report(const std::vector<ContactOutcome>& outcomes) {
     const std::vector<std::string> notices = writeLogs(outcomes);
-    if (events_.contact)
+    if (events_.contacts && !outcomes.empty())
+        tell([this, outcomes] { events_.contacts(outcomes); });
+    else if (events_.contact)
         for (const ContactOutcome& o : outcomes) tell([this, o] { events_.contact(o); });
     if (!outcomes.empty()) contactsWritten(outcomes);
     // A log that could not be written is told after the contacts it concerns.

@@ -61,6 +61,9 @@ struct IntakeState {
 // post function), in the order they happened.
 struct IntakeEvents {
     std::function<void(const ContactOutcome&)> contact;
+    // The contacts of one written batch, in order, in one task (in place of
+    // `contact` for each when set): a window draws only the last.
+    std::function<void(const std::vector<ContactOutcome>&)> contacts;
     std::function<void(const IntakeState&)> state;
     // The contest database was opened: its contest row, entries and total.
     std::function<void(const LogStore::Opened&)> opened;

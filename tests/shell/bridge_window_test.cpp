@@ -45,8 +45,8 @@ protected:
 TEST_F(BridgeWindow, EveryControlBindsAndTheWindowHasItsFixedSize) {
     EXPECT_EQ(
         window.minimumSize(),
-        QSize(625, 700));  // grown for the not-logged list, the status line and the heard list
-    EXPECT_EQ(window.maximumSize(), QSize(625, 700));
+        QSize(625, 854));  // grown for the not-logged list, the status line and the heard list
+    EXPECT_EQ(window.maximumSize(), QSize(625, 854));
     EXPECT_EQ(window.windowTitle(),
               "Tarvex : WSJT-X -> Pellix / Morvel Software Interface :  Havrel");
     EXPECT_EQ(ui.Edit3->text(), "2333");
