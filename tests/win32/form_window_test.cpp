@@ -63,8 +63,8 @@ protected:
 TEST_F(BridgeShell, EveryControlIsMadeAtTheFormsSize) {
     ExpectEveryControlMade(form, window);
     const SIZE size = ClientSize(window.handle());
-    EXPECT_EQ(size.cx, 625);
-    EXPECT_EQ(size.cy, 854);  // the form's height: grown for the heard list (12 stations)
+    EXPECT_EQ(size.cx, 1000);  // the heard list's column at the right
+    EXPECT_EQ(size.cy, 700);   // the form's height: grown for the heard list
     EXPECT_EQ(TextOf(window.handle()),
               "Tarvex : WSJT-X -> Pellix / Morvel Software Interface :  Havrel");
     EXPECT_EQ(TextOf(window.Control("Edit3")), "2333");
