@@ -297,8 +297,11 @@ void BM_MemoryAfterFloods(benchmark::State& state) {
             bridge.intake.Receive(WsjtxDecodeDatagram("WSJT-X - R" + std::to_string(k),
                                                       "CQ " + CallOf(i * 7 % 20000) + " QF22"),
                                   static_cast<std::uint16_t>(50001 + k), "127.0.0.1");
-            if (i % 20000 == 19999) bridge.SendToRow(Record(2 + i / 20000));  // keep pace
+            // A period's decodes of the four at a time, as WSJT-X sends
+            // them (200 every 15 s in the contest; here a few ms apart).
+            if (i % 200 == 199) std::this_thread::sleep_for(5ms);
         }
+        bridge.SendToRow(Record(2));
         std::this_thread::sleep_for(1500ms);
         const double contest = RssMb();
         state.counters["fresh_MB"] = fresh;

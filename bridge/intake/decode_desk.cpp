@@ -12,6 +12,9 @@ namespace {
 
 // The heard list is handed on at most this often while decodes keep coming.
 constexpr auto kListEvery = std::chrono::seconds(1);
+// Messages waiting for the desk at most: beyond, a flood's decodes are
+// dropped (a decode is worth nothing minutes late), and memory stays bounded.
+constexpr std::size_t kMostWaiting = 20000;
 
 // A field of the file: no tab, no line break.
 bool Plain(std::string_view text) {
@@ -93,6 +96,10 @@ DecodeContest DecodeDesk::contest() const {
 }
 
 void DecodeDesk::Take(std::string bytes, WsjtxPeer from) {
+    if (worker_.Pending() >= kMostWaiting) {
+        ++dropped_;
+        return;
+    }
     worker_.Post([this, bytes = std::move(bytes), from = std::move(from)] {
         settle(monitor_.Take(bytes, from, platform_.UtcNow()));
         listening_ = monitor_.Instances() > 0;

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -76,6 +77,8 @@ public:
     // Some WSJT-X instance is known (the log is worth checking for rows
     // other programs add).
     bool Listening() const { return listening_; }
+    // Messages dropped because too many waited (a flood).
+    std::uint64_t Dropped() const { return dropped_; }
 
 private:
     void settle(DecodeUpdate update, bool tick = false);
@@ -87,6 +90,7 @@ private:
     Outputs outputs_;
     SerialWorker worker_;
     std::atomic<bool> listening_{false};
+    std::atomic<std::uint64_t> dropped_{0};
 
     // The desk's own.
     DecodeMonitor monitor_;
