@@ -201,5 +201,30 @@ TEST_F(IntakeThreads, ACloseWhileBusyLeavesNothingBehindAtTheNextStart) {
     EXPECT_EQ(Rows(), static_cast<std::size_t>(kContacts));
 }
 
+// What a run set, kept for the run after a crash: each line taken back as
+// the clearing WSJT-X reads, in the schema of the instance; a line that does
+// not read, or an id that would break a line, is left out.
+TEST(HighlightsFile, WhatWasSetIsTakenBackAndNothingElse) {
+    HighlightPlanner planner;
+    std::vector<HighlightSend> out;
+    const HighlightTarget six{"a", {"127.0.0.1", 50001}, "WSJT-X - IC7300", 3};
+    const HighlightTarget bad{"b", {"::1", 50002}, "WSJT-X\nVK9XX", 2};
+    planner.Set(six, "VK3AAA", HighlightStyle::Best, out);
+    planner.Set(six, "VK4DDD", HighlightStyle::Dupe, out);
+    planner.Set(bad, "VK1ABC", HighlightStyle::Points, out);
+    const std::string text = HighlightsFileText(planner);
+    const std::vector<HighlightSend> back =
+        ClearingsOf(text + "127.0.0.1\tnot a port\t2\tWSJT-X\tVK5ZZZ\n");
+    const HighlightColours none = ColoursOf(HighlightStyle::None);
+    ASSERT_EQ(back.size(), 2u) << text;
+    for (const HighlightSend& s : back) {
+        EXPECT_EQ(s.to, six.peer);
+        EXPECT_EQ(s.bytes, EncodeHighlightCallsign(
+                               {six.id, s.call, none.background, none.foreground, false}, 3));
+    }
+    EXPECT_EQ(back[0].call, "VK3AAA");
+    EXPECT_EQ(back[1].call, "VK4DDD");
+}
+
 }  // namespace
 }  // namespace tarvex
