@@ -53,7 +53,7 @@ std::string CallOf(int i) {
 // Contact n: a call of its own, a second of its own, on 2 m.
 std::string Record(int n) {
     const std::string call = "VK9" + std::to_string(n);
-    char time[8];
+    char time[16];
     std::snprintf(time, sizeof time, "%02d%02d%02d", n / 3600 % 24, n / 60 % 60, n % 60);
     return "<call:" + std::to_string(call.size()) + ">" + call +
            " <gridsquare:4>QF22 <mode:3>FT8 <qso_date:8>20240427 <time_on:6>" + time +

@@ -37,7 +37,7 @@ std::string CallOf(int i) {
 // A contact on 2 m as WSJT-X's ADIF broadcast sends it, a minute apart.
 std::string Record(int i) {
     const std::string call = CallOf(i);
-    char time[7];
+    char time[16];
     std::snprintf(time, sizeof time, "%02d%02d00", i / 60 % 24, i % 60);
     return "<call:" + std::to_string(call.size()) + ">" + call +
            " <gridsquare:4>QF22 <mode:3>FT8 <qso_date:8>20240427 <time_on:6>" + time +
