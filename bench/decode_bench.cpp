@@ -97,6 +97,43 @@ void BM_Decode(benchmark::State& state) {
 }
 BENCHMARK(BM_Decode)->Arg(0)->Arg(50000);
 
+// One decode at a heard list of 50 or 3,000 stations (the cap): a station
+// heard again (range 1 = 0), or a new call that pushes the oldest out
+// (range 1 = 1). The figures should match across the list sizes.
+void BM_DecodeAtListSize(benchmark::State& state) {
+    const int listed = static_cast<int>(state.range(0));
+    const bool fresh = state.range(1) == 1;
+    tarvex::DecodeMonitor monitor;
+    tarvex::DecodeContest contest;
+    contest.basis = tarvex::TScoringBasis::sbVHF;
+    contest.stationBox = "VK2XY";
+    monitor.SetContest(std::move(contest), kNow);
+    const tarvex::WsjtxPeer peer{"127.0.0.1", 50001};
+    monitor.Take(testing_support::WsjtxStatusDatagram("WSJT-X", 144174000, "VK2XY", "QF56OD"), peer,
+                 kNow);
+    const auto decode = [](int i) {
+        return testing_support::WsjtxDecodeDatagram("WSJT-X", "CQ " + CallOf(i) + " " + GridOf(i));
+    };
+    for (int i = 0; i < listed; ++i) monitor.Take(decode(i), peer, kNow);
+    std::vector<std::string> next;
+    for (int i = 0; i < 4096; ++i) next.push_back(decode(fresh ? listed + i : i % listed));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        if (fresh && i > 0 && i % next.size() == 0) {
+            state.PauseTiming();
+            for (std::size_t k = 0; k < next.size(); ++k)
+                next[k] = decode(listed + static_cast<int>(i + k));
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(monitor.Take(next[i++ % next.size()], peer, kNow));
+    }
+    state.counters["us/decode"] = benchmark::Counter(
+        static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    state.counters["heard"] = static_cast<double>(monitor.Rows().size());
+}
+BENCHMARK(BM_DecodeAtListSize)->Args({50, 0})->Args({3000, 0})->Args({3000, 1});
+
 // The decoded line alone: which station it names.
 void BM_StationOfMessage(benchmark::State& state) {
     const std::string lines[] = {"CQ TEST VK3AAA QF22", "VK1ABC VK4DDD R-12",

@@ -39,6 +39,11 @@ void SerialWorker::Post(std::function<void()> task) {
     drainHere();
 }
 
+std::size_t SerialWorker::Pending() {
+    std::lock_guard lock(mutex_);
+    return tasks_.size();
+}
+
 void SerialWorker::drainHere() {
     for (;;) {
         std::function<void()> task;

@@ -31,6 +31,8 @@ public:
     // Hears of a task on the thread that ended in an exception nothing
     // caught: the thread goes on with the next task. Before Start.
     void OnFault(std::function<void(const std::string&)> fault) { fault_ = std::move(fault); }
+    // Tasks posted and not yet begun.
+    std::size_t Pending();
 
 private:
     void run();

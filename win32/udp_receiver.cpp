@@ -154,11 +154,16 @@ void UdpReceiver::Stop() {
 
 std::string UdpReceiver::onReceiverThread(std::function<std::string()> request) {
     std::unique_lock<std::mutex> lock(mutex_);
+    // One request at a time: the window's thread and the intake's both ask.
+    done_.wait(lock, [this] { return !asking_ || stopping_; });
     if (stopping_) return "The bridge's sockets are closed";
+    asking_ = true;
     request_ = std::move(request);
     hasResult_ = false;
     WSASetEvent(static_cast<WSAEVENT>(wake_));
     done_.wait(lock, [this] { return hasResult_; });
+    asking_ = false;
+    done_.notify_all();
     return result_;
 }
 

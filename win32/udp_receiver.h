@@ -59,6 +59,7 @@ private:
     std::function<std::string()> request_;
     std::string result_;
     bool hasResult_ = false;
+    bool asking_ = false;  // a request is under way
     bool stopping_ = false;
     void* wake_ = nullptr;  // the event that wakes the receiver thread
     std::uint16_t port_ = 0;

@@ -1,10 +1,47 @@
 #include "udp_endpoints.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QNetworkDatagram>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace tarvex::shell {
+
+namespace {
+
+// One datagram from a socket of its own (any port). Plain sockets: the
+// intake's threads send too, and they run no Qt event loop.
+void SendFromAnyPort(const std::string& address, std::uint16_t port, std::string_view bytes) {
+    sockaddr_storage to{};
+    socklen_t length = 0;
+    if (auto& a4 = reinterpret_cast<sockaddr_in&>(to);
+        inet_pton(AF_INET, address.c_str(), &a4.sin_addr) == 1) {
+        a4.sin_family = AF_INET;
+        a4.sin_port = htons(port);
+        length = sizeof a4;
+    } else if (auto& a6 = reinterpret_cast<sockaddr_in6&>(to);
+               inet_pton(AF_INET6, address.c_str(), &a6.sin6_addr) == 1) {
+        a6.sin6_family = AF_INET6;
+        a6.sin6_port = htons(port);
+        length = sizeof a6;
+    } else {
+        throw std::runtime_error("'" + address + "' is not an IP address");
+    }
+    const int s = ::socket(to.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) throw std::runtime_error(std::strerror(errno));
+    const ssize_t n =
+        ::sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), length);
+    const int error = errno;
+    ::close(s);
+    if (n < 0) throw std::runtime_error(std::strerror(error));
+}
+
+}  // namespace
 
 void Receiver::listen(Listening& l, ListenSocket socket) {
     l.notifier.reset();
@@ -70,6 +107,11 @@ UdpEndpoints::~UdpEndpoints() {
 }
 
 void UdpEndpoints::Stop() {
+    {
+        // A send under way ends first; none starts after.
+        const std::lock_guard lock(sendMutex_);
+        stopped_ = true;
+    }
     thread_.quit();
     thread_.wait();
 }
@@ -84,10 +126,7 @@ void UdpEndpoints::BindListener(std::uint16_t port) {
 }
 
 void UdpEndpoints::SendEcho(std::uint16_t port, std::string_view bytes) {
-    QUdpSocket client;
-    const qint64 sent = client.writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()),
-                                             QHostAddress::LocalHost, port);
-    if (sent < 0) throw std::runtime_error(client.errorString().toStdString());
+    SendFromAnyPort("127.0.0.1", port, bytes);
 }
 
 void UdpEndpoints::SendTo(const std::string& address, std::uint16_t port, std::string_view bytes) {
@@ -95,16 +134,16 @@ void UdpEndpoints::SendTo(const std::string& address, std::uint16_t port, std::s
     // the bridge's port; WSJT-X takes its requests from any port, so a
     // socket of its own does when the listener is gone (the bridge closing).
     QString error = "not listening";
-    if (thread_.isRunning())
-        QMetaObject::invokeMethod(
-            receiver_, "sendTo", Qt::BlockingQueuedConnection, Q_RETURN_ARG(QString, error),
-            Q_ARG(QString, QString::fromStdString(address)), Q_ARG(quint16, port),
-            Q_ARG(QByteArray, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+    {
+        const std::lock_guard lock(sendMutex_);
+        if (!stopped_)
+            QMetaObject::invokeMethod(
+                receiver_, "sendTo", Qt::BlockingQueuedConnection, Q_RETURN_ARG(QString, error),
+                Q_ARG(QString, QString::fromStdString(address)), Q_ARG(quint16, port),
+                Q_ARG(QByteArray, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+    }
     if (error.isEmpty()) return;
-    QUdpSocket client;
-    const qint64 sent = client.writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()),
-                                             QHostAddress(QString::fromStdString(address)), port);
-    if (sent < 0) throw std::runtime_error(client.errorString().toStdString());
+    SendFromAnyPort(address, port, bytes);
 }
 
 }  // namespace tarvex::shell

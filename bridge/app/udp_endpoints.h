@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ public:
 private:
     QThread thread_;
     Receiver* receiver_;
+    std::mutex sendMutex_;  // sends from any thread, against Stop
+    bool stopped_ = false;
 };
 
 }  // namespace tarvex::shell

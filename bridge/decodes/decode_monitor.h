@@ -9,10 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "date_time.h"
@@ -37,6 +40,7 @@ struct HeardRow {
     std::string status;    // "dupe 01:23", "new" (not in the log), or empty (in the log, workable)
     std::string band;      // the instance's band name ("20 m")
     std::string instance;  // the WSJT-X instance's id
+    std::string group;     // the list's heading: "IC9700 - 2 m"
     HighlightStyle style = HighlightStyle::None;
     Judgement judgement;
     contest::TDateTime lastHeard = 0;  // UTC
@@ -55,17 +59,35 @@ struct DecodeUpdate {
 class DecodeMonitor {
 public:
     static constexpr double kHeardDays = 2.0 / 1440;  // two minutes
+    // WSJT-X sends a heartbeat every 15 seconds: an instance heard from
+    // again after this much silence may have started again without its
+    // highlights, and one silent for longer than kGoneDays is gone.
+    static constexpr double kAnewDays = 45.0 / 86400;
+    static constexpr double kGoneDays = 5.0 / 1440;
+    // Stations listed per instance at most (the least recently heard go).
+    static constexpr std::size_t kMaxHeard = 3000;
+    // Instances followed at most, and the longest id taken: WSJT-X names
+    // itself "WSJT-X - <rig name>".
+    static constexpr std::size_t kMaxInstances = 32;
+    static constexpr std::size_t kMaxIdLength = 64;
 
-    // A WSJT-X datagram from `from`: Status, Decode and Close are taken,
-    // anything else gives an empty update. Decodes of low confidence and
-    // lines naming no station, or our own call, change nothing.
+    // A WSJT-X datagram from `from`: Heartbeat, Status, Decode and Close are
+    // taken, anything else gives an empty update. Only a Status makes an
+    // instance known; decodes of low confidence, of an instance not known
+    // or without a band, and lines naming no station or our own call
+    // change nothing.
     DecodeUpdate Take(std::string_view datagram, const WsjtxPeer& from, contest::TDateTime utcNow);
 
     // A contact with `call` was stored (the history already holds it): the
     // call is judged again wherever it is heard, a dupe at once.
     DecodeUpdate ContactLogged(std::string_view call, contest::TDateTime utcNow);
 
-    // Drops stations not heard for two minutes; for the owner's timer.
+    // The log changed under the stations heard (another program wrote to
+    // it): each is judged again; only a changed highlight is sent.
+    DecodeUpdate Rejudge(contest::TDateTime utcNow);
+
+    // Drops stations not heard for two minutes and instances gone silent;
+    // for the owner's timer.
     DecodeUpdate Tick(contest::TDateTime utcNow);
 
     // A new contest, rule or history: clears every highlight set, then
@@ -80,49 +102,78 @@ public:
     // Clears every highlight set, in every instance (the bridge closes).
     DecodeUpdate ClearAll();
 
-    // The stations heard on each instance's band, best first: worth points
-    // (most first), points unknown, no points, dupes; then by call.
+    // The stations heard, grouped by instance (by its name, then band), each
+    // group best first: worth points (most first), points unknown, no
+    // points, dupes; then by call.
     std::vector<HeardRow> Rows() const;
 
     // The highlights set now, over all instances.
     std::size_t HighlightsSet() const { return planner_.Count(); }
+    const HighlightPlanner& Planner() const { return planner_; }
+    // Instances known and locators kept (memory checks).
+    std::size_t Instances() const { return instances_.size(); }
+    std::size_t LocatorsKept() const { return grids_.size(); }
 
 private:
     struct Station {
         std::string call;
         contest::TDateTime lastHeard = 0;
         Judgement judgement;
-        bool judged = false;
+        HighlightStyle style = HighlightStyle::None;  // as last wanted
+        std::list<std::string>::iterator age;         // its place in Instance::ages
     };
     struct Instance {
         HighlightTarget target;
-        bool hasStatus = false;
-        DialBand band;
-        std::string mode, deCall, deGrid;
-        std::map<std::string, Station> heard;  // by call
+        DialBand band;  // iBand empty: not known yet
+        std::string mode, deCall, deGrid, version;
+        contest::TDateTime lastSeen = 0;
+        std::unordered_map<std::string, Station> heard;  // by call
+        std::list<std::string> ages;                     // the calls, least recently heard first
+        // The stations worth points (not dupes), by their points: the best
+        // stands apart only where some station is worth less.
+        std::map<int, std::set<std::string>> worth;
+    };
+    struct Grid {
+        std::string grid;
+        int lists = 0;  // the heard lists that hold the call
     };
 
-    Instance& InstanceFor(const WsjtxHeader& header, const WsjtxPeer& from);
+    // The instance the header names, made by a Status only; null when it is
+    // not known (or refused). Marks an instance seen anew.
+    Instance* Seen(const WsjtxHeader& header, const WsjtxPeer& from, contest::TDateTime now,
+                   bool make, DecodeUpdate& u);
     void TakeStatus(std::string_view datagram, const WsjtxPeer& from, contest::TDateTime now,
                     DecodeUpdate& u);
+    void TakeHeartbeat(std::string_view datagram, const WsjtxPeer& from, contest::TDateTime now,
+                       DecodeUpdate& u);
     void TakeDecode(std::string_view datagram, const WsjtxPeer& from, contest::TDateTime now,
                     DecodeUpdate& u);
     void TakeClose(std::string_view datagram, const WsjtxPeer& from, DecodeUpdate& u);
     bool OwnCall(const Instance& in, std::string_view call) const;
-    // Judges one station again; true when its judgement changed.
-    bool Judge(const Instance& in, Station& s, contest::TDateTime now, DecodeUpdate& u);
-    bool Expire(Instance& in, contest::TDateTime now);
-    // The style of each heard station, in the order of `in.heard`.
-    WantedHighlights Wanted(const Instance& in) const;
-    void Plan(Instance& in, DecodeUpdate& u);
-    void PlanAll(DecodeUpdate& u);
-    HeardRow RowOf(const Instance& in, const Station& s, HighlightStyle style) const;
+    Judgement JudgementOf(const Instance& in, const std::string& call, contest::TDateTime now,
+                          DecodeUpdate& u) const;
+    // Judges one station again and brings the highlights it touches up to
+    // date; true when its judgement changed.
+    bool Rejudge(Instance& in, Station& s, contest::TDateTime now, DecodeUpdate& u);
+    HighlightStyle StyleIn(const Instance& in, const Judgement& j) const;
+    void Restyle(Instance& in, Station& s, DecodeUpdate& u);
+    void Remove(Instance& in, const std::string& call, DecodeUpdate& u);
+    void RemoveAll(Instance& in, DecodeUpdate& u);
+    bool Expire(Instance& in, contest::TDateTime now, DecodeUpdate& u);
+    // Judges every station of the instance again and plans its highlights whole.
+    void RejudgeAll(Instance& in, contest::TDateTime now, DecodeUpdate& u);
+    void PlanWhole(Instance& in, DecodeUpdate& u);
+    HeardRow RowOf(const Instance& in, const Station& s) const;
 
     DecodeContest contest_;
     bool highlighting_ = true;
-    std::map<std::string, Instance> instances_;  // by HighlightTarget key
-    std::map<std::string, std::string> grids_;   // the last locator heard, by call
+    std::map<std::string, Instance> instances_;    // by HighlightTarget key
+    std::unordered_map<std::string, Grid> grids_;  // the last locator heard, by call
     HighlightPlanner planner_;
 };
+
+// The name an instance goes by in the list: its rig name ("IC9700" for
+// "WSJT-X - IC9700"), or its id when it has none.
+std::string InstanceName(std::string_view id);
 
 }  // namespace tarvex

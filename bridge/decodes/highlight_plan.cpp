@@ -82,6 +82,26 @@ void HighlightPlanner::Plan(const HighlightTarget& target, const WantedHighlight
     if (calls.empty()) sent_.erase(target.key);
 }
 
+void HighlightPlanner::Set(const HighlightTarget& target, std::string_view call,
+                           HighlightStyle style, std::vector<HighlightSend>& out) {
+    auto it = sent_.find(target.key);
+    if (style == HighlightStyle::None) {
+        if (it == sent_.end()) return;
+        const auto was = it->second.calls.find(std::string(call));
+        if (was == it->second.calls.end()) return;
+        it->second.calls.erase(was);
+        out.push_back(Message(it->second.target, call, HighlightStyle::None));
+        if (it->second.calls.empty()) sent_.erase(it);
+        return;
+    }
+    if (it == sent_.end()) it = sent_.emplace(target.key, Sent{target, {}}).first;
+    it->second.target = target;
+    auto [was, added] = it->second.calls.try_emplace(std::string(call), style);
+    if (!added && was->second == style) return;
+    was->second = style;
+    out.push_back(Message(target, call, style));
+}
+
 void HighlightPlanner::ClearAll(std::vector<HighlightSend>& out) {
     for (const auto& [key, sent] : sent_)
         for (const auto& [call, style] : sent.calls)

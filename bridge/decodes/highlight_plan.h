@@ -74,6 +74,11 @@ public:
     void Plan(const HighlightTarget& target, const WantedHighlights& wanted,
               std::vector<HighlightSend>& out);
 
+    // Makes one call's highlight in the instance `style` (None clears it):
+    // appends a message to `out` when that differs from the one last sent.
+    void Set(const HighlightTarget& target, std::string_view call, HighlightStyle style,
+             std::vector<HighlightSend>& out);
+
     // Clears every highlight set in every instance and forgets them.
     void ClearAll(std::vector<HighlightSend>& out);
 
@@ -82,6 +87,13 @@ public:
 
     // The highlights set now, over all instances.
     std::size_t Count() const;
+
+    // Every highlight set now: the instance and the call, in no set order.
+    template <typename F>
+    void ForEach(F&& f) const {
+        for (const auto& [key, sent] : sent_)
+            for (const auto& [call, style] : sent.calls) f(sent.target, call);
+    }
 
 private:
     struct Sent {

@@ -58,6 +58,7 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     // the intake on threads of its own.
     IntakeEvents events;
     events.contact = [this](const ContactOutcome& o) { ShowOutcome(o); };
+    events.contacts = [this](const std::vector<ContactOutcome>& batch) { ShowOutcomes(batch); };
     events.state = [this](const IntakeState& s) { ShowIntakeState(s); };
     events.opened = [this](const LogStore::Opened& o) { ContestOpened(o); };
     events.fault = [this](const std::string& text) { ReportError(text); };
@@ -69,7 +70,6 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     events.stray = [this](std::uint16_t port, const std::string& problem) {
         strayDatagram(port, problem);
     };
-    events.echo = [this](const std::string& bytes) { sendEcho(bytes); };
     events.contactArrived = [this] { Shape2.setColour(Colour::Green); };
     events.trace = [this](const std::string& text) { trace(text); };
     // One bridge per contest: a second one ends at once, keeping the
@@ -82,8 +82,16 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
             trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + std::to_string(heldPort_));
     };
     events.notLoggedList = [this](const std::vector<std::string>& lines) { Memo3.setLines(lines); };
-    events.highlight = [this](const std::vector<HighlightSend>& sends) { SendHighlights(sends); };
+    events.highlight = [this](const std::vector<HighlightSend>& sent) {
+        for (const HighlightSend& s : sent) trace(Describe(s));
+    };
     events.heard = [this](const std::vector<HeardRow>& rows) { ShowHeard(rows); };
+    // Echoes and highlights leave from the intake's threads, not this one.
+    intake.SetSockets(
+        {[this](const std::string& address, std::uint16_t port, std::string_view bytes) {
+             udp_.SendTo(address, port, bytes);
+         },
+         [this](std::uint16_t port, std::string_view bytes) { udp_.SendEcho(port, bytes); }});
     intake.SetEvents(std::move(events), [this](std::function<void()> task) {
         if (Post)
             Post([this, task = std::move(task)] { guard(task); });
@@ -150,6 +158,7 @@ bool TForm1::HasSwitch(std::string_view name) const {
 void TForm1::FormCreate(const std::vector<std::string>& parameters) {
     Parameters = parameters;
     Label3.setVisible(HasSwitch("UDP_ECHO"));
+    intake.TellHighlights(HasSwitch("HEARD"));
 }
 
 void TForm1::FormActivate() {
@@ -278,21 +287,6 @@ void TForm1::ShowHeard(const std::vector<HeardRow>& rows) {
     if (std::string summary = HeardSummary(rows); summary != heardShown_) {
         heardShown_ = std::move(summary);
         if (HasSwitch("HEARD")) trace(heardShown_);
-    }
-}
-
-void TForm1::SendHighlights(const std::vector<HighlightSend>& sends) {
-    const bool told = HasSwitch("HEARD");
-    for (const HighlightSend& s : sends) {
-        // A highlight that cannot be sent costs that colour only.
-        try {
-            udp_.SendTo(s.to.address, s.to.port, s.bytes);
-        } catch (const std::exception& e) {
-            trace("Highlight not sent to " + s.to.address + " port " + std::to_string(s.to.port) +
-                  ": " + e.what());
-            continue;
-        }
-        if (told) trace(Describe(s));
     }
 }
 
@@ -507,6 +501,38 @@ void TForm1::ShowOutcome(const ContactOutcome& o) {
     showContactFacts(o);
 }
 
+void TForm1::ShowOutcomes(const std::vector<ContactOutcome>& batch) {
+    using Kind = ContactOutcome::Kind;
+    if (batch.empty()) return;
+    // Every contact counts and is traced; only the last is drawn.
+    std::vector<std::string> notLogged;
+    bool listChanged = false, scored = false;
+    for (std::size_t i = 0; i + 1 < batch.size(); ++i) {
+        const ContactOutcome& o = batch[i];
+        if (o.kind == Kind::Logged && o.scored) {
+            PointsTotal = o.contestTotal;
+            scored = true;
+        }
+        if (o.kind == Kind::Logged && !o.reworkOf.empty())
+            trace("QSO light red: " + o.qso.callSign + " Re-work time fail");
+        if (o.kind == Kind::AlreadyLogged)
+            trace(o.qso.callSign + " " + o.timeText + " is already in the log: not written again");
+        if (o.kind == Kind::NotLogged) {
+            if (!listChanged) notLogged = Memo3.lines();
+            AddNotLogged(notLogged, o.message, kNotLoggedKept);
+            listChanged = true;
+            trace(o.message);
+        }
+        if (!o.calcLine.empty()) trace(o.calcLine);
+    }
+    if (listChanged) {
+        Memo3.setLines(notLogged);
+        intake.KeepNotLogged(std::move(notLogged));
+    }
+    if (scored) Edit4.set(std::to_string(PointsTotal));
+    ShowOutcome(batch.back());
+}
+
 void TForm1::showContactFacts(const ContactOutcome& o) {
     using Kind = ContactOutcome::Kind;
     ContactFacts c;
@@ -599,6 +625,7 @@ void TForm1::Edit35Change() {
 
 void TForm1::CheckBox4Click() {
     Label3.setVisible(EchoEnabled());
+    echoChanged();
 }
 
 void TForm1::RadioGroup1Click() {

@@ -83,15 +83,17 @@ public:
     void BindListener();
 
     void ShowOutcome(const ContactOutcome& outcome);
+    // A written batch: each counts and is traced, the last is drawn.
+    void ShowOutcomes(const std::vector<ContactOutcome>& batch);
     void ShowIntakeState(const IntakeState& state);
     void ContestOpened(const LogStore::Opened& opened);
 
     // ---- The stations WSJT-X decodes ----
-    // The intake judges them; the window lists them (MemoHeard, one line a
-    // station, best first), sends the highlights the intake asks for, and
-    // turns highlighting on and off (CheckBoxHighlight, saved).
+    // The intake judges them and sends the highlights; the window lists them
+    // (MemoHeard, a heading for each instance and band, then one line a
+    // station, best first) and turns highlighting on and off
+    // (CheckBoxHighlight, saved).
     void ShowHeard(const std::vector<HeardRow>& rows);
-    void SendHighlights(const std::vector<HighlightSend>& sends);
     void CheckBoxHighlightClick();
 
     void Timer5Timer();  // tries again what waits: contacts, the database, the journal, the port
@@ -275,7 +277,7 @@ private:
     void showContactFacts(const ContactOutcome& o);
     void tryListening();
     void showWarnings();
-    void sendEcho(std::string_view bytes);
+    void echoChanged();  // the echo box or the port: where the intake echoes
     void strayDatagram(std::uint16_t port, const std::string& problem);
     void showRecoveryPlan();
     void recoverPlan(RecoveryPlan plan, std::function<void(const std::string&)> done);

@@ -4,6 +4,15 @@
 
 namespace tarvex {
 
+namespace {
+
+// The heading of a row's group: its instance and band.
+std::string GroupOf(const HeardRow& row) {
+    return row.group.empty() ? row.band : row.group;
+}
+
+}  // namespace
+
 std::string HeardLine(const HeardRow& row) {
     std::string line = row.call;
     line.resize(std::max<std::size_t>(line.size(), 10), ' ');
@@ -13,24 +22,38 @@ std::string HeardLine(const HeardRow& row) {
     if (!row.km.empty()) line += " " + row.km + " km";
     if (!row.points.empty()) line += " " + row.points + " pts";
     if (!row.status.empty()) line += " " + row.status;
-    if (!row.band.empty()) line += " (" + row.band + ")";
     return line;
 }
 
 std::vector<std::string> HeardLines(const std::vector<HeardRow>& rows) {
     std::vector<std::string> lines;
-    lines.reserve(rows.size());
-    for (const HeardRow& row : rows) lines.push_back(HeardLine(row));
+    std::size_t inGroup = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string group = GroupOf(rows[i]);
+        if (i == 0 || group != GroupOf(rows[i - 1])) {
+            lines.push_back(group);
+            inGroup = 0;
+        }
+        if (++inGroup <= kHeardShownPerGroup) {
+            lines.push_back("  " + HeardLine(rows[i]));
+            continue;
+        }
+        // The rest of the group, counted once at its end.
+        if (i + 1 == rows.size() || GroupOf(rows[i + 1]) != group)
+            lines.push_back("  ... and " + std::to_string(inGroup - kHeardShownPerGroup) + " more");
+    }
     if (lines.empty()) lines.push_back("No station heard in the last two minutes.");
     return lines;
 }
 
 std::string HeardSummary(const std::vector<HeardRow>& rows) {
-    std::string text = "Heard:";
-    if (rows.empty()) return text + " none";
+    if (rows.empty()) return "Heard: none";
+    std::string text;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const HeardRow& r = rows[i];
-        text += (i == 0 ? " " : ", ") + r.call;
+        const bool first = i == 0 || GroupOf(r) != GroupOf(rows[i - 1]);
+        if (first) text += (i == 0 ? "Heard on " : "\nHeard on ") + GroupOf(r) + ": ";
+        text += (first ? "" : ", ") + r.call;
         if (!r.points.empty() && r.status.rfind("dupe", 0) != 0) text += " " + r.points;
         if (!r.status.empty()) text += " " + r.status;
     }

@@ -42,6 +42,7 @@ void TForm1::BindListener() {
     } catch (const std::exception& e) {
         reason = e.what();
     }
+    echoChanged();
     if (reason.empty()) {
         heldPort_ = port;
         listenProblem_.clear();
@@ -80,13 +81,17 @@ void TForm1::tryListening() {
         trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + std::to_string(heldPort_));
 }
 
-void TForm1::sendEcho(std::string_view bytes) {
-    if (!EchoEnabled()) return;
-    try {
-        udp_.SendEcho(static_cast<std::uint16_t>(PortNumber(Edit3.text()) + 1), bytes);
-    } catch (const std::exception& e) {
-        trace(std::string("Echo not sent: ") + e.what());
+void TForm1::echoChanged() {
+    std::uint16_t port = 0;  // no echo
+    if (EchoEnabled()) {
+        try {
+            const std::uint16_t listening = PortNumber(Edit3.text());
+            if (listening < 65535) port = static_cast<std::uint16_t>(listening + 1);
+        } catch (const std::exception& e) {
+            trace(std::string("Echo not sent: ") + e.what());
+        }
     }
+    intake.SetEchoPort(port);
 }
 
 void TForm1::strayDatagram(std::uint16_t port, const std::string& problem) {

@@ -41,11 +41,11 @@ bool HoldsContact(const Datagram& d) {
     return d.kind == Datagram::Kind::AdifText || d.kind == Datagram::Kind::LoggedAdif;
 }
 
-// WSJT-X's messages that the decode monitor takes.
+// WSJT-X's messages that the decode desk takes.
 bool IsDecodeMessage(const Datagram& d) {
     return d.kind == Datagram::Kind::WsjtxOther &&
-           (d.messageType == kWsjtxStatus || d.messageType == kWsjtxDecode ||
-            d.messageType == kWsjtxClose);
+           (d.messageType == kWsjtxHeartbeat || d.messageType == kWsjtxStatus ||
+            d.messageType == kWsjtxDecode || d.messageType == kWsjtxClose);
 }
 
 // Whether a new file can be made in the folder now.
@@ -68,7 +68,16 @@ std::string FaultOf(const std::string& message) {
 
 }  // namespace
 
-Intake::Intake(contest::Platform& platform) : platform_(platform), store_(platform) {}
+Intake::Intake(contest::Platform& platform)
+    : platform_(platform), store_(platform), desk_(platform) {
+    DecodeDesk::Outputs out;
+    out.send = [this](const std::vector<HighlightSend>& sends) { sendHighlights(sends); };
+    out.heard = [this](std::vector<HeardRow> rows) {
+        if (events_.heard) tell([this, rows = std::move(rows)] { events_.heard(rows); });
+    };
+    out.problem = [this](const std::string& problem) { trace("Decodes not judged: " + problem); };
+    desk_.SetOutputs(std::move(out));
+}
 
 Intake::~Intake() {
     Stop();
@@ -88,6 +97,7 @@ void Intake::StartThreads() {
                                "at the next start."] { events_.fault(text); });
     });
     worker_.Start();
+    desk_.Start();
 }
 
 void Intake::Stop() {
@@ -96,11 +106,36 @@ void Intake::Stop() {
     worker_.Stop();
     receipts_.Stop();  // one its last task started: what it took stays journaled
     journal_.Close();
-    // The worker has ended, so its monitor is this thread's now. The
-    // highlights are taken back here and at once: a task posted to a window
-    // that is closing might never run.
-    const DecodeUpdate cleared = monitor_.ClearAll();
-    if (!cleared.send.empty() && events_.highlight) events_.highlight(cleared.send);
+    // The highlights are taken back at once, on this thread.
+    desk_.Stop();
+}
+
+void Intake::sendHighlights(const std::vector<HighlightSend>& sends) {
+    if (!sockets_.sendTo) return;
+    std::vector<HighlightSend> sent;
+    for (const HighlightSend& s : sends) {
+        // A highlight that cannot be sent costs that colour only.
+        try {
+            sockets_.sendTo(s.to.address, s.to.port, s.bytes);
+        } catch (const std::exception& e) {
+            trace("Highlight not sent to " + s.to.address + " port " + std::to_string(s.to.port) +
+                  ": " + e.what());
+            continue;
+        }
+        if (tellHighlights_) sent.push_back(s);
+    }
+    if (!sent.empty() && events_.highlight)
+        tell([this, sent = std::move(sent)] { events_.highlight(sent); });
+}
+
+void Intake::echo(std::string_view bytes) {
+    const std::uint16_t port = echoPort_;
+    if (port == 0 || !sockets_.sendEcho) return;
+    try {
+        sockets_.sendEcho(port, bytes);
+    } catch (const std::exception& e) {
+        trace(std::string("Echo not sent: ") + e.what());
+    }
 }
 
 void Intake::tell(std::function<void()> task) {
@@ -158,6 +193,7 @@ void Intake::Open(const std::filesystem::path& database, const std::filesystem::
                   const ContestContext& contest, const TStationState& station, std::uint16_t port) {
     // The folder is the worker's, like everything its tasks read: the status
     // and the not-logged list may be posted before the contest opens.
+    desk_.SetFolder(folder);
     worker_.Post([this, database, folder, contest, station, port] {
         folder_ = folder;
         database_ = database;
@@ -284,14 +320,12 @@ void Intake::replaySpare(const std::filesystem::path& spare, std::uint16_t port,
 }
 
 void Intake::SetContest(const ContestContext& contest) {
-    worker_.Post([this, contest] {
-        contest_ = contest;
-        tellDecodes(monitor_.SetContest(decodeContest(), platform_.UtcNow()));
-    });
+    worker_.Post([this, contest] { contest_ = contest; });
+    desk_.SetContest(contest.basis, contest.stationCall);
 }
 
 void Intake::SetHighlighting(bool on) {
-    worker_.Post([this, on] { tellDecodes(monitor_.SetHighlighting(on)); });
+    desk_.SetHighlighting(on);
 }
 
 void Intake::Tick() {
@@ -303,22 +337,27 @@ void Intake::Tick() {
         if (queue_.size() != before) writeWaiting();
         publishState();
         // Rows another program added change what the heard stations are worth.
-        if (!historyCache_.empty() && store_.IsOpen() && cause_.empty()) {
+        if (desk_.Listening() && store_.IsOpen() && cause_.empty()) {
             try {
-                if (store_.Entries() != cachedEntries_) {
-                    std::vector<std::string> calls;
-                    for (const auto& [call, rows] : historyCache_) calls.push_back(call);
-                    historyCache_.clear();
-                    // Judged again from the log as it is; only a change is sent.
-                    for (const std::string& call : calls)
-                        tellDecodes(monitor_.ContactLogged(call, platform_.UtcNow()));
-                }
+                if (store_.Entries() != deskEntries_) giveLog();
             } catch (const std::exception&) {
                 // Read again at the next tick.
             }
         }
-        tellDecodes(monitor_.Tick(platform_.UtcNow()));
     });
+    desk_.Tick();
+}
+
+bool Intake::giveLog() {
+    try {
+        std::string entries = store_.Entries();
+        desk_.SetLog(store_.AllRows());
+        deskEntries_ = std::move(entries);
+        return true;
+    } catch (const std::exception& e) {
+        trace("Decodes judged without the log: " + std::string(e.what()));
+        return false;
+    }
 }
 
 void Intake::journalNews() {
@@ -341,22 +380,21 @@ void Intake::Retry() {
 
 void Intake::received(std::vector<Receipt> receipts, const std::string& logError) {
     if (!logError.empty()) trace(logError);  // the reception log is best effort
-    std::vector<const Receipt*> decodes;     // taken once the contacts are written
     for (Receipt& r : receipts) {
         const Datagram datagram = ClassifyDatagram(r.bytes);
         // WSJT-X's other messages arrive every few seconds: echoed; those
-        // about decoding go to the monitor.
+        // about decoding go to the decode desk.
         if (datagram.kind == Datagram::Kind::WsjtxOther) {
-            if (events_.echo) tell([this, bytes = r.bytes] { events_.echo(bytes); });
-            if (IsDecodeMessage(datagram)) decodes.push_back(&r);
+            echo(r.bytes);
+            if (IsDecodeMessage(datagram) && !held_)
+                desk_.Take(std::move(r.bytes),
+                           {r.senderAddress.empty() ? "127.0.0.1" : r.senderAddress, r.senderPort});
             continue;
         }
         // An echo follows the reception log's line: none when it failed.
-        if (logError.empty() && events_.echo) {
-            std::string echoed =
-                datagram.kind == Datagram::Kind::LoggedAdif ? r.bytes : datagram.text;
-            tell([this, echoed = std::move(echoed)] { events_.echo(echoed); });
-        }
+        if (logError.empty())
+            echo(datagram.kind == Datagram::Kind::LoggedAdif ? std::string_view(r.bytes)
+                                                             : std::string_view(datagram.text));
         if (datagram.kind == Datagram::Kind::Unknown) {
             if (events_.stray)
                 tell([this, port = r.senderPort, problem = datagram.problem] {
@@ -396,63 +434,34 @@ void Intake::received(std::vector<Receipt> receipts, const std::string& logError
     }
     writeWaiting();
     publishState();
-    if (!decodes.empty() && !held_) takeDecodes(decodes);
 }
 
 // ---- The stations WSJT-X decodes ----
 
-void Intake::takeDecodes(const std::vector<const Receipt*>& decodes) {
-    DecodeUpdate all;
-    for (const Receipt* r : decodes) {
-        const WsjtxPeer from{r->senderAddress.empty() ? "127.0.0.1" : r->senderAddress,
-                             r->senderPort};
-        DecodeUpdate u = monitor_.Take(r->bytes, from, platform_.UtcNow());
-        std::move(u.send.begin(), u.send.end(), std::back_inserter(all.send));
-        all.listChanged = all.listChanged || u.listChanged;
-        if (!u.problem.empty()) all.problem = u.problem;
-    }
-    tellDecodes(std::move(all));
-}
-
-DecodeContest Intake::decodeContest() {
-    DecodeContest c;
-    c.basis = contest_.basis;
-    c.stationBox = contest_.stationCall;
-    historyCache_.clear();
-    if (store_.IsOpen()) c.history = [this](std::string_view call) { return historyOf(call); };
-    return c;
-}
-
-std::vector<contest::LogRow> Intake::historyOf(std::string_view call) {
-    const std::string key(call);
-    if (const auto it = historyCache_.find(key); it != historyCache_.end()) return it->second;
-    // While the database holds contacts up, no decode waits on it too.
-    if (!cause_.empty() || !store_.IsOpen())
-        throw contest::DatabaseError("the contest database cannot be read now (" +
-                                     (cause_.empty() ? std::string("not open") : cause_) + ")");
-    if (historyCache_.empty()) cachedEntries_ = store_.Entries();
-    std::vector<contest::LogRow> rows = store_.History(key);
-    historyCache_.emplace(key, rows);
-    return rows;
-}
-
 void Intake::contactsWritten(const std::vector<ContactOutcome>& outcomes) {
-    // The log has changed: every history is read again when next needed.
-    historyCache_.clear();
-    const contest::TDateTime now = platform_.UtcNow();
-    for (const ContactOutcome& o : outcomes)
-        if (o.kind == ContactOutcome::Kind::Logged)
-            tellDecodes(monitor_.ContactLogged(o.qso.callSign, now));
-}
-
-void Intake::tellDecodes(DecodeUpdate update) {
-    if (!update.send.empty() && events_.highlight)
-        tell([this, send = std::move(update.send)] { events_.highlight(send); });
-    if (update.listChanged && events_.heard)
-        tell([this, rows = monitor_.Rows()] { events_.heard(rows); });
-    if (!update.problem.empty() && update.problem != decodeProblem_)
-        trace("Decodes not judged: " + update.problem);
-    decodeProblem_ = update.problem.empty() ? decodeProblem_ : update.problem;
+    // The desk's copy of the log takes each call's history as it now is:
+    // the rows before the contact and the contact itself.
+    std::vector<std::vector<contest::LogRow>> histories;
+    for (const ContactOutcome& o : outcomes) {
+        if (o.kind != ContactOutcome::Kind::Logged) continue;
+        std::vector<contest::LogRow> rows = o.history;
+        contest::LogRow& row = rows.emplace_back();
+        row.homeSign = o.qso.homeSign;
+        row.callSign = o.qso.callSign;
+        row.Freq = o.qso.Freq;
+        row.Mode = o.qso.Mode;
+        row.Band = o.qso.Band;
+        row.iBand = o.qso.iBand;
+        row.Heading = o.qso.Heading;
+        row.Points = o.qso.Points;
+        row.WLctr = o.qso.WLctr;
+        row.ALctr = o.qso.ALctr;
+        row.timeText = o.timeText;
+        histories.push_back(std::move(rows));
+        // The count after the bridge's own write: no reason to read the log again.
+        if (!o.entry.empty() && !deskEntries_.empty()) deskEntries_ = o.entry;
+    }
+    if (!histories.empty()) desk_.Logged(std::move(histories));
 }
 
 void Intake::openDatabase() {
@@ -465,7 +474,8 @@ void Intake::openDatabase() {
         contest_.basis = ScoringBasisFromName(opened.contest.Contest, contest_.basis);
         contest_.stationCall = opened.contest.CallSign;
         if (events_.opened) tell([this, opened] { events_.opened(opened); });
-        tellDecodes(monitor_.SetContest(decodeContest(), platform_.UtcNow()));
+        desk_.SetContest(contest_.basis, contest_.stationCall);
+        giveLog();
     } catch (const contest::DatabaseError& e) {
         databaseProblem_ = e.what();
         if (told_.insert(FaultOf(databaseProblem_)).second && events_.fault)
@@ -583,7 +593,11 @@ std::vector<std::string> Intake::writeLogs(const std::vector<ContactOutcome>& ou
 
 void Intake::report(const std::vector<ContactOutcome>& outcomes) {
     const std::vector<std::string> notices = writeLogs(outcomes);
-    for (const ContactOutcome& o : outcomes) tellOutcome(o);
+    for (const ContactOutcome& o : outcomes) listIfNotLogged(o);
+    if (events_.contacts && !outcomes.empty())
+        tell([this, outcomes] { events_.contacts(outcomes); });
+    else if (events_.contact)
+        for (const ContactOutcome& o : outcomes) tell([this, o] { events_.contact(o); });
     if (!outcomes.empty()) contactsWritten(outcomes);
     // A log that could not be written is told after the contacts it concerns.
     if (events_.notice)
@@ -636,14 +650,21 @@ void Intake::publishState() {
 
 // ---- Requests of the window ----
 
-void Intake::tellOutcome(ContactOutcome outcome) {
+void Intake::listIfNotLogged(const ContactOutcome& outcome) {
     if (outcome.kind == ContactOutcome::Kind::NotLogged &&
         std::find(notLogged_.begin(), notLogged_.end(), outcome.message) == notLogged_.end()) {
         std::vector<std::string> list = notLogged_;
         AddNotLogged(list, outcome.message, kNotLoggedKept);
         listNotLogged(std::move(list));
     }
-    if (events_.contact) tell([this, outcome = std::move(outcome)] { events_.contact(outcome); });
+}
+
+void Intake::tellOutcome(ContactOutcome outcome) {
+    listIfNotLogged(outcome);
+    if (events_.contacts)
+        tell([this, outcome = std::move(outcome)] { events_.contacts({outcome}); });
+    else if (events_.contact)
+        tell([this, outcome = std::move(outcome)] { events_.contact(outcome); });
 }
 
 void Intake::listNotLogged(std::vector<std::string> entries) {

@@ -6,14 +6,15 @@
 // worker, retries what can pass later, and says what became of each
 // contact. Contacts typed into the record box and recovered from WSJT-X's
 // own log take the same road (without the journal).
-// WSJT-X's Status, Decode and Close messages go, after the contacts that
-// arrived with them, to a DecodeMonitor that judges the stations heard by
-// the contest's rule; the highlights it wants sent and the heard list are
-// events like the others.
+// WSJT-X's Heartbeat, Status, Decode and Close messages go to the decode
+// desk, which judges the stations heard on a thread of its own, so that no
+// number of decodes stands before a contact; the heard list is an event
+// like the others. Echoes and highlights go out through the sockets' send
+// side from the intake's own threads, never through the window.
 // Works with: PendingStore and ReceiptWriter (the journal), LogStore (the
-// database), the contact pipeline, DecodeMonitor (the stations heard), and
-// a window that shows the events it posts; nothing here waits on the
-// window's thread.
+// database), the contact pipeline, DecodeDesk (the stations heard), the
+// shell's sockets (IntakeSockets), and a window that shows the events it
+// posts; nothing here waits on the window's thread.
 #pragma once
 
 #include <atomic>
@@ -24,13 +25,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "bridge_status.h"
 #include "contact_outcome.h"
 #include "contact_pipeline.h"
-#include "decode_monitor.h"
+#include "decode_desk.h"
 #include "log_recovery.h"
 #include "log_store.h"
 #include "pending_store.h"
@@ -63,6 +65,9 @@ struct IntakeState {
 // post function), in the order they happened.
 struct IntakeEvents {
     std::function<void(const ContactOutcome&)> contact;
+    // The contacts of one written batch, in order, in one task (in place of
+    // `contact` for each when set): a window draws only the last.
+    std::function<void(const std::vector<ContactOutcome>&)> contacts;
     std::function<void(const IntakeState&)> state;
     // The contest database was opened: its contest row, entries and total.
     std::function<void(const LogStore::Opened&)> opened;
@@ -73,8 +78,6 @@ struct IntakeEvents {
     std::function<void(const std::string&)> notice;
     // A datagram that is neither a contact nor WSJT-X's: its port, what it is not.
     std::function<void(std::uint16_t, const std::string&)> stray;
-    // Bytes to echo, as received (WSJT-X's messages) or as logged (ADIF text).
-    std::function<void(const std::string&)> echo;
     std::function<void()> contactArrived;  // the data light
     std::function<void(const std::string&)> trace;
     // The list of contacts not logged, newest first, whenever it changes
@@ -84,11 +87,21 @@ struct IntakeEvents {
     std::function<void(const std::string&)> held;
     // The contest's journal is this bridge's: datagrams are taken from now on.
     std::function<void()> taken;
-    // HighlightCallsign datagrams to send, in order, each to its WSJT-X
-    // instance. The clearing at Stop comes on the stopping thread, at once.
+    // HighlightCallsign datagrams sent, in order (told only when asked for
+    // by TellHighlights).
     std::function<void(const std::vector<HighlightSend>&)> highlight;
     // The stations heard changed: the list as it stands, best first.
     std::function<void(const std::vector<HeardRow>&)> heard;
+};
+
+// The send side of the shell's sockets; each may be called from any thread
+// and throws the reason a datagram cannot be sent.
+struct IntakeSockets {
+    // To a WSJT-X instance, from the listening port.
+    std::function<void(const std::string& address, std::uint16_t port, std::string_view bytes)>
+        sendTo;
+    // To 127.0.0.1 at the port (the echo).
+    std::function<void(std::uint16_t port, std::string_view bytes)> sendEcho;
 };
 
 class Intake {
@@ -103,13 +116,19 @@ public:
     // Where events go: post runs a task on the window's thread (by default
     // at once, on whichever thread the event arises).
     void SetEvents(IntakeEvents events, Post post = {});
+    // Where echoes and highlights go; set before StartThreads.
+    void SetSockets(IntakeSockets sockets) { sockets_ = std::move(sockets); }
+    // The port echoes go to; 0: no echo. Any thread.
+    void SetEchoPort(std::uint16_t port) { echoPort_ = port; }
+    // Each highlight sent is told (the highlight event). Any thread.
+    void TellHighlights(bool on) { tellHighlights_ = on; }
 
     // The worker and the journal run on threads of their own from now on;
     // without this everything runs on the calling thread (tests).
     void StartThreads();
     // Ends the threads: what was received is journaled, what waits stays in
     // the journal for the next start. Then every highlight set in WSJT-X is
-    // taken back (the highlight event, on the calling thread).
+    // taken back (sent on the calling thread).
     void Stop();
 
     // Opens the journal in the folder and the contest database, then writes
@@ -203,16 +222,16 @@ private:
     void enqueue(Waiting waiting);
     void journalNews();  // the journal's notices, told once
     void popFront();
-    // The decodes of a batch, after its contacts.
-    void takeDecodes(const std::vector<const Receipt*>& decodes);
-    DecodeContest decodeContest();
-    std::vector<contest::LogRow> historyOf(std::string_view call);
     void contactsWritten(const std::vector<ContactOutcome>& outcomes);
     // Every outcome goes to the window through here; one not logged is
     // listed first.
     void tellOutcome(ContactOutcome outcome);
+    void listIfNotLogged(const ContactOutcome& outcome);
     void listNotLogged(std::vector<std::string> entries);
-    void tellDecodes(DecodeUpdate update);
+    // The whole log to the decode desk; false when it cannot be read now.
+    bool giveLog();
+    void sendHighlights(const std::vector<HighlightSend>& sends);
+    void echo(std::string_view bytes);
 
     // To the window.
     void tell(std::function<void()> task);
@@ -248,13 +267,15 @@ private:
     // later commit's sync goes through (a restart meanwhile finds the rows).
     std::vector<std::uint64_t> unsynced_;
     bool unsyncedTold_ = false;
-    DecodeMonitor monitor_;
-    // The stored contacts of each call judged, read through the history
-    // index once; emptied by every write and when the log's entry count
-    // changes (another program added rows), which Tick checks.
-    std::unordered_map<std::string, std::vector<contest::LogRow>> historyCache_;
-    std::string cachedEntries_;  // the entry count the cache was read at
-    std::string decodeProblem_;  // told once
+    // The log's entry count the decode desk's copy was read at (or brought
+    // to by the bridge's own writes); another count at a tick means
+    // another program wrote, and the desk gets the log again.
+    std::string deskEntries_;
+
+    IntakeSockets sockets_;
+    std::atomic<std::uint16_t> echoPort_{0};
+    std::atomic<bool> tellHighlights_{false};
+    DecodeDesk desk_;  // last: its thread ends first
 };
 
 }  // namespace tarvex

@@ -4,7 +4,7 @@
 
 #include "adif_parser.h"
 #include "contact_logs.h"
-#include "wsjtx_stream.h"
+#include "wsjtx_decodes.h"
 
 namespace tarvex {
 
@@ -12,25 +12,24 @@ Datagram ClassifyDatagram(std::string_view bytes) {
     Datagram d;
     WsjtxReader in(bytes);
     if (in.U32() == kWsjtxMagic) {
-        const std::optional<std::uint32_t> schema = in.U32();
-        const std::optional<std::uint32_t> type = in.U32();
-        if (!schema || !type) {
+        WsjtxReader whole(bytes);
+        const std::optional<WsjtxHeader> header = ReadWsjtxHeader(whole);
+        if (!header) {
             d.problem = "a WSJT-X message cut short";
             return d;
         }
-        d.messageType = *type;
-        if (*type != kWsjtxLoggedAdif) {
+        d.messageType = header->type;
+        if (header->type != kWsjtxLoggedAdif) {
             d.kind = Datagram::Kind::WsjtxOther;
             return d;
         }
-        const std::optional<std::string_view> id = in.Utf8();
-        const std::optional<std::string_view> adif = id ? in.Utf8() : std::nullopt;
-        if (!adif) {
+        const std::optional<WsjtxLoggedAdif> logged = ReadWsjtxLoggedAdif(bytes);
+        if (!logged) {
             d.problem = "a WSJT-X \"Logged ADIF\" message cut short";
             return d;
         }
         d.kind = Datagram::Kind::LoggedAdif;
-        d.text = DecodeDatagram(*adif);
+        d.text = DecodeDatagram(logged->adif);
         for (char& c : d.text)
             if (c == '\r' || c == '\n') c = ' ';
         return d;

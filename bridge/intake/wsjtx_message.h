@@ -2,19 +2,17 @@
 // (WSJT-X's "Secondary UDP Server" with its logged-contact ADIF broadcast),
 // a message of WSJT-X's own binary protocol (its main "UDP Server"), or
 // neither. Of the binary messages only "Logged ADIF" carries a contact.
-// Pure functions on bytes; works with: adif_parser (what ADIF text is).
+// Pure functions on bytes; works with: adif_parser (what ADIF text is),
+// wsjtx/ (the binary protocol).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace tarvex {
+#include "wsjtx_stream.h"
 
-// The binary protocol: every message starts with this number, then the
-// schema number and the message type, each a big-endian 32-bit number.
-inline constexpr std::uint32_t kWsjtxMagic = 0xadbccbda;
-inline constexpr std::uint32_t kWsjtxLoggedAdif = 12;
+namespace tarvex {
 
 struct Datagram {
     enum class Kind {

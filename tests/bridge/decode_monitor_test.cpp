@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -117,8 +118,8 @@ TEST_F(DecodeMonitorTest, ACycleOfDecodesOnTwoMetresUnderTheVhfRule) {
     ASSERT_EQ(rows.size(), 4u);
     const std::string km3 = std::to_string(DistanceBearing("QF56OD", "QF22").km);
     const std::string km4 = std::to_string(DistanceBearing("QF56OD", "QG62").km);
-    EXPECT_EQ(rows[0], (HeardRow{"VK3AAA", "QF22", km3, km3, "new", "2 m", "WSJT-X", S::Best,
-                                 rows[0].judgement, kNow}));
+    EXPECT_EQ(rows[0], (HeardRow{"VK3AAA", "QF22", km3, km3, "new", "2 m", "WSJT-X", "WSJT-X - 2 m",
+                                 S::Best, rows[0].judgement, kNow}));
     EXPECT_EQ(rows[1].call, "VK4DDD");
     EXPECT_EQ(rows[1].points, km4);
     EXPECT_EQ(rows[2].call, "VK5ZZZ");
@@ -248,14 +249,165 @@ TEST_F(DecodeMonitorTest, AContestChangeClearsThenJudgesByTheNewRule) {
     EXPECT_EQ(Calls(u), (Sent{{"VK3AAA", S::None}, {"VK3AAA", S::Dupe}}));
 }
 
-TEST_F(DecodeMonitorTest, ALocatorHeardBeforeTheBandIsKnownCountsLater) {
-    // Decoded before the instance told its band: not listed, locator kept.
-    EXPECT_FALSE(Decode("CQ VK3AAA QF22").listChanged);
-    EXPECT_TRUE(monitor.Rows().empty());
+TEST_F(DecodeMonitorTest, ADecodeWithoutAStatusMakesNoInstanceAndKeepsNothing) {
+    // Any program may send Decodes under ids by the thousand: none is kept.
+    for (int i = 0; i < 100; ++i)
+        EXPECT_FALSE(Decode("CQ VK3AAA QF22", "WSJT-X - " + std::to_string(i)).listChanged);
+    EXPECT_EQ(monitor.Instances(), 0u);
+    EXPECT_EQ(monitor.LocatorsKept(), 0u);
+    // An id longer than WSJT-X's own is refused, Status or not.
+    const std::string longId = "WSJT-X - " + std::string(DecodeMonitor::kMaxIdLength, 'R');
+    Status(144174000, longId);
+    EXPECT_EQ(monitor.Instances(), 0u);
     Status(144174000);
-    const DecodeUpdate u = Decode("VK2XY VK3AAA R-12");
-    EXPECT_EQ(Calls(u), (Sent{{"VK3AAA", S::Points}}));
+    EXPECT_TRUE(Decode("VK2XY VK3AAA R-12").send.empty());  // no locator heard: points unknown
+    EXPECT_EQ(monitor.Rows().at(0).points, "?");
+    EXPECT_EQ(Calls(Decode("CQ VK3AAA QF22")), (Sent{{"VK3AAA", S::Points}}));
     EXPECT_EQ(monitor.Rows().at(0).grid, "QF22");
+}
+
+TEST_F(DecodeMonitorTest, TheLocatorsGoWithTheHeardListsAndTheListsHaveASize) {
+    const WsjtxPeer other{"127.0.0.1", 50002};
+    Status(144174000);
+    Status(50313000, "WSJT-X - 6m", other);
+    Decode("CQ VK3AAA QF22");
+    Decode("CQ VK3AAA QF22", "WSJT-X - 6m", other);
+    Decode("CQ VK4DDD QG62", "WSJT-X", kPeer, kNow + 90 * kSecond);
+    EXPECT_EQ(monitor.LocatorsKept(), 2u);
+    // VK3AAA leaves the 2 m list, but 6 m still hears it: its locator stays.
+    monitor.Take(WsjtxDecodeDatagram("WSJT-X - 6m", "VK2XY VK3AAA R-12"), other,
+                 kNow + 100 * kSecond);
+    monitor.Tick(kNow + 121 * kSecond);
+    EXPECT_EQ(monitor.LocatorsKept(), 2u);
+    monitor.Tick(kNow + 215 * kSecond);
+    EXPECT_EQ(monitor.LocatorsKept(), 1u);  // VK4DDD's has gone too
+    monitor.Tick(kNow + 300 * kSecond);
+    EXPECT_EQ(monitor.LocatorsKept(), 0u);
+    EXPECT_TRUE(monitor.Rows().empty());
+
+    // A flood of distinct calls: the least recently heard go, with their
+    // colours and locators.
+    const TDateTime later = kNow + 301 * kSecond;
+    Status(144174000);
+    std::size_t cleared = 0;
+    for (std::size_t i = 0; i < DecodeMonitor::kMaxHeard + 50; ++i) {
+        const std::string call = "VK3" + std::string(1, static_cast<char>('A' + i % 26)) +
+                                 static_cast<char>('A' + i / 26 % 26) +
+                                 static_cast<char>('A' + i / 676 % 26);
+        for (const HighlightSend& s : Decode("CQ " + call + " QF22", "WSJT-X", kPeer, later).send)
+            if (s.style == S::None) ++cleared;
+    }
+    EXPECT_EQ(monitor.Rows().size(), DecodeMonitor::kMaxHeard);
+    EXPECT_EQ(monitor.HighlightsSet(), DecodeMonitor::kMaxHeard);
+    EXPECT_EQ(monitor.LocatorsKept(), DecodeMonitor::kMaxHeard);
+    EXPECT_EQ(cleared, 50u);
+}
+
+// The life of an instance: what the bridge sends as it is first seen, falls
+// silent, starts again and closes.
+TEST_F(DecodeMonitorTest, AnInstanceSeenAnewGetsItsColoursAgain) {
+    struct Case {
+        const char* what;
+        std::function<DecodeUpdate(DecodeMonitor&)> after;  // once VK3AAA is coloured
+        Sent sent;
+        std::size_t instances;
+    };
+    const std::vector<Case> cases = {
+        {"a Status 20 s later changes nothing",
+         [](DecodeMonitor& m) {
+             return m.Take(WsjtxStatusDatagram("WSJT-X", 144174000, "VK2XY", "QF56OD"), kPeer,
+                           kNow + 20 * kSecond);
+         },
+         {},
+         1},
+        {"WSJT-X 2.6.1's first Status with dial 0 keeps the band and the list",
+         [](DecodeMonitor& m) {
+             return m.Take(WsjtxStatusDatagram("WSJT-X", 0, "VK2XY", "QF56OD"),
+                           {"127.0.0.1", 50999}, kNow + 20 * kSecond);
+         },
+         {{"VK3AAA", S::Points}},
+         1},
+        {"a restart from another port with its real dial: coloured again at once",
+         [](DecodeMonitor& m) {
+             return m.Take(WsjtxStatusDatagram("WSJT-X", 144174000, "VK2XY", "QF56OD"),
+                           {"127.0.0.1", 50999}, kNow + 20 * kSecond);
+         },
+         {{"VK3AAA", S::Points}},
+         1},
+        {"a Status after a minute's silence",
+         [](DecodeMonitor& m) {
+             return m.Take(WsjtxStatusDatagram("WSJT-X", 144174000, "VK2XY", "QF56OD"), kPeer,
+                           kNow + 60 * kSecond);
+         },
+         {{"VK3AAA", S::Points}},
+         1},
+        {"another schema",
+         [](DecodeMonitor& m) {
+             return m.Take(WsjtxStatusDatagram("WSJT-X", 144174000, "VK2XY", "QF56OD", "FT8", 3),
+                           kPeer, kNow + 20 * kSecond);
+         },
+         {{"VK3AAA", S::Points}},
+         1},
+        {"a heartbeat of another version",
+         [](DecodeMonitor& m) {
+             m.Take(testing_support::WsjtxMessageFrom("WSJT-X", 0,
+                                                      testing_support::WsjtxNumber(3) +
+                                                          testing_support::WsjtxBytes("2.6.1") +
+                                                          testing_support::WsjtxBytes("a")),
+                    kPeer, kNow + 5 * kSecond);
+             return m.Take(
+                 testing_support::WsjtxMessageFrom("WSJT-X", 0,
+                                                   testing_support::WsjtxNumber(3) +
+                                                       testing_support::WsjtxBytes("2.7.0") +
+                                                       testing_support::WsjtxBytes("b")),
+                 kPeer, kNow + 20 * kSecond);
+         },
+         {{"VK3AAA", S::Points}},
+         1},
+        {"silent for five minutes: dropped, nothing sent to it",
+         [](DecodeMonitor& m) { return m.Tick(kNow + 301 * kSecond); },
+         {},
+         0},
+        {"a Close: dropped, nothing sent to it",
+         [](DecodeMonitor& m) {
+             return m.Take(WsjtxMessageFrom("WSJT-X", 6, ""), kPeer, kNow + kSecond);
+         },
+         {},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        monitor = DecodeMonitor();
+        Contest(B::sbVHF);
+        Status(144174000);
+        ASSERT_EQ(Calls(Decode("CQ VK3AAA QF22")), (Sent{{"VK3AAA", S::Points}}));
+        const DecodeUpdate u = c.after(monitor);
+        EXPECT_EQ(Calls(u), c.sent);
+        EXPECT_EQ(monitor.Instances(), c.instances);
+        EXPECT_EQ(monitor.HighlightsSet(), c.instances);
+        EXPECT_EQ(monitor.Rows().size(), c.instances);
+    }
+}
+
+TEST_F(DecodeMonitorTest, TheListGroupsByInstanceAndBandEachBestFirst) {
+    const WsjtxPeer ic9700{"127.0.0.1", 50002}, ic7300{"127.0.0.1", 50003};
+    Status(432174000, "WSJT-X - IC9700", ic9700);
+    Status(50313000, "WSJT-X - IC7300", ic7300);
+    Decode("CQ VK3AAA QF22", "WSJT-X - IC9700", ic9700);
+    Decode("CQ VK4DDD QG62", "WSJT-X - IC7300", ic7300);
+    Decode("CQ VK3AAA QF22", "WSJT-X - IC7300", ic7300);
+    Decode("CQ VK4DDD QG62", "WSJT-X - IC9700", ic9700);
+    std::vector<std::string> groups;
+    const std::vector<HeardRow> rows = monitor.Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i == 0 || rows[i].group != rows[i - 1].group) {
+            groups.push_back(rows[i].group);
+            continue;
+        }
+        EXPECT_GE(std::stoi(rows[i - 1].points), std::stoi(rows[i].points)) << rows[i].call;
+    }
+    EXPECT_EQ(rows.size(), 4u);
+    EXPECT_EQ(groups, (std::vector<std::string>{"IC7300 - 6 m", "IC9700 - 70 cm"}));
 }
 
 TEST_F(DecodeMonitorTest, WhatWsjtxSendsAroundTheDecodes) {

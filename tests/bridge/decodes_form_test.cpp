@@ -96,20 +96,20 @@ TEST_F(DecodesForm, DecodesAreAnsweredByteForByteAndClearedWhenTheBridgeCloses) 
     EXPECT_EQ(Sent(), (std::vector<std::string>{WsjtxHighlight("VK3AAA", kStrongBlue, kWhite),
                                                 WsjtxHighlight("VK4DDD", kBlueBack, kBlack)}));
     const std::string km3 = std::to_string(DistanceBearing("QF56OD", "QF22").km);
-    ASSERT_EQ(form.MemoHeard.lines().size(), 2u);
-    EXPECT_EQ(form.MemoHeard.lines()[0],
-              "VK3AAA     QF22   " + km3 + " km " + km3 + " pts new (2 m)");
-    EXPECT_TRUE(contest::StartsWith(form.MemoHeard.lines()[1], "VK4DDD"));
+    ASSERT_EQ(form.MemoHeard.lines().size(), 3u);
+    EXPECT_EQ(form.MemoHeard.lines()[0], "WSJT-X - 2 m");
+    EXPECT_EQ(form.MemoHeard.lines()[1], "  VK3AAA     QF22   " + km3 + " km " + km3 + " pts new");
+    EXPECT_TRUE(contest::StartsWith(form.MemoHeard.lines()[2], "  VK4DDD"));
 
     // The best is worked: a dupe at once; the other is then alone, no best.
     FromWsjtx(Logged("VK3AAA", "QF22"));
     ASSERT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(form.Edit13.text(), "VK3AAA");
     EXPECT_EQ(Sent(), (std::vector<std::string>{WsjtxHighlight("VK3AAA", kGreyBack, kGreyFore)}));
-    ASSERT_EQ(form.MemoHeard.lines().size(), 2u);
-    EXPECT_TRUE(contest::StartsWith(form.MemoHeard.lines()[0], "VK4DDD"));
-    EXPECT_NE(form.MemoHeard.lines()[1].find("0 pts dupe 05:29"), std::string::npos)
-        << form.MemoHeard.lines()[1];
+    ASSERT_EQ(form.MemoHeard.lines().size(), 3u);
+    EXPECT_TRUE(contest::StartsWith(form.MemoHeard.lines()[1], "  VK4DDD"));
+    EXPECT_NE(form.MemoHeard.lines()[2].find("0 pts dupe 05:29"), std::string::npos)
+        << form.MemoHeard.lines()[2];
     // Heard again: nothing changes, nothing is sent.
     Decode("VK9XX VK3AAA RR73");
     EXPECT_TRUE(Sent().empty());
@@ -133,7 +133,7 @@ TEST_F(DecodesForm, TurningHighlightingOffClearsKeepsTheListAndIsSaved) {
     EXPECT_EQ(Sent(), (std::vector<std::string>{WsjtxHighlight("VK3AAA", kInvalid, kInvalid)}));
     Decode("CQ VK4DDD QG62");
     EXPECT_TRUE(Sent().empty());
-    EXPECT_EQ(form.MemoHeard.lines().size(), 2u);
+    EXPECT_EQ(form.MemoHeard.lines().size(), 3u);  // the heading and both
     EXPECT_EQ(
         contest::IniFile(dir.path() / "Tarvex.ini").ReadString("General", "Highlight_WSJTX", ""),
         "0");
@@ -148,7 +148,7 @@ TEST_F(DecodesForm, TheSavedSettingHoldsAtTheNextStart) {
     Status();
     Decode("CQ VK3AAA QF22");
     EXPECT_TRUE(Sent().empty());
-    EXPECT_EQ(form.MemoHeard.lines().size(), 1u);
+    EXPECT_EQ(form.MemoHeard.lines().size(), 2u);
     form.CheckBoxHighlight.setChecked(true);
     EXPECT_EQ(Sent(), (std::vector<std::string>{WsjtxHighlight("VK3AAA", kBlueBack, kBlack)}));
 }
@@ -183,8 +183,8 @@ TEST_F(DecodesForm, TheHeardSwitchPrintsEachChange) {
     Status();
     Decode("CQ VK3AAA QF22");
     const std::string km3 = std::to_string(DistanceBearing("QF56OD", "QF22").km);
-    EXPECT_EQ(traced,
-              (std::vector<std::string>{"WSJT-X: VK3AAA points", "Heard: VK3AAA " + km3 + " new"}));
+    EXPECT_EQ(traced, (std::vector<std::string>{"WSJT-X: VK3AAA points",
+                                                "Heard on WSJT-X - 2 m: VK3AAA " + km3 + " new"}));
 }
 
 TEST_F(DecodesForm, WithoutTheSwitchNothingIsPrinted) {

@@ -43,10 +43,10 @@ protected:
 };
 
 TEST_F(BridgeWindow, EveryControlBindsAndTheWindowHasItsFixedSize) {
-    EXPECT_EQ(
-        window.minimumSize(),
-        QSize(625, 700));  // grown for the not-logged list, the status line and the heard list
-    EXPECT_EQ(window.maximumSize(), QSize(625, 700));
+    // Grown for the not-logged list and the status line, and widened for
+    // the heard list's column.
+    EXPECT_EQ(window.minimumSize(), QSize(1000, 700));
+    EXPECT_EQ(window.maximumSize(), QSize(1000, 700));
     EXPECT_EQ(window.windowTitle(),
               "Tarvex : WSJT-X -> Pellix / Morvel Software Interface :  Havrel");
     EXPECT_EQ(ui.Edit3->text(), "2333");
@@ -214,7 +214,7 @@ TEST_F(BridgeWindow, StartUpPlacesTheWindowAndTheFirstResizeSavesItsPlace) {
     EXPECT_EQ(window.pos(), QPoint(70, 80));
     const contest::IniFile ini(dir.path() / "Tarvex.ini");
     EXPECT_EQ(ini.ReadString("General", "Left", ""), "70");
-    EXPECT_EQ(ini.ReadString("General", "Width", ""), "625");
+    EXPECT_EQ(ini.ReadString("General", "Width", ""), "1000");
 }
 
 // The form file's radio captions are layout only: they must read as the
@@ -345,7 +345,8 @@ TEST_F(BridgeWindow, WsjtxMessagesFromTheNetworkReachTheWindow) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);  // no display needed
+    // No display needed; a screen as wide as an operator's.
+    setenv("QT_QPA_PLATFORM", "offscreen:configfile=" OFFSCREEN_SCREEN, 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

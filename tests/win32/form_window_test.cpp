@@ -65,8 +65,8 @@ protected:
 TEST_F(BridgeShell, EveryControlIsMadeAtTheFormsSize) {
     ExpectEveryControlMade(form, window);
     const SIZE size = ClientSize(window.handle());
-    EXPECT_EQ(size.cx, 625);
-    EXPECT_EQ(size.cy, 700);  // the form's height: grown for the heard list
+    EXPECT_EQ(size.cx, 1000);  // the heard list's column at the right
+    EXPECT_EQ(size.cy, 700);   // the form's height: grown for the heard list
     EXPECT_EQ(TextOf(window.handle()),
               "Tarvex : WSJT-X -> Pellix / Morvel Software Interface :  Havrel");
     EXPECT_EQ(TextOf(window.Control("Edit3")), "2333");

@@ -2,22 +2,7 @@
 
 #include <algorithm>
 
-#include "wsjtx_message.h"
-
 namespace tarvex {
-
-std::optional<WsjtxHeader> ReadWsjtxHeader(WsjtxReader& in) {
-    if (in.U32() != kWsjtxMagic) return std::nullopt;
-    WsjtxHeader h;
-    const std::optional<std::uint32_t> schema = in.U32();
-    const std::optional<std::uint32_t> type = in.U32();
-    const std::optional<std::string_view> id = in.Utf8();
-    if (!id) return std::nullopt;
-    h.schema = *schema;
-    h.type = *type;
-    h.id = std::string(*id);
-    return h;
-}
 
 namespace {
 
@@ -30,6 +15,27 @@ bool Into(const std::optional<U>& v, T& target) {
 }
 
 }  // namespace
+
+std::optional<WsjtxHeartbeat> ReadWsjtxHeartbeat(std::string_view bytes) {
+    WsjtxReader in(bytes);
+    WsjtxHeartbeat b;
+    const std::optional<WsjtxHeader> header = ReadWsjtxHeader(in);
+    if (!header || header->type != kWsjtxHeartbeat) return std::nullopt;
+    b.header = *header;
+    // An old version may stop after the header.
+    static_cast<void>(Into(in.U32(), b.maxSchema) && Into(in.Utf8(), b.version) &&
+                      Into(in.Utf8(), b.revision));
+    return b;
+}
+
+std::optional<WsjtxLoggedAdif> ReadWsjtxLoggedAdif(std::string_view bytes) {
+    WsjtxReader in(bytes);
+    const std::optional<WsjtxHeader> header = ReadWsjtxHeader(in);
+    if (!header || header->type != kWsjtxLoggedAdif) return std::nullopt;
+    const std::optional<std::string_view> adif = in.Utf8();
+    if (!adif) return std::nullopt;
+    return WsjtxLoggedAdif{*header, *adif};
+}
 
 std::optional<WsjtxStatus> ReadWsjtxStatus(std::string_view bytes) {
     WsjtxReader in(bytes);

@@ -78,4 +78,17 @@ void WsjtxWriter::Colour(const WsjtxColour& c) {
     U16(c.pad);
 }
 
+std::optional<WsjtxHeader> ReadWsjtxHeader(WsjtxReader& in) {
+    if (in.U32() != kWsjtxMagic) return std::nullopt;
+    WsjtxHeader h;
+    const std::optional<std::uint32_t> schema = in.U32();
+    const std::optional<std::uint32_t> type = in.U32();
+    const std::optional<std::string_view> id = in.Utf8();
+    if (!id) return std::nullopt;
+    h.schema = *schema;
+    h.type = *type;
+    h.id = std::string(*id);
+    return h;
+}
+
 }  // namespace tarvex

@@ -2,8 +2,8 @@
 // byte order (schema 2 and 3 write the same bytes for every field here).
 // A reader walks a message field by field and fails, for good, at the first
 // field that runs past the end; a writer appends fields to a byte string.
-// Works with: wsjtx_message.h (what a datagram is), wsjtx_decodes.h (the
-// messages the bridge reads and sends around decodes).
+// The header every message starts with and the message types live here too:
+// wsjtx_decodes.h reads and writes each message's fields.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,20 @@ struct WsjtxColour {
     }
     bool Valid() const { return kind != 0; }
     bool operator==(const WsjtxColour&) const = default;
+};
+
+// Every message starts with this number, then the schema number and the
+// message type, each a big-endian 32-bit number, then the sender's id.
+inline constexpr std::uint32_t kWsjtxMagic = 0xadbccbda;
+
+// The message types the bridge reads or sends, as WSJT-X numbers them.
+enum WsjtxType : std::uint32_t {
+    kWsjtxHeartbeat = 0,
+    kWsjtxStatus = 1,
+    kWsjtxDecode = 2,
+    kWsjtxClose = 6,
+    kWsjtxLoggedAdif = 12,
+    kWsjtxHighlightCallsign = 13,
 };
 
 class WsjtxReader {
@@ -80,5 +94,18 @@ private:
     void Append(std::uint64_t v, int n);
     std::string bytes_;
 };
+
+// What starts every message: the magic number, the schema (2 or 3 from
+// WSJT-X 2.x), the type and the id of the sending instance ("WSJT-X", or
+// "WSJT-X - <rig name>" for a second instance).
+struct WsjtxHeader {
+    std::uint32_t schema = 0;
+    std::uint32_t type = 0;
+    std::string id;
+};
+
+// Reads the header; nothing when the bytes do not start with the magic
+// number or stop inside the header.
+std::optional<WsjtxHeader> ReadWsjtxHeader(WsjtxReader& in);
 
 }  // namespace tarvex

@@ -1,9 +1,9 @@
-// The WSJT-X messages around decoding: Status (the instance's dial
-// frequency, mode and own station), Decode (one decoded line) and Close,
-// which WSJT-X sends, and HighlightCallsign, which the bridge sends back to
-// colour a callsign in the instance's Band Activity window.
-// Works with: wsjtx_stream.h (the encoding), wsjtx_message.h (the magic
-// number every message starts with).
+// The fields of each WSJT-X message the bridge reads or sends: Heartbeat,
+// Status (the instance's dial frequency, mode and own station), Decode (one
+// decoded line), Logged ADIF (a logged contact) and Close, which WSJT-X
+// sends, and HighlightCallsign, which the bridge sends back to colour a
+// callsign in the instance's Band Activity window.
+// Works with: wsjtx_stream.h (the encoding, the header and the types).
 #pragma once
 
 #include <cstdint>
@@ -15,23 +15,14 @@
 
 namespace tarvex {
 
-inline constexpr std::uint32_t kWsjtxStatus = 1;
-inline constexpr std::uint32_t kWsjtxDecode = 2;
-inline constexpr std::uint32_t kWsjtxClose = 6;
-inline constexpr std::uint32_t kWsjtxHighlightCallsign = 13;
-
-// What starts every message: the magic number, the schema (2 or 3 from
-// WSJT-X 2.x), the type and the id of the sending instance ("WSJT-X", or
-// "WSJT-X - <rig name>" for a second instance).
-struct WsjtxHeader {
-    std::uint32_t schema = 0;
-    std::uint32_t type = 0;
-    std::string id;
+// Heartbeat (type 0): sent every 15 seconds; its version and revision
+// change when another WSJT-X takes the instance's place.
+struct WsjtxHeartbeat {
+    WsjtxHeader header;
+    std::uint32_t maxSchema = 0;
+    std::string version, revision;
 };
-
-// Reads the header; nothing when the bytes do not start with the magic
-// number or stop inside the header.
-std::optional<WsjtxHeader> ReadWsjtxHeader(WsjtxReader& in);
+std::optional<WsjtxHeartbeat> ReadWsjtxHeartbeat(std::string_view bytes);
 
 // Status (type 1). The fields that later versions add after the own grid
 // (DX grid, watchdog, submode, ...) are passed over; a message of an older
@@ -66,6 +57,14 @@ struct WsjtxDecode {
 
 // Nothing unless the bytes are a Decode message with at least its text.
 std::optional<WsjtxDecode> ReadWsjtxDecode(std::string_view bytes);
+
+// Logged ADIF (type 12): the ADIF text of a contact WSJT-X logged. Nothing
+// unless the bytes are that message with its text.
+struct WsjtxLoggedAdif {
+    WsjtxHeader header;
+    std::string_view adif;  // points into the bytes
+};
+std::optional<WsjtxLoggedAdif> ReadWsjtxLoggedAdif(std::string_view bytes);
 
 // HighlightCallsign (type 13). WSJT-X keeps one highlight per callsign and
 // applies it to the callsign wherever it appears (also as "<CALL>"); both
