@@ -504,9 +504,9 @@ void TForm1::ShowOutcome(const ContactOutcome& o) {
 void TForm1::ShowOutcomes(const std::vector<ContactOutcome>& batch) {
     using Kind = ContactOutcome::Kind;
     if (batch.empty()) return;
-    // Every contact counts and is traced; only the last is drawn.
-    std::vector<std::string> notLogged;
-    bool listChanged = false, scored = false;
+    // Every contact counts and is traced; only the last is drawn. The
+    // intake lists the contacts not logged.
+    bool scored = false;
     for (std::size_t i = 0; i + 1 < batch.size(); ++i) {
         const ContactOutcome& o = batch[i];
         if (o.kind == Kind::Logged && o.scored) {
@@ -517,17 +517,8 @@ void TForm1::ShowOutcomes(const std::vector<ContactOutcome>& batch) {
             trace("QSO light red: " + o.qso.callSign + " Re-work time fail");
         if (o.kind == Kind::AlreadyLogged)
             trace(o.qso.callSign + " " + o.timeText + " is already in the log: not written again");
-        if (o.kind == Kind::NotLogged) {
-            if (!listChanged) notLogged = Memo3.lines();
-            AddNotLogged(notLogged, o.message, kNotLoggedKept);
-            listChanged = true;
-            trace(o.message);
-        }
+        if (o.kind == Kind::NotLogged) trace(o.message);
         if (!o.calcLine.empty()) trace(o.calcLine);
-    }
-    if (listChanged) {
-        Memo3.setLines(notLogged);
-        intake.KeepNotLogged(std::move(notLogged));
     }
     if (scored) Edit4.set(std::to_string(PointsTotal));
     ShowOutcome(batch.back());
