@@ -192,6 +192,7 @@ void Intake::Tick() {
         for (const Receipt& r : journal_.Retry()) enqueueReceipt(r);
         journalNews();
         if (queue_.size() != before) writeWaiting();
+        writeRemoteWaiting();
         publishState();
         // Rows another program added change what the heard stations are worth.
         if (!historyCache_.empty() && store_.IsOpen() && cause_.empty()) {
@@ -224,6 +225,7 @@ void Intake::Retry() {
         if (!store_.IsOpen()) openDatabase();
         cause_.clear();
         writeWaiting();
+        writeRemoteWaiting();
         publishState();
     });
 }
@@ -332,9 +334,13 @@ void Intake::contactsWritten(const std::vector<ContactOutcome>& outcomes) {
     // The log has changed: every history is read again when next needed.
     historyCache_.clear();
     const contest::TDateTime now = platform_.UtcNow();
+    bool own = false;
     for (const ContactOutcome& o : outcomes)
-        if (o.kind == ContactOutcome::Kind::Logged)
+        if (o.kind == ContactOutcome::Kind::Logged) {
             tellDecodes(monitor_.ContactLogged(o.qso.callSign, now));
+            own = own || o.source != ContactSource::Remote;
+        }
+    if (own && ownRowsWritten_) ownRowsWritten_();
 }
 
 void Intake::tellDecodes(DecodeUpdate update) {
@@ -455,8 +461,10 @@ std::vector<std::string> Intake::writeLogs(const std::vector<ContactOutcome>& ou
 
 void Intake::report(const std::vector<ContactOutcome>& outcomes) {
     const std::vector<std::string> notices = writeLogs(outcomes);
-    if (events_.contact)
-        for (const ContactOutcome& o : outcomes) tell([this, o] { events_.contact(o); });
+    for (const ContactOutcome& o : outcomes) {
+        auto& event = o.source == ContactSource::Remote ? events_.remote : events_.contact;
+        if (event) tell([&event, o] { event(o); });
+    }
     if (!outcomes.empty()) contactsWritten(outcomes);
     // A log that could not be written is told after the contacts it concerns.
     if (events_.notice)

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -81,6 +82,9 @@ struct IntakeEvents {
     std::function<void(const std::vector<HighlightSend>&)> highlight;
     // The stations heard changed: the list as it stands, best first.
     std::function<void(const std::vector<HeardRow>&)> heard;
+    // A contact of another computer of the station was written (or found
+    // written already, or refused by the database).
+    std::function<void(const ContactOutcome&)> remote;
 };
 
 class Intake {
@@ -147,6 +151,24 @@ public:
     // done gets the summary.
     void Recover(RecoveryPlan plan, std::function<void(std::string summary)> done);
 
+    // ---- Several computers (intake_network.cpp) ----
+    // This computer's station name, before Open: every row written here gets
+    // its origin and waits in the outbox until MarkSent. ownRowsWritten runs
+    // on the worker after rows of this computer were committed.
+    void ShareAs(std::string station, std::function<void()> ownRowsWritten);
+    // Other stations' contacts in stream order, and the stream position
+    // after them: written as stored, each once, on the same worker as every
+    // contact; kept and tried again while the database cannot be written.
+    void ReceiveRemote(std::vector<network::ContactMessage> messages, std::uint64_t position);
+    // done runs on the worker: the oldest rows of the outbox and how many wait
+    // in all (-1 when the database cannot be read now).
+    void ReadOutbox(std::size_t limit,
+                    std::function<void(std::vector<network::ContactMessage>, long long)> done);
+    void MarkSent(std::vector<std::string> originIds);
+    // done runs on the worker: the stream position read into the file, or
+    // nothing while the database is not open.
+    void ReadStreamPosition(std::function<void(std::optional<std::uint64_t>)> done);
+
     // The receipts' disk syncs and the commits' folder syncs (benchmarks).
     std::uint64_t JournalSyncs() const { return journal_.Syncs(); }
 
@@ -181,6 +203,7 @@ private:
     std::vector<contest::LogRow> historyOf(std::string_view call);
     void contactsWritten(const std::vector<ContactOutcome>& outcomes);
     void tellDecodes(DecodeUpdate update);
+    void writeRemoteWaiting();
 
     // To the window.
     void tell(std::function<void()> task);
@@ -216,6 +239,9 @@ private:
     std::unordered_map<std::string, std::vector<contest::LogRow>> historyCache_;
     std::string cachedEntries_;  // the entry count the cache was read at
     std::string decodeProblem_;  // told once
+    // Other stations' contacts not yet written, with their stream positions.
+    std::deque<std::pair<std::vector<network::ContactMessage>, std::uint64_t>> remoteWaiting_;
+    std::function<void()> ownRowsWritten_;
 };
 
 }  // namespace tarvex
