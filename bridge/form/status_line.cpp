@@ -25,7 +25,7 @@ std::string ContactLine(const ContactFacts& c) {
     std::vector<std::string> parts;
     switch (c.outcome) {
         case ContactFacts::Outcome::Logged:
-            parts.push_back("logged");
+            parts.push_back(c.fromStation.empty() ? "logged" : "from station " + c.fromStation);
             break;
         case ContactFacts::Outcome::Rework:
             parts.push_back(c.earlierTime.empty() ? "re-work" : "re-work of " + c.earlierTime);
@@ -70,6 +70,8 @@ StatusBlock BuildStatusBlock(const StatusFacts& facts) {
         block.listener = {
             "Not listening on port " + l.port + (l.reason.empty() ? "" : ": " + l.reason),
             Tone::Warning};
+    if (!facts.network.empty() && !facts.networkWarning)
+        block.listener.text += "\n" + facts.network;
     if (facts.lastContact)
         block.contact = {ContactLine(*facts.lastContact), ContactTone(facts.lastContact->outcome)};
     std::vector<std::string> lines;
@@ -80,6 +82,7 @@ StatusBlock BuildStatusBlock(const StatusFacts& facts) {
                         (facts.waiting == 1 ? " contact" : " contacts") +
                         " waiting for the database");
     lines.insert(lines.end(), facts.alerts.begin(), facts.alerts.end());
+    if (!facts.network.empty() && facts.networkWarning) lines.push_back(facts.network);
     for (const std::string& line : lines)
         block.waiting.text += (block.waiting.text.empty() ? "" : "\n") + line;
     if (!lines.empty())

@@ -67,6 +67,7 @@ void Intake::StartThreads() {
 }
 
 void Intake::Stop() {
+    if (stopLink_) stopLink_();
     receipts_.Stop();  // first what feeds the worker
     worker_.Stop();
     journal_.Close();

@@ -154,8 +154,10 @@ public:
     // ---- Several computers (intake_network.cpp) ----
     // This computer's station name, before Open: every row written here gets
     // its origin and waits in the outbox until MarkSent. ownRowsWritten runs
-    // on the worker after rows of this computer were committed.
-    void ShareAs(std::string station, std::function<void()> ownRowsWritten);
+    // on the worker after rows of this computer were committed; stopLink runs
+    // first in Stop (the link asks the worker, so it ends before it).
+    void ShareAs(std::string station, std::function<void()> ownRowsWritten,
+                 std::function<void()> stopLink = {});
     // Other stations' contacts in stream order, and the stream position
     // after them: written as stored, each once, on the same worker as every
     // contact; kept and tried again while the database cannot be written.
@@ -242,6 +244,7 @@ private:
     // Other stations' contacts not yet written, with their stream positions.
     std::deque<std::pair<std::vector<network::ContactMessage>, std::uint64_t>> remoteWaiting_;
     std::function<void()> ownRowsWritten_;
+    std::function<void()> stopLink_;  // the caller's thread
 };
 
 }  // namespace tarvex

@@ -8,7 +8,9 @@
 
 namespace tarvex {
 
-void Intake::ShareAs(std::string station, std::function<void()> ownRowsWritten) {
+void Intake::ShareAs(std::string station, std::function<void()> ownRowsWritten,
+                     std::function<void()> stopLink) {
+    stopLink_ = std::move(stopLink);
     worker_.Post([this, station = std::move(station), done = std::move(ownRowsWritten)] {
         store_.SetStation(station);
         ownRowsWritten_ = done;

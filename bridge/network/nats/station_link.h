@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,44 +20,23 @@
 
 #include <nats/nats.h>
 
-#include "contact_message.h"
-#include "network_settings.h"
+#include "network_link.h"
 
 namespace tarvex::network {
 
-// What the window says of the network.
-struct LinkState {
-    bool connected = false;
-    std::string problem;   // why not connected, for the operator; empty while connected
-    long long outbox = 0;  // this computer's contacts not yet on the stream
-    // Each other station and when its last contact arrived (Unix ms).
-    std::map<std::string, std::int64_t> lastHeard;
-    std::string refused;  // the last message refused: "from <subject>: <reason>"
-    std::uint64_t refusals = 0;
-};
-
-class StationLink {
+class StationLink : public NetworkLink {
 public:
-    struct Hooks {
-        std::function<void(std::size_t,
-                           std::function<void(std::vector<ContactMessage>, long long)>)>
-            readOutbox;
-        std::function<void(std::vector<std::string>)> markSent;
-        std::function<void(std::vector<ContactMessage>, std::uint64_t)> deliver;
-        std::function<void(std::function<void(std::optional<std::uint64_t>)>)> readPosition;
-        std::function<void(const LinkState&)> state;  // on the link's thread
-    };
+    using Hooks = LinkHooks;
 
     StationLink(NetworkSettings settings, Hooks hooks);
-    ~StationLink();
+    ~StationLink() override;
     StationLink(const StationLink&) = delete;
     StationLink& operator=(const StationLink&) = delete;
 
     // Starts the thread for the contest (its ContestKey); Stop ends it.
-    void Start(std::string contestKey);
-    void Stop();
-    // Rows of this computer were written: the outbox is sent now.
-    void Wake();
+    void Start(std::string contestKey) override;
+    void Stop() override;
+    void Wake() override;
 
 private:
     struct Incoming {
