@@ -15,6 +15,7 @@
 #include "nats_server.h"
 #include "sqlite_db.h"
 #include "station_link.h"
+#include "station_logs.h"
 #include "temp_dir.h"
 
 namespace tarvex::network {
@@ -36,25 +37,8 @@ std::string Record(const std::string& call, const std::string& hhmmss,
            " <station_callsign:5>VK2XY <my_gridsquare:6>QF56OD <eor>";
 }
 
-// Every contLog row as text without its row id, sorted: two files hold the
-// same log when these are equal.
-std::vector<std::string> LogOf(const std::filesystem::path& db) {
-    contest::SqliteDb conn(db);
-    contest::SqliteStatement q(conn, "select * from contLog");
-    std::vector<std::string> rows;
-    while (q.Step()) {
-        std::string row;
-        for (int i = 0; i < q.ColumnCount(); ++i) {
-            if (q.ColumnName(i) == "sql_rowId") continue;
-            row += q.ColumnType(i) == contest::SqliteStatement::ValueType::Null ? "NULL"
-                                                                                : q.ColumnText(i);
-            row += '|';
-        }
-        rows.push_back(row);
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
+using testing_support::LogWithoutRowIds;
+constexpr auto LogOf = LogWithoutRowIds;
 
 // One computer of the station: a contest folder, its intake and its link.
 class Computer {
@@ -128,23 +112,9 @@ private:
     std::vector<ContactOutcome> remote_;
 };
 
-// Waits until every file holds `rows` rows and all hold the same log.
 ::testing::AssertionResult Converged(const std::vector<std::filesystem::path>& dbs,
                                      std::size_t rows, std::chrono::seconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    std::vector<std::vector<std::string>> logs;
-    while (true) {
-        logs.clear();
-        for (const auto& db : dbs) logs.push_back(LogOf(db));
-        bool same = true;
-        for (const auto& log : logs) same = same && log.size() == rows && log == logs.front();
-        if (same) return ::testing::AssertionSuccess();
-        if (std::chrono::steady_clock::now() > end) break;
-        std::this_thread::sleep_for(50ms);
-    }
-    auto failure = ::testing::AssertionFailure() << "logs differ; rows:";
-    for (const auto& log : logs) failure << " " << log.size();
-    return failure;
+    return testing_support::LogsConverge(dbs, rows, limit);
 }
 
 class StationNetwork : public ::testing::Test {
