@@ -62,6 +62,8 @@ void TForm1::ShowNetworkState(const network::LinkState& state) {
     std::string line = "Network: ";
     if (state.connected)
         line += "connected";
+    else if (state.problem.rfind("connecting", 0) == 0)
+        line += state.problem;
     else
         line += "not connected: " + state.problem;
     line += ", " + std::to_string(state.outbox) + (state.outbox == 1 ? " contact" : " contacts") +

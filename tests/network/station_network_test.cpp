@@ -160,6 +160,7 @@ TEST_F(StationNetwork, TheServerKilledAndRestartedLosesAndDoublesNothing) {
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(LogOf(b->Database()).size(), 2u);
     EXPECT_FALSE(a->State().connected);
+    EXPECT_EQ(a->State().outbox, 1);  // the operator sees what waits to be sent
     server_->Start();
     ASSERT_TRUE(Converged({a->Database(), b->Database(), c->Database()}, 4, 30s));
 }

@@ -108,6 +108,7 @@ void StationLink::run() {
             if (stopping_) break;
         }
         if (!connection_ && !connect()) {
+            countOutbox();
             waitFor(kRetryMs);
             continue;
         }
@@ -120,8 +121,9 @@ void StationLink::run() {
             state_.connected = connected;
             state_.problem = connected ? "" : "the server cannot be reached; trying again";
             publishState();
-            if (connected) Wake();
         }
+        if (connected && !wasConnected_) Wake();  // what waited goes now
+        wasConnected_ = connected;
         bool again = false;
         {
             std::lock_guard lock(mutex_);
@@ -140,9 +142,17 @@ void StationLink::run() {
             waitFor(kRetryMs);
             continue;
         }
-        if (connected) sendOutbox();
+        if (connected)
+            sendOutbox();
+        else
+            countOutbox();
         deliverIncoming();
         waitFor(kRetryMs);
+        if (outboxRetry_) {
+            outboxRetry_ = false;
+            std::lock_guard lock(mutex_);
+            outboxWanted_ = true;
+        }
     }
     dropConnection();
 }
@@ -297,6 +307,24 @@ void StationLink::onReconnected(natsConnection*, void* closure) {
     link->wake_.notify_all();
 }
 
+void StationLink::countOutbox() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!outboxWanted_ || stopping_) return;
+        outboxWanted_ = false;  // asked again when rows are written or the server is back
+    }
+    using Outbox = std::pair<std::vector<ContactMessage>, long long>;
+    auto answer = Await<Outbox>([this](std::function<void(Outbox)> done) {
+        hooks_.readOutbox(0, [done](std::vector<ContactMessage> m, long long n) {
+            done({std::move(m), n});
+        });
+    });
+    if (answer && answer->second >= 0 && answer->second != state_.outbox) {
+        state_.outbox = answer->second;
+        publishState();
+    }
+}
+
 void StationLink::sendOutbox() {
     for (;;) {
         {
@@ -311,8 +339,7 @@ void StationLink::sendOutbox() {
             });
         });
         if (!answer || answer->second < 0) {
-            std::lock_guard lock(mutex_);
-            outboxWanted_ = true;  // the database cannot be read now: later
+            outboxRetry_ = true;  // the database cannot be read now: in a second
             return;
         }
         auto& [messages, waiting] = *answer;
@@ -340,8 +367,7 @@ void StationLink::sendOutbox() {
             publishState();
         }
         if (sent.size() < messages.size()) {
-            std::lock_guard lock(mutex_);
-            outboxWanted_ = true;
+            outboxRetry_ = true;  // the server did not answer: in a second
             return;
         }
         if (messages.size() == kBatch) {

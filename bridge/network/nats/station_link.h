@@ -48,6 +48,7 @@ private:
     bool connect();
     bool subscribe();
     void sendOutbox();
+    void countOutbox();  // while the server is away
     void deliverIncoming();
     void dropConnection();
     void publishState();
@@ -72,6 +73,8 @@ private:
     LinkState state_;
     std::uint64_t delivered_ = 0;  // the last stream position handed on
     bool subscribed_ = false;
+    bool wasConnected_ = false;
+    bool outboxRetry_ = false;  // the outbox is tried again after the next wait
 
     // On libnats' threads.
     static void onMessage(natsConnection*, natsSubscription*, natsMsg* msg, void* link);
