@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "station_link.h"
 #include "station_logs.h"
 #include "temp_dir.h"
+#include "text.h"
 
 namespace tarvex::network {
 namespace {
@@ -44,11 +46,12 @@ constexpr auto LogOf = LogWithoutRowIds;
 class Computer {
 public:
     Computer(const std::filesystem::path& folder, std::string station,
-             std::vector<std::string> servers, std::string token = kToken)
-        : folder_(folder), intake_(platform_) {
+             std::vector<std::string> servers, std::string token = kToken,
+             std::string contestName = "Winter Sprint")
+        : folder_(folder), contestName_(std::move(contestName)), intake_(platform_) {
         std::filesystem::create_directories(folder_);
         if (!std::filesystem::exists(Database()))
-            testing_support::MakeContest(Database(), "Winter Sprint");
+            testing_support::MakeContest(Database(), contestName_);
         settings_.servers = std::move(servers);
         settings_.station = std::move(station);
         settings_.token = std::move(token);
@@ -81,8 +84,10 @@ public:
                 }});
         intake_.ShareAs(settings_.station, [this] { link_->Wake(); });
         intake_.Open(Database(), folder_, ContestContext{}, TStationState{}, 0);
-        link_->Start(ContestKey(contest::ContestInfoFromSetup(
-            "Winter Sprint", "2024-04-27", "VK2XY", "SINGLE-OP", "MIXED", "QF56OD")));
+        // The contest as its file holds it, as the window starts the link.
+        contest::ContestConnection conn(Database());
+        const bool slotOpen = true;
+        link_->Start(ContestKey(contest::ReadContestRow({conn, platform_, slotOpen})));
     }
     void Stop() {
         if (link_) link_->Stop();
@@ -103,6 +108,7 @@ public:
 
 private:
     std::filesystem::path folder_;
+    std::string contestName_;
     testing_support::FakePlatform platform_;
     NetworkSettings settings_;
     Intake intake_;
@@ -123,9 +129,10 @@ protected:
         if (testing_support::NatsServerProgram().empty()) GTEST_SKIP() << "nats-server missing";
         server_ = std::make_unique<NatsServer>(dir_.path() / "server", kToken);
     }
-    std::unique_ptr<Computer> Make(const std::string& name, std::string token = kToken) {
-        return std::make_unique<Computer>(dir_.path() / name, name,
-                                          std::vector<std::string>{server_->Url()}, token);
+    std::unique_ptr<Computer> Make(const std::string& name, std::string token = kToken,
+                                   std::string contestName = "Winter Sprint") {
+        return std::make_unique<Computer>(
+            dir_.path() / name, name, std::vector<std::string>{server_->Url()}, token, contestName);
     }
 
     TempDir dir_;
@@ -146,6 +153,29 @@ TEST_F(StationNetwork, AContactAtOneIsARowAtTheOthersOnceEach) {
     EXPECT_EQ(b->State().outbox, 0);
     EXPECT_TRUE(b->State().connected);
     EXPECT_EQ(b->State().lastHeard.count("A"), 1u);
+}
+
+// The points of each stored contact, by call and time.
+std::map<std::string, std::string> PointsOf(const std::filesystem::path& db) {
+    contest::SqliteDb conn(db);
+    contest::SqliteStatement q(conn, "select sql_callSign, sql_zDTime, sql_Points from contLog");
+    std::map<std::string, std::string> points;
+    while (q.Step()) points[q.ColumnText(0) + " " + q.ColumnText(1)] = q.ColumnText(2);
+    return points;
+}
+
+TEST_F(StationNetwork, AStationWorkedAtAnotherComputerIsAReworkHere) {
+    // The VHF rule: a call scores once in two hours, on any band.
+    auto a = Make("A", kToken, "Spring VHF"), b = Make("B", kToken, "Spring VHF");
+    a->Log(Record("VK3AB", "010203"));
+    ASSERT_TRUE(Converged({a->Database(), b->Database()}, 1))
+        << b->State().refused << " / " << a->State().problem << " / " << a->State().outbox;
+    b->Log(Record("VK3AB", "013000", "6m", "50.313000"));
+    ASSERT_TRUE(Converged({a->Database(), b->Database()}, 2));
+    const auto points = PointsOf(b->Database());
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_NE(contest::Trim(points.at("VK3AB 2024-04-27 01:02:03")), "0");
+    EXPECT_EQ(contest::Trim(points.at("VK3AB 2024-04-27 01:30:00")), "0");
 }
 
 TEST_F(StationNetwork, TheServerKilledAndRestartedLosesAndDoublesNothing) {
