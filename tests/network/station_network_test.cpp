@@ -15,6 +15,7 @@
 #include "intake.h"
 #include "nats_server.h"
 #include "sqlite_db.h"
+#include "station_computer.h"
 #include "station_link.h"
 #include "station_logs.h"
 #include "temp_dir.h"
@@ -42,81 +43,7 @@ std::string Record(const std::string& call, const std::string& hhmmss,
 using testing_support::LogWithoutRowIds;
 constexpr auto LogOf = LogWithoutRowIds;
 
-// One computer of the station: a contest folder, its intake and its link.
-class Computer {
-public:
-    Computer(const std::filesystem::path& folder, std::string station,
-             std::vector<std::string> servers, std::string token = kToken,
-             std::string contestName = "Winter Sprint")
-        : folder_(folder), contestName_(std::move(contestName)), intake_(platform_) {
-        std::filesystem::create_directories(folder_);
-        if (!std::filesystem::exists(Database()))
-            testing_support::MakeContest(Database(), contestName_);
-        settings_.servers = std::move(servers);
-        settings_.station = std::move(station);
-        settings_.token = std::move(token);
-        Start();
-    }
-    ~Computer() { Stop(); }
-
-    std::filesystem::path Database() const { return folder_ / "Pellix.db3"; }
-
-    void Start() {
-        IntakeEvents events;
-        events.remote = [this](const ContactOutcome& o) {
-            std::lock_guard lock(mutex_);
-            remote_.push_back(o);
-        };
-        intake_.SetEvents(events);
-        intake_.StartThreads();
-        link_ = std::make_unique<StationLink>(
-            settings_,
-            StationLink::Hooks{
-                [this](std::size_t n, auto done) { intake_.ReadOutbox(n, std::move(done)); },
-                [this](std::vector<std::string> ids) { intake_.MarkSent(std::move(ids)); },
-                [this](std::vector<ContactMessage> m, std::uint64_t p) {
-                    intake_.ReceiveRemote(std::move(m), p);
-                },
-                [this](auto done) { intake_.ReadStreamPosition(std::move(done)); },
-                [this](const LinkState& s) {
-                    std::lock_guard lock(mutex_);
-                    state_ = s;
-                }});
-        intake_.ShareAs(settings_.station, [this] { link_->Wake(); });
-        intake_.Open(Database(), folder_, ContestContext{}, TStationState{}, 0);
-        // The contest as its file holds it, as the window starts the link.
-        contest::ContestConnection conn(Database());
-        const bool slotOpen = true;
-        link_->Start(ContestKey(contest::ReadContestRow({conn, platform_, slotOpen})));
-    }
-    void Stop() {
-        if (link_) link_->Stop();
-        intake_.Stop();
-        link_.reset();
-    }
-
-    void Log(const std::string& record) { intake_.Receive(record, 50000, "127.0.0.1"); }
-
-    LinkState State() {
-        std::lock_guard lock(mutex_);
-        return state_;
-    }
-    std::vector<ContactOutcome> Remote() {
-        std::lock_guard lock(mutex_);
-        return remote_;
-    }
-
-private:
-    std::filesystem::path folder_;
-    std::string contestName_;
-    testing_support::FakePlatform platform_;
-    NetworkSettings settings_;
-    Intake intake_;
-    std::unique_ptr<StationLink> link_;
-    std::mutex mutex_;
-    LinkState state_;
-    std::vector<ContactOutcome> remote_;
-};
+using testing_support::Computer;
 
 ::testing::AssertionResult Converged(const std::vector<std::filesystem::path>& dbs,
                                      std::size_t rows, std::chrono::seconds limit = 20s) {
