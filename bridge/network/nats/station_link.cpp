@@ -177,7 +177,12 @@ bool StationLink::connect() {
     std::string problem;
     if (s != NATS_OK) problem = LastError(s);
     natsOptions_Destroy(options);
-    if (s == NATS_OK) s = natsConnection_JetStream(&js_, connection_, nullptr);
+    jsOptions jsOptions;
+    jsOptions_Init(&jsOptions);
+    jsOptions.PublishAsync.ErrHandler = &StationLink::onPublishFailed;
+    jsOptions.PublishAsync.ErrHandlerClosure = this;
+    jsOptions.PublishAsync.MaxPending = static_cast<int64_t>(kBatch);
+    if (s == NATS_OK) s = natsConnection_JetStream(&js_, connection_, &jsOptions);
     if (s != NATS_OK) {
         if (problem.empty()) problem = LastError(s);
         dropConnection();
@@ -295,6 +300,10 @@ void StationLink::onMessage(natsConnection*, natsSubscription*, natsMsg* msg, vo
     link->wake_.notify_all();
 }
 
+void StationLink::onPublishFailed(jsCtx*, jsPubAckErr*, void* closure) {
+    ++static_cast<StationLink*>(closure)->publishFailures_;
+}
+
 void StationLink::onReconnected(natsConnection*, void* closure) {
     auto* link = static_cast<StationLink*>(closure);
     {
@@ -345,21 +354,29 @@ void StationLink::sendOutbox() {
         auto& [messages, waiting] = *answer;
         std::vector<std::string> sent;
         const std::string subject = SubjectPrefix(contestKey_) + settings_.station;
+        // Sent together, then the acknowledgements awaited together: a batch
+        // whose sending failed anywhere is sent again whole (the stream drops
+        // the copies by their ids).
+        publishFailures_ = 0;
+        bool failed = false;
         for (const ContactMessage& m : messages) {
             const std::string data = EncodeContactMessage(m);
             const std::string id = m.MessageId();
             jsPubOptions options;
             jsPubOptions_Init(&options);
             options.MsgId = id.c_str();
-            options.MaxWait = 3000;
-            jsPubAck* ack = nullptr;
-            jsErrCode jerr = static_cast<jsErrCode>(0);
-            const natsStatus s = js_Publish(&ack, js_, subject.c_str(), data.data(),
-                                            static_cast<int>(data.size()), &options, &jerr);
-            if (ack) jsPubAck_Destroy(ack);
-            if (s != NATS_OK) break;  // sent again once the server answers
-            sent.push_back(m.originId);
+            if (js_PublishAsync(js_, subject.c_str(), data.data(), static_cast<int>(data.size()),
+                                &options) != NATS_OK) {
+                failed = true;
+                break;
+            }
         }
+        jsPubOptions complete;
+        jsPubOptions_Init(&complete);
+        complete.MaxWait = 5000;
+        if (js_PublishAsyncComplete(js_, &complete) != NATS_OK) failed = true;
+        if (!failed && publishFailures_ == 0)
+            for (const ContactMessage& m : messages) sent.push_back(m.originId);
         if (!sent.empty()) hooks_.markSent(sent);
         const long long left = waiting - static_cast<long long>(sent.size());
         if (left != state_.outbox) {

@@ -8,6 +8,7 @@
 // worker; the state goes to the window through its hook.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -79,6 +80,8 @@ private:
     // On libnats' threads.
     static void onMessage(natsConnection*, natsSubscription*, natsMsg* msg, void* link);
     static void onReconnected(natsConnection*, void* link);
+    static void onPublishFailed(jsCtx*, jsPubAckErr*, void* link);
+    std::atomic<int> publishFailures_{0};
 };
 
 }  // namespace tarvex::network
