@@ -169,6 +169,31 @@ TEST_F(StationNetwork, AWrongTokenIsRefusedAndTheContactIsLoggedHereAlone) {
     EXPECT_EQ(LogOf(a->Database()).size(), 0u);
 }
 
+TEST(StationCluster, AClusterOfThreeLosingOneServerGoesOnWithEveryContact) {
+    if (testing_support::NatsServerProgram().empty()) GTEST_SKIP() << "nats-server missing";
+    TempDir dir;
+    testing_support::NatsCluster cluster(dir.path() / "cluster", kToken);
+    // Each computer names the servers in its own order, as a station's
+    // computers near different servers would.
+    std::vector<std::string> urls = cluster.Urls();
+    auto a = std::make_unique<Computer>(dir.path() / "A", "A", urls, kToken);
+    std::rotate(urls.begin(), urls.begin() + 1, urls.end());
+    auto b = std::make_unique<Computer>(dir.path() / "B", "B", urls, kToken);
+    std::rotate(urls.begin(), urls.begin() + 1, urls.end());
+    auto c = std::make_unique<Computer>(dir.path() / "C", "C", urls, kToken);
+    a->Log(Record("VK3AB", "010203"));
+    b->Log(Record("VK4CD", "010300"));
+    ASSERT_TRUE(Converged({a->Database(), b->Database(), c->Database()}, 2, 40s));
+    cluster.Server(0).Kill();  // A's first server, holding a third of the stream
+    a->Log(Record("VK3XX", "020000"));
+    b->Log(Record("VK4YY", "020100"));
+    c->Log(Record("VK5ZZ", "020200"));
+    ASSERT_TRUE(Converged({a->Database(), b->Database(), c->Database()}, 5, 40s));
+    // A computer joining now reads the whole contest from the two left.
+    auto d = std::make_unique<Computer>(dir.path() / "D", "D", cluster.Urls(), kToken);
+    ASSERT_TRUE(Converged({a->Database(), d->Database()}, 5, 40s));
+}
+
 // Publishes raw bytes onto the contest's stream, as a faulty or foreign
 // program on the station's network might.
 void PublishRaw(const std::string& url, const std::string& subject, const std::string& data) {

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "child_process.h"
 
@@ -48,8 +49,13 @@ inline int FreeLoopbackPort() {
 
 class NatsServer {
 public:
-    NatsServer(std::filesystem::path folder, std::string token)
-        : folder_(std::move(folder)), token_(std::move(token)), port_(FreeLoopbackPort()) {
+    // extra: more of the server's options (a cluster's).
+    NatsServer(std::filesystem::path folder, std::string token, std::vector<std::string> extra = {},
+               int port = 0)
+        : folder_(std::move(folder)),
+          token_(std::move(token)),
+          port_(port ? port : FreeLoopbackPort()),
+          extra_(std::move(extra)) {
         std::filesystem::create_directories(folder_);
         Start();
     }
@@ -68,6 +74,7 @@ public:
             args.push_back("--auth");
             args.push_back(token_);
         }
+        args.insert(args.end(), extra_.begin(), extra_.end());
         process_ = std::make_unique<ChildProcess>(NatsServerProgram(), args, folder_);
         // Ready once its log says so.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -89,7 +96,43 @@ private:
     std::filesystem::path folder_;
     std::string token_;
     int port_;
+    std::vector<std::string> extra_;
     std::unique_ptr<ChildProcess> process_;
+};
+
+// Three servers in one cluster on loopback, each with its own store: the
+// station that cannot lose its server.
+class NatsCluster {
+public:
+    NatsCluster(const std::filesystem::path& folder, const std::string& token) {
+        int client[3], route[3];
+        for (int i = 0; i < 3; ++i) {
+            client[i] = FreeLoopbackPort();
+            route[i] = FreeLoopbackPort();
+        }
+        for (int i = 0; i < 3; ++i) {
+            std::string routes;
+            for (int j = 0; j < 3; ++j)
+                if (j != i)
+                    routes += (routes.empty() ? "" : ",") + std::string("nats://127.0.0.1:") +
+                              std::to_string(route[j]);
+            servers_.push_back(std::make_unique<NatsServer>(
+                folder / ("n" + std::to_string(i)), token,
+                std::vector<std::string>{
+                    "-n", "n" + std::to_string(i), "--cluster_name", "station", "--cluster",
+                    "nats://127.0.0.1:" + std::to_string(route[i]), "--routes", routes},
+                client[i]));
+        }
+    }
+    std::vector<std::string> Urls() const {
+        std::vector<std::string> urls;
+        for (const auto& s : servers_) urls.push_back(s->Url());
+        return urls;
+    }
+    NatsServer& Server(int i) { return *servers_[static_cast<std::size_t>(i)]; }
+
+private:
+    std::vector<std::unique_ptr<NatsServer>> servers_;
 };
 
 }  // namespace testing_support
