@@ -52,8 +52,15 @@ void TForm1::StartNetwork() {
             show();
     };
     network_ = MakeNetworkLink(settings, std::move(hooks));
+    // The intake outlives the link among the window's members: both ask.
     intake.ShareAs(
-        settings.station, [this] { network_->Wake(); }, [this] { network_->Stop(); });
+        settings.station,
+        [this] {
+            if (network_) network_->Wake();
+        },
+        [this] {
+            if (network_) network_->Stop();
+        });
     Status.network = "Network: station " + settings.station + ", connecting";
     trace(Status.network + " to " + network::ShownServer(settings.servers.front()));
 }
