@@ -70,8 +70,6 @@ StatusBlock BuildStatusBlock(const StatusFacts& facts) {
         block.listener = {
             "Not listening on port " + l.port + (l.reason.empty() ? "" : ": " + l.reason),
             Tone::Warning};
-    if (!facts.network.empty() && !facts.networkWarning)
-        block.listener.text += "\n" + facts.network;
     if (facts.lastContact)
         block.contact = {ContactLine(*facts.lastContact), ContactTone(facts.lastContact->outcome)};
     std::vector<std::string> lines;
@@ -89,6 +87,9 @@ StatusBlock BuildStatusBlock(const StatusFacts& facts) {
         block.waiting.tone = Tone::Warning;
     else if (!facts.news.empty())
         block.waiting = {facts.news, Tone::Good};
+    // The network's state while it is well: below the rest, in the tone they set.
+    if (!facts.network.empty() && !facts.networkWarning)
+        block.waiting.text += (block.waiting.text.empty() ? "" : "\n") + facts.network;
     return block;
 }
 

@@ -129,8 +129,9 @@ TEST(StatusLine, EachCaseReadsAsTheOperatorSeesIt) {
          true},
         {"a contact of another computer, the network connected",
          {Listening(), fromB, 0, {}, {}, {}, {}, "Network: connected, 0 contacts to send", false},
-         "Listening on 127.0.0.1 and ::1 port 2333\nNetwork: connected, 0 contacts to send\n"
-         "14:48 VK5LGT 40 m FT8: from station B, 1 point, #18",
+         "Listening on 127.0.0.1 and ::1 port 2333\n"
+         "14:48 VK5LGT 40 m FT8: from station B, 1 point, #18\nNetwork: connected, 0 contacts to "
+         "send",
          false},
         {"the network down is a warning below what waits",
          {Listening(), logged, 0, {}, {}, {}, {}, "Network: not connected: no server", true},
