@@ -183,7 +183,30 @@ TEST(StationCluster, AClusterOfThreeLosingOneServerGoesOnWithEveryContact) {
     auto c = std::make_unique<Computer>(dir.path() / "C", "C", urls, kToken);
     a->Log(Record("VK3AB", "010203"));
     b->Log(Record("VK4CD", "010300"));
-    ASSERT_TRUE(Converged({a->Database(), b->Database(), c->Database()}, 2, 40s));
+    // The cluster forms first: the stream is made once it has.
+    ASSERT_TRUE(Converged({a->Database(), b->Database(), c->Database()}, 2, 90s));
+    {  // The contest's stream is kept on all three.
+        natsConnection* nc = nullptr;
+        natsOptions* opts = nullptr;
+        ASSERT_EQ(natsOptions_Create(&opts), NATS_OK);
+        natsOptions_SetURL(opts, cluster.Urls()[1].c_str());
+        natsOptions_SetToken(opts, kToken);
+        ASSERT_EQ(natsConnection_Connect(&nc, opts), NATS_OK);
+        jsCtx* js = nullptr;
+        ASSERT_EQ(natsConnection_JetStream(&js, nc, nullptr), NATS_OK);
+        jsStreamInfo* info = nullptr;
+        contest::ContestConnection conn(a->Database());
+        testing_support::FakePlatform platform;
+        const bool slotOpen = true;
+        const std::string stream =
+            StreamName(ContestKey(contest::ReadContestRow({conn, platform, slotOpen})));
+        ASSERT_EQ(js_GetStreamInfo(&info, js, stream.c_str(), nullptr, nullptr), NATS_OK);
+        EXPECT_EQ(info->Config->Replicas, 3);
+        jsStreamInfo_Destroy(info);
+        jsCtx_Destroy(js);
+        natsConnection_Destroy(nc);
+        natsOptions_Destroy(opts);
+    }
     cluster.Server(0).Kill();  // A's first server, holding a third of the stream
     a->Log(Record("VK3XX", "020000"));
     b->Log(Record("VK4YY", "020100"));

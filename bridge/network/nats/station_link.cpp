@@ -241,11 +241,9 @@ bool StationLink::subscribe() {
         config.Duplicates = kDuplicateWindowNs;
         // A cluster of three keeps every contact on each of them.
         config.Replicas = settings_.servers.size() >= 3 ? 3 : 1;
+        // Until the cluster has formed this fails, and is tried again a
+        // second later: never made with fewer copies than asked.
         s = js_AddStream(&info, js_, &config, nullptr, &jerr);
-        if (s != NATS_OK && config.Replicas > 1) {
-            config.Replicas = 1;
-            s = js_AddStream(&info, js_, &config, nullptr, &jerr);
-        }
     }
     if (s != NATS_OK) {
         state_.problem = "the contest's stream cannot be used: " + LastError(s);
