@@ -3,6 +3,7 @@
 // the network in the status block, and the contacts of the others shown as
 // they arrive.
 #include <chrono>
+#include <cstdio>
 
 #include "bridge_form.h"
 #include "network_settings.h"
@@ -14,9 +15,10 @@ namespace {
 
 // "hh:nn" UTC of a time in Unix milliseconds.
 std::string UtcHourMinute(std::int64_t unixMs) {
-    const std::int64_t minutes = (unixMs / 60000) % (24 * 60);
-    const auto two = [](std::int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
-    return two(minutes / 60) + ":" + two(minutes % 60);
+    const int minutes = static_cast<int>((unixMs / 60000) % (24 * 60));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60, minutes % 60);
+    return text;
 }
 
 }  // namespace
