@@ -90,9 +90,10 @@ TEST(ContactMessage, StationNamesAndStreamsAreSafeNamesForTheServer) {
 TEST(NetworkSettings, ReadFromTheBridgesIniAndCheckedForTheOperator) {
     testing_support::TempDir dir;
     const auto ini = dir.path() / "Tarvex.ini";
-    std::ofstream(ini) << "[General]\r\nUDP_In=2333\r\n[Network]\r\n"
-                          "Server= nats://10.0.0.1:4222 , nats://user:pw@10.0.0.2:4222,\r\n"
-                          "Station= A \r\nToken=sec ret\r\n";
+    std::ofstream(ini, std::ios::binary)
+        << "[General]\r\nUDP_In=2333\r\n[Network]\r\n"
+           "Server= nats://10.0.0.1:4222 , nats://user:pw@10.0.0.2:4222,\r\n"
+           "Station= A \r\nToken=sec ret\r\n";
     const NetworkSettings s = ReadNetworkSettings(ini);
     EXPECT_EQ(s.servers,
               (std::vector<std::string>{"nats://10.0.0.1:4222", "nats://user:pw@10.0.0.2:4222"}));
