@@ -60,7 +60,7 @@ BENCHMARK(BM_ComputeContestStats)
 void BM_StatsWindowRebuild(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::vector<contest::LogRow> rows = MakeRows(n);
-    morvel::TStatsForm form;
+    morvel::TStatsForm form([] { return contest::UnixToDateTime(1718409600); });
     form.Open({}, tarvex::TScoringBasis::sbVHF, "/tmp/", "");
     for (auto _ : state) {
         form.Rebuild(rows, tarvex::TScoringBasis::sbVHF, "/tmp/", "VK2XY  Bench");

@@ -38,7 +38,7 @@ std::vector<contest::LogRow> MakeLog(int n) {
                       i / 3600 % 24, i / 60 % 60, i % 60);
         const std::string serial = std::to_string(i + 1);
         log.push_back({"VK2XY/P", call, b.freq, b.mode, b.band, b.iBand, heading, "2", locator,
-                       "QF56OD", time, "-10", serial, "-12", serial});
+                       "QF56OD", time, "-10", serial, "-12", serial, "", ""});
     }
     return log;
 }

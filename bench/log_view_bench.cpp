@@ -87,7 +87,8 @@ void BM_BuildLogView(benchmark::State& state) {
                       time / 3600 % 24, time / 60 % 60, time % 60);
         const std::string call = "VK3A" + std::to_string(station);
         rows.push_back({call, call, "144174", "DIG", "2 m", "144", "712/45", i % 2 ? "0" : "2",
-                        "QF22LC", "QF56OD", text, "-10", std::to_string(i + 1), "-12", "005"});
+                        "QF22LC", "QF56OD", text, "-10", std::to_string(i + 1), "-12", "005", "",
+                        ""});
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(morvel::BuildLogView(rows, tarvex::TScoringBasis::sbVHF).points);

@@ -20,9 +20,10 @@ constexpr std::string_view kState = "State", kPort = "Port", kLastTime = "LastTi
                            kWritten = "WrittenUtc";
 constexpr std::string_view kRunning = "running", kStopped = "stopped";
 
-constexpr std::array<std::pair<BridgeStatus::Outcome, std::string_view>, 3> kOutcomes{{
+constexpr std::array<std::pair<BridgeStatus::Outcome, std::string_view>, 4> kOutcomes{{
     {BridgeStatus::Outcome::Logged, "logged"},
     {BridgeStatus::Outcome::Rework, "re-work"},
+    {BridgeStatus::Outcome::AlreadyLogged, "already logged"},
     {BridgeStatus::Outcome::NotLogged, "not logged"},
 }};
 
@@ -46,8 +47,11 @@ std::int64_t SecondsBetween(TDateTime a, TDateTime b) {
 // The parts of a line that are not empty, joined by blanks.
 std::string JoinWords(std::initializer_list<std::string_view> words) {
     std::string text;
-    for (std::string_view w : words)
-        if (!w.empty()) text += (text.empty() ? "" : " ") + std::string(w);
+    for (std::string_view w : words) {
+        if (w.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text.append(w);
+    }
     return text;
 }
 
@@ -121,9 +125,14 @@ std::optional<BridgeStatus> ReadBridgeStatus(const std::filesystem::path& contes
     }
 }
 
+bool BridgeRunning(const std::optional<BridgeStatus>& status, TDateTime utcNow) {
+    return status && !status->stopped &&
+           SecondsBetween(status->writtenUtc, utcNow) <= kBridgeStatusStaleSeconds;
+}
+
 BridgeLine BridgeStatusLine(const std::optional<BridgeStatus>& status, TDateTime utcNow) {
     if (!status) return {"Bridge: not running", true};
-    if (status->stopped || SecondsBetween(status->writtenUtc, utcNow) > kBridgeStatusStaleSeconds) {
+    if (!BridgeRunning(status, utcNow)) {
         const std::string written = FormatIsoDateTime(status->writtenUtc);
         const bool sameDay = written.substr(0, 10) == FormatIsoDateTime(utcNow).substr(0, 10);
         return {"Bridge: not running since " +

@@ -18,13 +18,19 @@ namespace contest {
 // No archive pattern of either program takes this name.
 inline constexpr const char* kBridgeStatusName = "Tarvex.status";
 
-// A status older than this is no longer a running bridge's.
-inline constexpr int kBridgeStatusStaleSeconds = 15;
+// The manager promises to say that a bridge has ended within 15 s of its
+// end. A status older than kBridgeStatusStaleSeconds is no longer a running
+// bridge's; the manager reads it every second, and the written time is cut
+// to the whole second, so an ended bridge reads as such at most
+// 12 + 0.5 + 1 s after its last write. A running bridge writes at least every
+// kBridgeStatusRefreshSeconds, which leaves some 9 s for a worker held up by
+// the database before a live bridge could read as ended.
+inline constexpr int kBridgeStatusStaleSeconds = 12;
 // A status that says nothing new is written again after this long.
-inline constexpr int kBridgeStatusRefreshSeconds = 5;
+inline constexpr int kBridgeStatusRefreshSeconds = 2;
 
 struct BridgeStatus {
-    enum class Outcome { Logged, Rework, NotLogged };
+    enum class Outcome { Logged, Rework, AlreadyLogged, NotLogged };
     struct Contact {
         std::string time;      // UTC "hh:nn"; may be empty
         std::string callSign;  // may be empty
@@ -42,7 +48,7 @@ struct BridgeStatus {
     bool operator==(const BridgeStatus&) const = default;
 };
 
-// "logged", "re-work", "not logged".
+// "logged", "re-work", "already logged", "not logged".
 std::string_view OutcomeText(BridgeStatus::Outcome outcome);
 
 // The file's text, lines ended by CR LF; a line break inside a value is a
@@ -62,6 +68,10 @@ void WriteBridgeStatus(const std::filesystem::path& contestFolder, const BridgeS
 bool RefreshBridgeStatus(const std::filesystem::path& contestFolder, const BridgeStatus& status);
 // The folder's status; none when there is no file or it cannot be read.
 std::optional<BridgeStatus> ReadBridgeStatus(const std::filesystem::path& contestFolder);
+
+// Whether the status is a running bridge's at utcNow: neither its last
+// word as it ended nor more than kBridgeStatusStaleSeconds old.
+bool BridgeRunning(const std::optional<BridgeStatus>& status, TDateTime utcNow);
 
 struct BridgeLine {
     std::string text;

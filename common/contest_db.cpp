@@ -126,6 +126,13 @@ constexpr LogColumn kLogColumns[] = {
     {"sql_rptRcvd", &LogRow::rptRcvd},   {"sql_nmbRcvd", &LogRow::nmbRcvd},
 };
 
+// The index of a column that older or hand-made tables may lack; -1 then.
+int OptionalColumnIndex(const SqliteStatement& rows, std::string_view name) {
+    for (int i = 0; i < rows.ColumnCount(); ++i)
+        if (LowerCase(rows.ColumnName(i)) == LowerCase(name)) return i;
+    return -1;
+}
+
 }  // namespace
 
 std::string LogTimeText(const SqliteStatement& rows, int column) {
@@ -156,12 +163,17 @@ std::vector<LogRow> ReadLogRows(SqliteStatement& rows, UnreadableTime unreadable
     std::array<int, std::size(kLogColumns)> index{};
     for (std::size_t c = 0; c < index.size(); ++c) index[c] = rows.ColumnIndex(kLogColumns[c].name);
     const int timeIndex = rows.ColumnIndex("sql_zDTime");
+    const int pcModeIndex = OptionalColumnIndex(rows, "sql_pcMode");
+    // A table made elsewhere may lack the entry number; its rows still read.
+    const int rowIdIndex = OptionalColumnIndex(rows, "sql_rowId");
 
     std::vector<LogRow> result;
     while (rows.Step()) {
         LogRow& row = result.emplace_back();
         for (std::size_t c = 0; c < index.size(); ++c)
             row.*kLogColumns[c].field = Trim(rows.ColumnText(index[c]));
+        if (pcModeIndex >= 0) row.pcMode = Trim(rows.ColumnText(pcModeIndex));
+        if (rowIdIndex >= 0) row.rowId = rows.ColumnText(rowIdIndex);
         if (unreadable == UnreadableTime::Throw) {
             row.timeText = LogTimeText(rows, timeIndex);
             continue;

@@ -4,28 +4,32 @@
 
 namespace contest {
 
-Shape Shape::Line(double x1, double y1, double x2, double y2, Rgb pen, double width, bool dotted) {
+namespace {
+
+// A shape given by a point (x, y) and a second point or a size (x2, y2),
+// drawn with the pen.
+Shape Spanning(Shape::Type type, double x, double y, double x2, double y2, Rgb pen, double width) {
     Shape s;
-    s.type = Type::Line;
-    s.x = x1;
-    s.y = y1;
+    s.type = type;
+    s.x = x;
+    s.y = y;
     s.x2 = x2;
     s.y2 = y2;
     s.pen = pen;
     s.width = width;
+    return s;
+}
+
+}  // namespace
+
+Shape Shape::Line(double x1, double y1, double x2, double y2, Rgb pen, double width, bool dotted) {
+    Shape s = Spanning(Type::Line, x1, y1, x2, y2, pen, width);
     s.dotted = dotted;
     return s;
 }
 
 Shape Shape::Circle(double cx, double cy, double radius, Rgb pen, double width) {
-    Shape s;
-    s.type = Type::Circle;
-    s.x = cx;
-    s.y = cy;
-    s.x2 = radius;
-    s.pen = pen;
-    s.width = width;
-    return s;
+    return Spanning(Type::Circle, cx, cy, radius, 0, pen, width);
 }
 
 Shape Shape::Dot(double cx, double cy, double radius, Rgb fill, Rgb pen) {
@@ -36,16 +40,9 @@ Shape Shape::Dot(double cx, double cy, double radius, Rgb fill, Rgb pen) {
 }
 
 Shape Shape::Box(double left, double top, double w, double h, Rgb fill, Rgb pen, double width) {
-    Shape s;
-    s.type = Type::Rect;
-    s.x = left;
-    s.y = top;
-    s.x2 = w;
-    s.y2 = h;
+    Shape s = Spanning(Type::Rect, left, top, w, h, pen, width);
     s.filled = true;
     s.fill = fill;
-    s.pen = pen;
-    s.width = width;
     return s;
 }
 

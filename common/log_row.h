@@ -24,6 +24,10 @@ struct LogRow {
     std::string ALctr;     // sql_ALctr, the station's own locator
     std::string timeText;  // sql_zDTime as "yyyy-mm-dd hh:nn:ss", empty when absent
     std::string rptSent, nmbSent, rptRcvd, nmbRcvd;
+    // sql_pcMode: the mode as WSJT-X named it ("FT8", "FT4", "Q65", ...),
+    // where sql_Mode holds "DIG"; empty in rows written without it.
+    std::string pcMode;
+    std::string rowId;  // sql_rowId, the contact's entry number; empty when the table has none
 };
 
 // What the history box shows in place of rows when there are none.

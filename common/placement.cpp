@@ -31,4 +31,13 @@ ScreenPoint PlaceBeside(const ScreenArea& window, int width, int height, const S
     return {x, y};
 }
 
+std::vector<int> StackUpward(int bottom, const std::vector<int>& heights) {
+    std::vector<int> tops(heights.size());
+    for (std::size_t i = heights.size(); i-- > 0;) {
+        bottom -= heights[i];
+        tops[i] = bottom;
+    }
+    return tops;
+}
+
 }  // namespace contest

@@ -3,6 +3,8 @@
 // is watching, and always whole on the screen. Both shells place with it.
 #pragma once
 
+#include <vector>
+
 namespace contest {
 
 // A rectangle on the screen in pixels: its top-left corner and its size.
@@ -22,5 +24,10 @@ struct ScreenPoint {
 // else below it; where none of these fits, on the side with more room,
 // kept inside the screen as far as its size allows.
 ScreenPoint PlaceBeside(const ScreenArea& window, int width, int height, const ScreenArea& screen);
+
+// The tops of blocks of the given heights (in pixels), stacked in order
+// with no gap so that the last ends at bottom: a block that grows pushes
+// those before it upward, never the last past bottom.
+std::vector<int> StackUpward(int bottom, const std::vector<int>& heights);
 
 }  // namespace contest

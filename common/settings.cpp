@@ -102,22 +102,6 @@ bool ImportCompanionSettings(Settings& s) {
     return true;
 }
 
-void LoadBridgeSettings(Settings& s) {
-    const IniFile ini(FileIn(s.WorkDir, kBridgeIni));
-    s.Left = ini.ReadInteger(kGeneral, "Left", -1);
-    s.Top = ini.ReadInteger(kGeneral, "Top", -1);
-    s.Width = ini.ReadInteger(kGeneral, "Width", -1);
-    s.Height = ini.ReadInteger(kGeneral, "Height", -1);
-    FillWhenEmpty(s.MyCall, ini, "My_Call");
-    FillWhenEmpty(s.MyGrid, ini, "My_Grid");
-    if (s.DbPath.empty())
-        s.DbPath = WithoutTrailingSeparator(ini.ReadString(kGeneral, "Pellix_DB", ""));
-    FillWhenEmpty(s.ContestName, ini, "Pellix_Contest");
-    FillWhenEmpty(s.CompanionFolder, ini, "Pellix_Folder");
-    s.UdpIn = ini.ReadString(kGeneral, "UDP_In", "2333");
-    s.HighlightWsjtx = ini.ReadInteger(kGeneral, "Highlight_WSJTX", 1) != 0;
-}
-
 namespace {
 
 // The keys both programs' own files begin with, in their order.
@@ -135,14 +119,89 @@ std::vector<IniEntry> WindowAndContestEntries(const Settings& s) {
     };
 }
 
-}  // namespace
-
-void SaveBridgeSettings(Settings& s) {
-    s.DbPath = WithoutTrailingSeparator(s.DbPath);
+// The bridge's keys of "Tarvex.ini", in the order it writes them.
+std::vector<IniEntry> BridgeEntries(const Settings& s) {
     std::vector<IniEntry> entries = WindowAndContestEntries(s);
     entries.push_back({kGeneral, "UDP_In", s.UdpIn});
     entries.push_back({kGeneral, "Highlight_WSJTX", s.HighlightWsjtx ? "1" : "0"});
-    IniFile(FileIn(s.WorkDir, kBridgeIni)).WriteStrings(entries);
+    // Only once a log was chosen: a file without the key reads as none.
+    if (!s.WsjtxLog.empty()) entries.push_back({kGeneral, "WSJTX_Log", s.WsjtxLog});
+    return entries;
+}
+
+// A key's value in the file as a read gives it, or none without the key.
+std::optional<std::string> ValueInFile(const IniFile& ini, const std::string& key) {
+    constexpr std::string_view kAbsent = "\x1f";  // no trimmed value is this
+    std::string value = ini.ReadString(kGeneral, key, kAbsent);
+    if (value == kAbsent) return std::nullopt;
+    return value;
+}
+
+void SeeBridgeKeys(Settings& s, const IniFile& ini) {
+    s.BridgeKeysSeen.clear();
+    for (const IniEntry& e : BridgeEntries(s))
+        s.BridgeKeysSeen[e.key] = {ValueInFile(ini, e.key), e.value};
+}
+
+}  // namespace
+
+void LoadBridgeSettings(Settings& s) {
+    const IniFile ini(FileIn(s.WorkDir, kBridgeIni));
+    s.Left = ini.ReadInteger(kGeneral, "Left", -1);
+    s.Top = ini.ReadInteger(kGeneral, "Top", -1);
+    s.Width = ini.ReadInteger(kGeneral, "Width", -1);
+    s.Height = ini.ReadInteger(kGeneral, "Height", -1);
+    FillWhenEmpty(s.MyCall, ini, "My_Call");
+    FillWhenEmpty(s.MyGrid, ini, "My_Grid");
+    if (s.DbPath.empty())
+        s.DbPath = WithoutTrailingSeparator(ini.ReadString(kGeneral, "Pellix_DB", ""));
+    FillWhenEmpty(s.ContestName, ini, "Pellix_Contest");
+    FillWhenEmpty(s.CompanionFolder, ini, "Pellix_Folder");
+    s.UdpIn = ini.ReadString(kGeneral, "UDP_In", "2333");
+    s.HighlightWsjtx = ini.ReadInteger(kGeneral, "Highlight_WSJTX", 1) != 0;
+    s.WsjtxLog = ini.ReadString(kGeneral, "WSJTX_Log", "");
+    SeeBridgeKeys(s, ini);
+}
+
+std::vector<IniEntry> SaveBridgeSettings(Settings& s) {
+    s.DbPath = WithoutTrailingSeparator(s.DbPath);
+    IniFile ini(FileIn(s.WorkDir, kBridgeIni));
+    std::vector<IniEntry> changed, theirs;
+    for (IniEntry& e : BridgeEntries(s)) {
+        const std::optional<std::string> inFile = ValueInFile(ini, e.key);
+        const auto seen = s.BridgeKeysSeen.find(e.key);
+        if (seen == s.BridgeKeysSeen.end()) {
+            // Never read: the file is brought to what this bridge holds.
+            if (inFile != Trim(e.value)) changed.push_back(std::move(e));
+        } else if (seen->second.inFile != inFile) {
+            // Written by another program since we looked: the newer value
+            // stands, and ours counts as unchanged from now on.
+            seen->second = {inFile, e.value};
+            theirs.push_back({e.section, e.key, inFile.value_or("")});
+        } else if ((seen->second.ours != e.value || !inFile) && inFile != Trim(e.value)) {
+            changed.push_back(std::move(e));  // changed here since, or not in the file yet
+        }
+    }
+    if (changed.empty()) return theirs;
+    ini.WriteStrings(changed);
+    for (const IniEntry& e : changed) s.BridgeKeysSeen[e.key] = {ValueInFile(ini, e.key), e.value};
+    return theirs;
+}
+
+std::optional<std::string> HandedOverContest(const Settings& s) {
+    const IniFile ini(FileIn(s.WorkDir, kBridgeIni));
+    const std::optional<std::string> db = ValueInFile(ini, "Pellix_DB");
+    const auto seen = s.BridgeKeysSeen.find("Pellix_DB");
+    if (!db || db->empty() || (seen != s.BridgeKeysSeen.end() && seen->second.inFile == db))
+        return std::nullopt;
+    Settings handed;
+    handed.WorkDir = s.WorkDir;
+    handed.DbPath = WithoutTrailingSeparator(*db);
+    ResolveDbFile(handed);
+    if (PathFromText(handed.DbFile).lexically_normal() == PathFromText(s.DbFile).lexically_normal())
+        return std::nullopt;
+    const std::string name = ini.ReadString(kGeneral, "Pellix_Contest", "");
+    return name.empty() ? handed.DbFile : name;
 }
 
 std::size_t SwitchLength(std::string_view parameter, std::string_view name) {
@@ -220,16 +279,22 @@ bool ExportCompanionSettings(const Settings& s, std::string_view contestField) {
     const fs::path original = FileIn(s.CompanionFolder, kCompanionIni);
     if (!FileExists(original)) return false;
     const fs::path copy = FileIn(s.WorkDir, kCompanionIni);
-    const bool copiedIn = CopyQuietly(original, copy);
     std::vector<IniEntry> entries{{"Global", "CallSign", s.MyCall},
                                   {"Global", "My_Grid", s.MyGrid}};
     AddContestPaths(entries, s.DbPath, true);
     entries.push_back({kGeneral, "Pellix_Contest", std::string(contestField)});
     entries.push_back({kGeneral, "Pellix_Folder", s.CompanionFolder});
-    IniFile(copy).WriteStrings(entries);
-    // A working copy that could not be refreshed is older than the
-    // companion's file; copying it back would undo the companion's changes.
-    if (copiedIn) CopyQuietly(copy, original);
+    // Only these keys go into the companion's file as it stands now: a copy
+    // carried back over it would undo whatever the companion wrote since.
+    try {
+        IniFile(original).WriteStrings(entries);
+    } catch (const std::exception&) {
+        // Locked: the working copy holds the contest all the same.
+        CopyQuietly(original, copy);
+        IniFile(copy).WriteStrings(entries);
+        return true;
+    }
+    if (!CopyQuietly(original, copy)) IniFile(copy).WriteStrings(entries);
     return true;
 }
 

@@ -4,10 +4,13 @@
 // Works with: IniFile (ini_file.h) and the shortcut lookup (shortcuts.h).
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ini_file.h"
 #include "platform.h"
 
 namespace contest {
@@ -24,8 +27,18 @@ struct Settings {
     int Left = -1, Top = -1, Width = -1, Height = -1;  // window; applied when >= 0
     std::string UdpIn = "2333";                        // bridge: the listening port's text
     bool HighlightWsjtx = true;  // bridge: colours the stations heard in WSJT-X
+    std::string WsjtxLog;        // bridge: WSJT-X's log last chosen for recovery; empty: none
     // Manager: the operator's details and the contest's start date.
     std::string Name, Add1, Add2, Add3, Add4, Email, ContDate;
+    // Bridge: each of its keys in "Tarvex.ini" as this bridge last read or
+    // wrote it (inFile: none when the file had no such key) and its own
+    // value then. A save writes only what changed here since, so that a
+    // newer hand-off from the manager stands.
+    struct SeenKey {
+        std::optional<std::string> inFile;
+        std::string ours;
+    };
+    std::map<std::string, SeenKey> BridgeKeysSeen;
 };
 
 inline constexpr const char* kBridgeIni = "Tarvex.ini";
@@ -52,11 +65,22 @@ std::string WithoutTrailingSeparator(std::string_view path);
 bool ImportCompanionSettings(Settings& s);
 
 // Bridge: reads "Tarvex.ini" in WorkDir. The contest keys fill only values
-// still empty; the window and the port are always read.
+// still empty; the window and the port are always read. Every key's value
+// in the file is kept in BridgeKeysSeen.
 void LoadBridgeSettings(Settings& s);
 
-// Bridge: removes a trailing separator from DbPath, then writes "Tarvex.ini".
-void SaveBridgeSettings(Settings& s);
+// Bridge: removes a trailing separator from DbPath, reads "Tarvex.ini"
+// again and writes each key whose value here differs from the file's,
+// unless another program changed that key in the file since this bridge
+// last read or wrote it: that newer value stands. Returns those keys with
+// the values that stand (now seen).
+std::vector<IniEntry> SaveBridgeSettings(Settings& s);
+
+// Bridge: the contest the manager handed over in "Tarvex.ini" since this
+// bridge last read or wrote the file, when it leads to a database other
+// than DbFile: the contest's name as the manager wrote it, or that
+// database's path when it wrote none. None otherwise.
+std::optional<std::string> HandedOverContest(const Settings& s);
 
 // A command-line switch: "/NAME" or "--name" at the start of the parameter,
 // without regard to case, followed by "=" or nothing. Returns the length of

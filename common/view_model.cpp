@@ -36,6 +36,10 @@ void Window::moveTo(int left, int top) {
     if (!set(place_, Place{left, top, place_.width, place_.height})) notify();
 }
 
+void Window::setTitle(std::string title) {
+    set(title_, std::move(title));
+}
+
 void Window::moved(const Place& p) {
     set(place_, p);
     if (onMove_) form().guard(onMove_);
@@ -44,6 +48,12 @@ void Window::moved(const Place& p) {
 void Window::resized(const Place& p) {
     set(place_, p);
     if (onResize_) form().guard(onResize_);
+}
+
+bool Window::mayClose() {
+    bool may = true;
+    if (onCloseQuery_) form().guard([&] { may = onCloseQuery_(); });
+    return may;
 }
 
 void Window::closing() {

@@ -10,12 +10,11 @@
 // What a shell does for each kind (its whole contract with the model):
 //   Window      the top-level window (the control's name is the form's).
 //               Model to window: place() after moveTo(); move it there when
-//               left and top are >= 0. Window to model: moved(p) and
-//               resized(p) as the user moves or sizes it, closing() before
-//               it closes. A main window's visibility and enablement are
-//               the shell's own; a window of role Opened, which the program
-//               opens beside its main window, shows visible(), and comes to
-//               the front whenever raises() has grown.
+//               left and top are >= 0; title() in the title bar when set. Window to model: moved(p)
+//               and resized(p) as the user moves or sizes it, closing() before it closes. A main
+//               window's visibility and enablement are the shell's own; a window of role Opened,
+//               which the program opens beside its main window, shows visible(), and comes to the
+//               front whenever raises() has grown.
 //   Box         a one-line edit (or an editable list's edit). Show text();
 //               typed text goes to set(), at every keystroke or, when
 //               commitOnFinish(), once the edit is committed (Enter, focus
@@ -158,11 +157,18 @@ public:
     // By the program: the window goes to left, top when both are >= 0; the
     // observer hears each such request, also one for the place it has.
     void moveTo(int left, int top);
+    // By the program: the text of the title bar; empty keeps the form file's.
+    void setTitle(std::string title);
+    const std::string& title() const { return title_; }
 
     // By the shell, each through the form's error boundary.
     void moved(const Place& p);
     void resized(const Place& p);
     void closing();
+    // By the shell, before it closes the window on the user's request: false
+    // keeps it open (the program asks the user first).
+    bool mayClose();
+    void onCloseQuery(std::function<bool()> handler) { onCloseQuery_ = std::move(handler); }
     void onMove(std::function<void()> handler) { onMove_ = std::move(handler); }
     void onResize(std::function<void()> handler) { onResize_ = std::move(handler); }
     void onClose(std::function<void()> handler) { onClose_ = std::move(handler); }
@@ -171,9 +177,11 @@ private:
     Place place_;
     Role role_;
     int raises_ = 0;
+    std::string title_;
     std::function<void()> onMove_;
     std::function<void()> onResize_;
     std::function<void()> onClose_;
+    std::function<bool()> onCloseQuery_;
 };
 
 // A text box. set() writes only on a real change, and only a real change
@@ -192,10 +200,16 @@ public:
     bool commitOnFinish() const { return commitOnFinish_; }
     void setCommitOnFinish(bool v) { commitOnFinish_ = v; }
 
+    // A read-only box shows its text (which may be selected and copied)
+    // and takes no typing.
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool r) { Control::set(readOnly_, r); }
+
 private:
     std::string text_;
     std::function<void()> onChange_;
     bool commitOnFinish_ = false;
+    bool readOnly_ = false;
 };
 
 // How a label's text reads at a glance: plain, good news (green), a
@@ -451,11 +465,22 @@ public:
     const std::map<std::string, Control*>& controls() const { return controls_; }
     Control* find(std::string_view name) const;
 
+    // Labels, top to bottom, that the shell keeps as one block at the foot of
+    // the room the form file gives them (from the first one's top to the last
+    // one's bottom): each as tall as its caption wrapped at its width, none
+    // while empty, stacked upward from the room's bottom (StackUpward), so
+    // that every text shows whole and a long one grows the block upward.
+    void stackUpward(std::vector<const Label*> labels) {
+        upwardStacks_.push_back(std::move(labels));
+    }
+    const std::vector<std::vector<const Label*>>& upwardStacks() const { return upwardStacks_; }
+
 private:
     friend class Control;
     void registerControl(Control* c);
 
     std::map<std::string, Control*> controls_;
+    std::vector<std::vector<const Label*>> upwardStacks_;
     ErrorSink errorSink_;
     ErrorSink infoSink_;
     QuestionSink questionSink_;

@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "contest_rules.h"
 #include "date_time.h"
 #include "log_reworks.h"
 #include "text.h"
@@ -30,12 +31,12 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 }
 
 void Count(BandStats& band, const contest::LogRow& row, long long points, bool rework,
-           std::optional<int> km) {
+           std::optional<int> km, bool dx) {
     ++band.contacts;
     band.points += points;
     if (rework) ++band.reworks;
     // The first of equally far contacts stays the best.
-    if (km && (!band.best || *km > band.best->km))
+    if (dx && km && (!band.best || *km > band.best->km))
         band.best = BestDistance{row.callSign, row.WLctr, *km};
 }
 
@@ -61,8 +62,12 @@ std::vector<std::string> BandsInOrder(const std::vector<contest::LogRow>& rows) 
 }  // namespace
 
 ContestStats ComputeContestStats(const std::vector<contest::LogRow>& rows,
-                                 const tarvex::ContestRule& basis) {
+                                 const tarvex::ContestRule& basis,
+                                 std::optional<std::int64_t> nowUnix) {
     ContestStats stats;
+    // A contact that scored nothing (another band's, a re-work) is no DX of
+    // the contest; without a scoring rule every contact counts.
+    const bool scores = tarvex::RuleOf(basis.basis).score != nullptr;
     const std::vector<bool> reworks = tarvex::ReworkRows(rows, basis);
     stats.contacts = static_cast<int>(rows.size());
     stats.total.band = "Total";
@@ -86,8 +91,9 @@ ContestStats ComputeContestStats(const std::vector<contest::LogRow>& rows,
         const std::size_t band = bandIndex.at(row.Band.empty() ? kNoBand : row.Band);
         const long long points = contest::PointsOf(row);
         const std::optional<int> km = contest::DistanceOf(row.Heading);
-        Count(stats.bands[band], row, points, reworks[i], km);
-        Count(stats.total, row, points, reworks[i], km);
+        const bool dx = !scores || points > 0;
+        Count(stats.bands[band], row, points, reworks[i], km, dx);
+        Count(stats.total, row, points, reworks[i], km, dx);
 
         if (const auto t = UnixTimeOf(row.timeText))
             timed.push_back({*t, band});
@@ -115,16 +121,19 @@ ContestStats ComputeContestStats(const std::vector<contest::LogRow>& rows,
             stats.ownLocator = locator;
         }
 
-    if (timed.empty()) return stats;
     std::sort(timed.begin(), timed.end(),
               [](const Timed& a, const Timed& b) { return a.time < b.time; });
+    for (const Timed& t : timed) stats.times.push_back(t.time);
+    CountClockRates(stats, nowUnix.value_or(timed.empty() ? 0 : timed.back().time));
+    if (timed.empty()) return stats;
     const std::int64_t last = timed.back().time;
     stats.lastTime = last;
 
-    // Rates: the contacts less than a window's length before the last one.
+    // Rates in the log's time: the contacts less than a window's length
+    // before the last one.
     for (const Timed& t : timed) {
-        if (t.time > last - kShortRateSeconds) ++stats.last10;
-        if (t.time > last - kHourRateSeconds) ++stats.last60;
+        if (t.time > last - kShortRateSeconds) ++stats.logLast10;
+        if (t.time > last - kHourRateSeconds) ++stats.logLast60;
     }
     // The best hour: each contact ends a window of 60 minutes.
     std::size_t first = 0;
@@ -156,6 +165,18 @@ ContestStats ComputeContestStats(const std::vector<contest::LogRow>& rows,
     }
     for (const HourBar& bar : stats.hours) stats.maxHour = std::max(stats.maxHour, bar.total);
     return stats;
+}
+
+void CountClockRates(ContestStats& stats, std::int64_t nowUnix) {
+    // Contacts in (from, now]: one stamped after the clock (a log replayed,
+    // a clock set back) is no contact of the last minutes.
+    const auto since = [&stats, nowUnix](std::int64_t from) {
+        return static_cast<int>(std::upper_bound(stats.times.begin(), stats.times.end(), nowUnix) -
+                                std::upper_bound(stats.times.begin(), stats.times.end(), from));
+    };
+    stats.now = nowUnix;
+    stats.last10 = since(nowUnix - kShortRateSeconds);
+    stats.last60 = since(nowUnix - kHourRateSeconds);
 }
 
 }  // namespace morvel

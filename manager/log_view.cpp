@@ -88,7 +88,8 @@ std::string LogViewLine(const contest::LogRow& row, bool rework) {
     values[Call] = row.callSign;
     values[RsIn] = row.rptRcvd;
     values[NrIn] = row.nmbRcvd;
-    if (WholeNumber(row.Freq) > kGridColumnAboveKHz) values[Grid] = row.WLctr;
+    WholeNumber(row.Freq);     // a frequency that is no whole number of kHz stops the view
+    values[Grid] = row.WLctr;  // on every band: a distance needs it
     if (km) values[Dist] = std::to_string(*km);
     // A re-work that scored nothing says so in place of its 0.
     values[Points] = rework && !points.empty() && WholeNumber(points) == 0 ? kNoPointsMark : points;

@@ -13,9 +13,6 @@
 
 namespace morvel {
 
-// Contacts above this frequency (kHz) show the worked locator.
-inline constexpr long long kGridColumnAboveKHz = 30000;
-
 // What the points column shows for a re-work: a contact that the contest's
 // re-work rule left without points (log_reworks.h).
 inline constexpr const char* kNoPointsMark = "dupe";

@@ -12,6 +12,7 @@
 #include "db_slot.h"
 #include "log_reworks.h"
 #include "log_view.h"
+#include "logbook_adif.h"
 #include "shortcuts.h"
 #include "text.h"
 #include "text_file.h"
@@ -52,6 +53,7 @@ TForm1::TForm1(contest::Platform& platform)
     Button2.onClick([this] { Button2Click(); });
     Button4.onClick([this] { Button4Click(); });
     Button5.onClick([this] { Button5Click(); });
+    ButtonLogbook.onClick([this] { ButtonLogbookClick(); });
     Button3.onClick([this] { Button3Click(); });
     Button7.onClick([this] { Button7Click(); });
     Button8.onClick([this] { Button8Click(); });
@@ -377,20 +379,32 @@ void TForm1::Button8Click() {
 }
 
 void TForm1::Button9Click() {
-    Ask(DeleteQuestion(), [this] { DeleteContest(); });
+    // The question and the deletion name the same folder, whatever is
+    // picked while the question is open.
+    const std::string folder = DeleteFolder();
+    Ask(DeleteQuestion(folder), [this, folder] { DeleteContest(folder); });
 }
 
-std::string TForm1::DeleteQuestion() {
+std::string TForm1::DeleteFolder() {
+    const std::string picked = DirectoryListBox1.folder();
+    if (!picked.empty()) {
+        const std::string folder = contest::WithTrailingSeparator(picked);
+        if (IsFile(folder + contest::kDatabaseName)) return folder;
+    }
+    return Config.DbPath.empty() ? "" : contest::PathPart(Config.DbPath);
+}
+
+std::string TForm1::DeleteQuestion(const std::string& folder) {
     const std::string settings =
         "the manager's settings (" + std::string(contest::kManagerIni) + ")";
     const std::string forget = settings + " are removed.";
-    if (Config.DbPath.empty()) return "No contest is open. Remove " + settings + "?";
-    const std::string folder = contest::PathPart(Config.DbPath);
+    if (folder.empty()) return "No contest is open. Remove " + settings + "?";
     const std::string db = folder + contest::kDatabaseName;
     if (!IsFile(db))
         return "There is no contest database at " + db + ".\n\nDelete all the same? Then " + forget;
 
-    std::string text = "Delete the contest \"" + contestNameAt(db) + "\"?\n\nIts database " + db +
+    std::string text = "Delete the contest \"" + contestNameAt(db) + "\" in the folder " +
+                       contest::WithoutTrailingSeparator(folder) + "?\n\nIts database " + db +
                        " is moved to Pellix.old in the same folder (replacing an older "
                        "Pellix.old), and " +
                        forget;
@@ -415,13 +429,13 @@ std::string TForm1::contestNameAt(const std::string& db) {
     return name;
 }
 
-void TForm1::DeleteContest() {
+void TForm1::DeleteContest(const std::string& folderText) {
     ZConn.Disconnect();
     std::error_code ignored;
     std::string done;
     // Without a contest named there is nothing to delete.
-    if (!Config.DbPath.empty()) {
-        const fs::path folder = contest::PathFromText(contest::PathPart(Config.DbPath));
+    if (!folderText.empty()) {
+        const fs::path folder = contest::PathFromText(folderText);
         const fs::path db = folder / contest::kDatabaseName;
         const fs::path old = folder / "Pellix.old";
         if (IsFile(db)) {
@@ -519,8 +533,13 @@ void TForm1::Button5Click() {
     RunExport(&ExportAdif);
 }
 
-// Reads the log, builds the export into the display box and saves it with
-// the operator details; what was built before a failure stays in view.
+void TForm1::ButtonLogbookClick() {
+    RunExport(&ExportLogbookAdif);
+}
+
+// Reads the log, builds the export into the display box and saves it (the
+// submission's exports with the operator details); what was built before a
+// failure stays in view.
 void TForm1::RunExport(LogExporter exporter) {
     const std::vector<contest::LogRow> rows = contest::ReadLogRows(access());
     std::vector<std::string> lines = Memo4.lines();
@@ -538,6 +557,7 @@ void TForm1::Timer1Timer() {
     PollArchiver();
     ShowUtcClock();  // the clock runs whatever the database does
     ShowBridgeLine();
+    Statistics.ClockTick();  // the rates by the clock fall in a lull
     const std::string before = Edit35.text();
     const std::string file = Edit5.text();
     if (file.empty() || !IsFile(contest::PathFromText(file)) || !DbSlotOpen) return;

@@ -54,11 +54,16 @@ public:
     void Button9Click();  // Delete the old contest: asks first
     // The question Delete asks: the contest, what becomes of its file and
     // of the manager's settings, and whether the bridge logs into it.
-    std::string DeleteQuestion();
-    void DeleteContest();  // on a yes
-    void Button4Click();   // Cabrillo Log
-    void Button5Click();   // ADIF Log
-    void Button10Click();  // Statistics
+    // The folder Delete acts on: the one picked in the tree when it holds a
+    // contest database, else the open contest's; empty for none.
+    std::string DeleteFolder();
+    std::string DeleteQuestion(const std::string& folder);
+    void DeleteContest(const std::string& folder);  // on a yes
+    void Button4Click();                            // Cabrillo Log
+    void Button5Click();                            // ADIF Log
+    void Button10Click();                           // Statistics
+    // "Save logbook ADIF": the log as ADIF 3.1 for the operator's logbook.
+    void ButtonLogbookClick();
     void Edit35Change();
     // "New Folder" typed or emptied, or another folder picked: the button
     // says what it will do, make a new contest or open the picked folder's.
@@ -109,6 +114,8 @@ public:
     Memo Memo3{*this, "Memo3"};        // soapbox
     Button Button4{*this, "Button4"};  // Cabrillo Log
     Button Button5{*this, "Button5"};  // ADIF Log
+    // "Save logbook ADIF"
+    Button ButtonLogbook{*this, "ButtonLogbook"};
     Memo Memo4{*this, "Memo4"};
     CheckBox CheckBox1{*this, "CheckBox1"};  // Conv VHF+
 
@@ -123,7 +130,7 @@ public:
 
     // The statistics window, opened from the logging view; it shows the
     // contacts of the log view and follows each rebuild of it.
-    TStatsForm Statistics;
+    TStatsForm Statistics{[this] { return platform_.UtcNow(); }};
 
     Memo Memo2{*this, "Memo2", false};  // never shown
 

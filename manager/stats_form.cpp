@@ -1,6 +1,7 @@
 #include "stats_form.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "date_time.h"
 #include "stats_pictures.h"
@@ -15,7 +16,8 @@ constexpr const char* kPointAtABar = "Point at a bar to read its hour.";
 
 }  // namespace
 
-TStatsForm::TStatsForm() : BandGrid(*this, "BandGrid", kBandColumns) {
+TStatsForm::TStatsForm(std::function<contest::TDateTime()> utcNow)
+    : BandGrid(*this, "BandGrid", kBandColumns), utcNow_(std::move(utcNow)) {
     SavePicture.onClick([this] { SavePictureClick(); });
     ContactMap.onPoint([this](double x, double y) { PointMap(x, y); });
     RateChart.onPoint([this](double x, double y) { PointChart(x, y); });
@@ -38,25 +40,20 @@ void TStatsForm::Rebuild(const std::vector<contest::LogRow>& rows, const tarvex:
 void TStatsForm::Show(const std::vector<contest::LogRow>& rows, const tarvex::ContestRule& basis,
                       const std::string& contestFolder, const std::string& title,
                       const std::string& ownLocator) {
-    stats_ = ComputeContestStats(rows, basis);
+    stats_ = ComputeContestStats(rows, basis, NowUnix());
     if (stats_.ownLocator.empty()) stats_.ownLocator = ownLocator;
     folder_ = contestFolder;
     title_ = title;
 
-    Rate10.setCaption(std::to_string(stats_.last10));
-    Rate60.setCaption(std::to_string(stats_.last60));
+    ShowRates();
     RateBest.setCaption(std::to_string(stats_.best60));
     if (stats_.lastTime) {
         const auto clock = [](std::int64_t t) {
             return contest::FormatIsoDateTime(contest::UnixToDateTime(t)).substr(11, 5);
         };
         BestHour.setCaption(clock(stats_.best60First) + " - " + clock(stats_.best60Last) + " UTC");
-        LogTime.setCaption("Log time " +
-                           contest::FormatIsoDateTime(contest::UnixToDateTime(*stats_.lastTime)) +
-                           " UTC");
     } else {
         BestHour.setCaption("");
-        LogTime.setCaption("No contacts with a time yet");
     }
     BandGrid.setRows(BandTableRows(stats_), 1);
     marked_.reset();
@@ -66,6 +63,31 @@ void TStatsForm::Show(const std::vector<contest::LogRow>& rows, const tarvex::Co
     // What was pointed at may be gone or have moved.
     PointedContact.setCaption(stats_.map.empty() ? "" : kPointAtADot);
     PointedHour.setCaption(stats_.hours.empty() ? "" : kPointAtABar);
+}
+
+std::int64_t TStatsForm::NowUnix() const {
+    return contest::DateTimeToUnix(utcNow_());
+}
+
+void TStatsForm::ClockTick() {
+    if (!StatsForm.visible()) return;
+    CountClockRates(stats_, NowUnix());
+    ShowRates();
+}
+
+// The rates of the last 10 and 60 minutes by the clock; under them the last
+// contact's time, and once the contest is over its rates in the log's time.
+void TStatsForm::ShowRates() {
+    Rate10.setCaption(std::to_string(stats_.last10));
+    Rate60.setCaption(std::to_string(stats_.last60));
+    if (!stats_.lastTime) {
+        LogTime.setCaption("No contacts with a time yet");
+        return;
+    }
+    const std::string last = "Log time " +
+                             contest::FormatIsoDateTime(contest::UnixToDateTime(*stats_.lastTime)) +
+                             " UTC";
+    LogTime.setCaption(stats_.over() ? LogRateLine(stats_) : last);
 }
 
 // The contact last pointed at stays named and ringed until the pointer

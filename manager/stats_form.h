@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "contest_stats.h"
+#include "date_time.h"
 #include "log_row.h"
 #include "submission_archive.h"
 #include "view_model.h"
@@ -21,7 +22,8 @@ namespace morvel {
 
 class TStatsForm : public contest::FormModel {
 public:
-    TStatsForm();
+    // utcNow: the UTC clock the rates are counted by.
+    explicit TStatsForm(std::function<contest::TDateTime()> utcNow);
 
     // Shows the window with the figures of the rows (the contacts of the log
     // view, re-works judged by the contest's basis) and brings it to the front. The picture is
@@ -35,6 +37,8 @@ public:
                  const std::string& contestFolder, const std::string& title,
                  const std::string& ownLocator = "");
     void Close() { StatsForm.close(); }
+    // The clock's tick: the rates by the clock counted again while it is open.
+    void ClockTick();
 
     void SavePictureClick();
     // By the shell: writes a drawing as a PNG file of its size in pixels;
@@ -48,7 +52,7 @@ public:
     contest::Label Rate60{*this, "Rate60", "0"};      // last 60 minutes
     contest::Label RateBest{*this, "RateBest", "0"};  // best 60 minutes
     contest::Label BestHour{*this, "BestHour", ""};   // when the best 60 minutes were
-    contest::Label LogTime{*this, "LogTime", ""};     // the last contact's time
+    contest::Label LogTime{*this, "LogTime", ""};  // the last contact's time, its rates once over
     contest::Picture RateChart{*this, "RateChart"};
     contest::Label PointedHour{*this, "PointedHour", ""};
     contest::Grid BandGrid;
@@ -62,9 +66,12 @@ private:
     void Show(const std::vector<contest::LogRow>& rows, const tarvex::ContestRule& basis,
               const std::string& contestFolder, const std::string& title,
               const std::string& ownLocator);
+    void ShowRates();
+    std::int64_t NowUnix() const;
     void PointMap(double x, double y);
     void PointChart(double x, double y);
 
+    std::function<contest::TDateTime()> utcNow_;
     ContestStats stats_;
     std::optional<std::size_t> marked_;  // the map point last pointed at
     std::string folder_;

@@ -355,6 +355,13 @@ std::string RateLine(const ContestStats& stats) {
            " - " + ClockOf(stats.best60Last) + " UTC)";
 }
 
+std::string LogRateLine(const ContestStats& stats) {
+    if (!stats.over()) return "";
+    return "In log time, up to the last contact at " + ClockOf(*stats.lastTime) +
+           " UTC: last 10 min: " + std::to_string(stats.logLast10) +
+           ", last 60 min: " + std::to_string(stats.logLast60);
+}
+
 const std::vector<std::string> kBandColumns = {"Band",    "QSOs",    "Points", "Re-works",
                                                "Best DX", "Locator", "km"};
 
@@ -390,6 +397,8 @@ Drawing StatisticsPicture(const ContestStats& stats, const std::string& title) {
     d.shapes.push_back(Shape::Label(12, 18, title, kInk, 16, Align::Left, true));
     d.Append(RateChartDrawing(stats), 10, kTop);
     d.shapes.push_back(Shape::Label(22, kTop + kChartHeight + 20, RateLine(stats), kInk, 13));
+    if (const std::string logRates = LogRateLine(stats); !logRates.empty())
+        d.shapes.push_back(Shape::Label(22, kTop + kChartHeight + 38, logRates, kMuted, 11));
 
     // The band table: text columns from the left, numbers to the right.
     struct Column {

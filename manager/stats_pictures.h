@@ -72,8 +72,13 @@ std::optional<std::size_t> HourAt(const ContestStats& stats, double x, double y)
 // "02 UTC: 4 contacts (6 m 1, 2 m 2, 23 cm 1)"
 std::string DescribeHour(const ContestStats& stats, std::size_t hour);
 
-// The rate line: "Last 10 min: 2   Last 60 min: 3   Best 60 min: 4 (02:04:59 - 02:55:01 UTC)".
+// The rate line, by the clock: "Last 10 min: 2   Last 60 min: 3   Best 60
+// min: 4 (02:04 - 02:55 UTC)".
 std::string RateLine(const ContestStats& stats);
+// Once the contest is over (stats.over()), its rates in the log's own time,
+// labelled as such: "In log time, up to the last contact at 03:05 UTC: last
+// 10 min: 2, last 60 min: 3"; else empty.
+std::string LogRateLine(const ContestStats& stats);
 // The band table: one row per band, then the total row. Columns as
 // kBandColumns.
 extern const std::vector<std::string> kBandColumns;

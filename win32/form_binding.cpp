@@ -83,11 +83,69 @@ contest::ScreenArea WorkAreaOf(HWND window) {
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
+namespace {
+
+// The height a label's text takes wrapped at the label's width, as the
+// static control draws it; 0 without text.
+int WrappedHeight(HWND label) {
+    const std::wstring text = TextOf(label);
+    if (text.empty()) return 0;
+    RECT client;
+    GetClientRect(label, &client);
+    RECT r{0, 0, client.right, 0};
+    const HDC dc = GetDC(label);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    DrawTextW(dc, text.c_str(), -1, &r,
+              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return r.bottom;
+}
+
+// A control's rectangle in its parent's client area.
+RECT RectInParent(HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+}  // namespace
+
+void FormWindow::bindUpwardStack(const std::vector<const contest::Label*>& labels) {
+    std::vector<HWND> widgets;
+    for (const contest::Label* label : labels) {
+        const HWND w = Control(label->name());
+        if (!w) throw std::logic_error("The window has no label named " + label->name());
+        widgets.push_back(w);
+    }
+    if (widgets.empty()) return;
+    const int bottom = RectInParent(widgets.back()).bottom;
+    auto layout = [widgets, bottom] {
+        std::vector<int> heights;
+        for (const HWND w : widgets) heights.push_back(WrappedHeight(w));
+        const std::vector<int> tops = StackUpward(bottom, heights);
+        for (std::size_t i = 0; i < widgets.size(); ++i) {
+            const RECT r = RectInParent(widgets[i]);
+            SetWindowPos(widgets[i], nullptr, r.left, tops[i], r.right - r.left, heights[i],
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            InvalidateRect(widgets[i], nullptr, TRUE);
+        }
+    };
+    for (const contest::Label* label : labels) stackLayouts_[label] = layout;
+    // Wrapped from the top: a control centred upright draws one line only.
+    for (const HWND w : widgets)
+        SetWindowLongW(w, GWL_STYLE, GetWindowLongW(w, GWL_STYLE) & ~SS_CENTERIMAGE);
+    layout();
+}
+
 void FormWindow::bindWindow(Window& window) {
     if (window.name() != layout_.name)
         throw std::logic_error("The window is not named " + window.name());
     window_ = &window;
     auto apply = [this, &window, raised = window.raises(), shown = false]() mutable {
+        if (!window.title().empty()) SetText(root_, window.title());
         if (headless_) return;
         const Window::Place& p = window.place();
         if (p.left >= 0 && p.top >= 0) {
@@ -150,7 +208,12 @@ void FormWindow::bind(contest::Control& c) {
             auto& box = static_cast<Box&>(c);
             b->isList = _wcsicmp(cls, L"ComboBox") == 0;
             require(b->isList || _wcsicmp(cls, L"Edit") == 0, "a line edit");
-            apply = [&box, w] {
+            // A box the form made read-only stays so; the model adds its own.
+            const bool formReadOnly = (GetWindowLongW(w, GWL_STYLE) & ES_READONLY) != 0;
+            apply = [&box, w, isList = b->isList, formReadOnly] {
+                if (!isList)
+                    SendMessageW(w, EM_SETREADONLY, formReadOnly || box.readOnly() ? TRUE : FALSE,
+                                 0);
                 if (TextOf(w) == Wide(box.text())) return;
                 SetText(w, box.text());
                 SendMessageW(w, EM_SETSEL, 0, 0);
@@ -160,7 +223,7 @@ void FormWindow::bind(contest::Control& c) {
         case Kind::Label: {
             auto& label = static_cast<Label&>(c);
             require(_wcsicmp(cls, L"Static") == 0, "a label");
-            apply = [&label, w, tone = contest::Tone::Plain]() mutable {
+            apply = [this, &label, w, tone = contest::Tone::Plain]() mutable {
                 // A caption of one line stands in the middle of the label's
                 // height; one of several lines (separated by "\n"), or any
                 // caption of a label two lines high, from its top, wrapped:
@@ -168,8 +231,9 @@ void FormWindow::bind(contest::Control& c) {
                 const LONG style = GetWindowLongW(w, GWL_STYLE);
                 RECT box{};
                 GetClientRect(w, &box);
-                const bool lines =
-                    label.caption().find('\n') != std::string::npos || box.bottom >= 30;
+                const auto stack = stackLayouts_.find(&label);
+                const bool lines = label.caption().find('\n') != std::string::npos ||
+                                   box.bottom >= 30 || stack != stackLayouts_.end();
                 const LONG wanted = lines ? style & ~SS_CENTERIMAGE : style | SS_CENTERIMAGE;
                 if (wanted != style) {
                     SetWindowLongW(w, GWL_STYLE, wanted);
@@ -179,6 +243,7 @@ void FormWindow::bind(contest::Control& c) {
                 // The colour is the window's answer to WM_CTLCOLORSTATIC.
                 if (label.tone() != tone) InvalidateRect(w, nullptr, TRUE);
                 tone = label.tone();
+                if (stack != stackLayouts_.end()) stack->second();
             };
             break;
         }

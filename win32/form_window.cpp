@@ -68,6 +68,8 @@ void FormWindow::bindModel() {
                 if (!headless_) bind(*control);
         }
     }
+    if (!headless_)
+        for (const auto& labels : form_.upwardStacks()) bindUpwardStack(labels);
 }
 
 FormWindow::~FormWindow() {
@@ -130,6 +132,7 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             if (!headless_ && window_ && wp != SIZE_MINIMIZED) window_->resized(place());
             return 0;
         case WM_CLOSE:
+            if (window_ && !window_->mayClose()) return 0;  // the program asks first
             if (window_) window_->closing();
             if (main_) {
                 end(exitStatus_);

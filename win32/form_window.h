@@ -96,6 +96,7 @@ private:
     void showBox(const std::string& text, UINT icon);
     void ask(const std::string& text, std::function<void()> onYes);
     void bindModel();
+    void bindUpwardStack(const std::vector<const contest::Label*>& labels);
     void end(int status);
     HFONT fontFor(const UiWidget& row);
     Window::Place place() const;
@@ -113,6 +114,9 @@ private:
     std::map<HWND, std::unique_ptr<Binding>> bindings_;  // by native control
     std::map<UINT_PTR, Timer*> timers_;
     std::map<std::string, HFONT> fonts_;
+    // The layout of the upward stack that a label belongs to, run after
+    // each change of its caption.
+    std::map<const contest::Control*, std::function<void()>> stackLayouts_;
     int updating_ = 0;  // model-to-control writes under way: no reports back
     bool ended_ = false;
     int exitStatus_ = 0;

@@ -42,7 +42,7 @@ public:
     void SendTo(const std::string& address, std::uint16_t port, std::string_view bytes) override;
     // Ends the receiver thread and closes the sockets: once it returns, the
     // sink is never called again. Later requests throw.
-    void Stop();
+    void Stop() override;
 
     struct Socket;  // one bound socket and its event
 

@@ -75,6 +75,8 @@ void UdpEndpoints::Stop() {
 }
 
 void UdpEndpoints::BindListener(std::uint16_t port) {
+    // Stopped as the bridge closes: no receiver is left to bind.
+    if (!thread_.isRunning()) throw std::runtime_error("The bridge's sockets are closed");
     QString error;
     QMetaObject::invokeMethod(receiver_, "bindListener", Qt::BlockingQueuedConnection,
                               Q_RETURN_ARG(QString, error), Q_ARG(quint16, port));

@@ -60,7 +60,7 @@ public:
     void SendTo(const std::string& address, std::uint16_t port, std::string_view bytes) override;
     std::uint64_t DroppedDatagrams() const override { return receiver_->drops(); }
     // Ends the receiver thread: nothing more reaches the sink.
-    void Stop();
+    void Stop() override;
 
 private:
     QThread thread_;

@@ -35,8 +35,9 @@ const char* const kSampleRecord =
 
 namespace {
 
-// The contacts not logged that the list keeps, newest first.
-constexpr std::size_t kNotLoggedKept = 50;
+// How far a second bridge opens from the first: down and right by the
+// height of a title bar and a little, so that both titles can be read.
+constexpr int kSecondBridgeOffset = 40;
 
 }  // namespace
 
@@ -74,13 +75,13 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     // One bridge per contest: a second one ends at once, keeping the
     // settings of the one that runs.
     events.held = [this](const std::string& text) { terminate("Contest in use", text, 1); };
-    events.notLoggedList = [this](const std::vector<std::string>& lines) {
-        // What the last run left, below what this one has listed already.
-        std::vector<std::string> list = Memo3.lines();
-        list.insert(list.end(), lines.begin(), lines.end());
-        if (list.size() > kNotLoggedKept) list.resize(kNotLoggedKept);
-        Memo3.setLines(std::move(list));
+    // Listening is said once the contest is this bridge's, never by a
+    // second bridge about to end.
+    events.taken = [this] {
+        if (heldPort_ != 0)
+            trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + std::to_string(heldPort_));
     };
+    events.notLoggedList = [this](const std::vector<std::string>& lines) { Memo3.setLines(lines); };
     events.highlight = [this](const std::vector<HighlightSend>& sends) { SendHighlights(sends); };
     events.heard = [this](const std::vector<HeardRow>& rows) { ShowHeard(rows); };
     events.remote = [this](const ContactOutcome& o) { ShowRemoteContact(o); };
@@ -116,11 +117,14 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
     Button24.onClick([this] { Button24Click(); });
     Button23.setEnabled(false);
     OpenDialog1.onChoose([this](const std::string& file) { OpenDialog1Choose(file); });
+    // The status block stands at the window's foot and grows upward.
+    stackUpward({&StatusLine, &StatusContact, &StatusWaiting});
     Form1.onResize([this] {
         const auto& p = Form1.place();
         FormResize(p.left, p.top, p.width, p.height);
     });
     // A move is kept for the next save (the close saves it).
+    Form1.onCloseQuery([this] { return FormCloseQuery(); });
     Form1.onMove([this] {
         Settings.Left = Form1.place().left;
         Settings.Top = Form1.place().top;
@@ -194,6 +198,13 @@ void TForm1::FormActivate() {
     // still opened, so that the contacts are written once the port is free
     // or the operator has put a usable one in the port box.
     guard([this] { BindListener(); });
+    // A second bridge (its port taken, or another bridge's fresh word in the
+    // contest's folder) opens offset from the first, not exactly over it.
+    if (heldPort_ == 0 ||
+        contest::BridgeRunning(contest::ReadBridgeStatus(contest::PathFromText(ContestFolder())),
+                               platform_.UtcNow()))
+        Form1.moveTo(std::max(Form1.place().left, 0) + kSecondBridgeOffset,
+                     std::max(Form1.place().top, 0) + kSecondBridgeOffset);
 
     SetWriteEnabled(true);
     const bool debug = HasSwitch("DEBUG");
@@ -208,10 +219,6 @@ void TForm1::FormActivate() {
     DbSlotOpen = true;
 
     if (contest::IsFile(contest::PathFromText(Settings.DbFile))) {
-        // Said once there is a contest to log into, not before a
-        // "Database error" ends the program.
-        if (heldPort_ != 0)
-            trace("Listening for WSJT-X on 127.0.0.1 and [::1] port " + std::to_string(heldPort_));
         // The switch's recovery waits for the contest's date.
         recoverAtOpen_ = HasSwitch("RECOVER");
         openContest();
@@ -223,6 +230,10 @@ void TForm1::FormActivate() {
 
 void TForm1::openContest() {
     ContestOpen = true;
+    // The contest is the database's: the name box shows it, and a contest
+    // is changed by handing another over from the manager.
+    Edit2.setReadOnly(true);
+    intake.SetSpareFolder(contest::PathFromText(Settings.WorkDir));
     intake.Open(contest::PathFromText(Settings.DbFile), contest::PathFromText(ContestFolder()),
                 ContestContext{ScoringBasis, Edit1.text()}, Station, heldPort_);
 }
@@ -240,6 +251,7 @@ void TForm1::ContestOpened(const LogStore::Opened& opened) {
     Label2.setCaption("Contest");
     Edit1.set(opened.contest.CallSign);
     Edit2.set(opened.contest.Contest);
+    contestShown_ = opened.contest.Contest;
     contestDate_ = opened.contest.Date;
     Edit35.set(opened.entries);
     // The contest's points so far, not this run's.
@@ -334,7 +346,23 @@ void TForm1::FormResize(int left, int top, int width, int height) {
     if (settingsLoaded_) saveSettings();
 }
 
+void TForm1::checkHandOff() {
+    std::optional<std::string> handed;
+    try {
+        handed = contest::HandedOverContest(Settings);
+    } catch (const std::exception&) {
+        return;  // looked at again at the next check
+    }
+    if (!handed || *handed == handOffTold_) return;
+    handOffTold_ = *handed;
+    notice_.clear();  // the hand-off stands in the status block until the restart
+    trace(HandOffText());
+    ShowStatusLine();
+}
+
 void TForm1::saveSettings() {
+    // Before the save takes the manager's newer keys as seen.
+    checkHandOff();
     Settings.MyCall = Station.MyCall;
     Settings.MyGrid = Station.MyGrid;
     Settings.UdpIn = Edit3.text();
@@ -343,12 +371,11 @@ void TForm1::saveSettings() {
 }
 
 void TForm1::FormClose() {
+    // First the receiver: a datagram read after the intake stopped would be lost.
+    udp_.Stop();
     intake.Stop();
     intake.KeepStatus(BridgeStatusOf(Status, platform_.UtcNow(), true));  // the manager: stopped
-    if (intakeState_.waiting > 0)
-        trace(std::to_string(intakeState_.waiting) +
-              " contacts are not yet in the database; they are kept and written at the next "
-              "start");
+    if (const std::string said = ClosingText(intakeState_); !said.empty()) trace(said);
     if (settingsLoaded_) saveSettings();
     if (!Qso.RejectNote.empty()) contest::WriteTextFile("Rejects.txt", Qso.RejectNote + "\r\n");
 
@@ -365,6 +392,32 @@ void TForm1::FormClose() {
                           fs::copy_options::overwrite_existing, ignored);
 }
 
+std::string ClosingText(const IntakeState& s) {
+    std::string text;
+    const std::size_t kept = s.waiting > s.memoryOnly ? s.waiting - s.memoryOnly : 0;
+    if (kept > 0)
+        text = std::to_string(kept) + " contacts are not yet in the database; the journal \"" +
+               s.journalFile + "\" keeps them and they are written at the next start";
+    if (s.memoryOnly > 0)
+        text += (text.empty() ? "" : ". ") + std::to_string(s.memoryOnly) +
+                " contacts were held in memory only (no journal could keep them) and are lost";
+    return text;
+}
+
+bool TForm1::FormCloseQuery() {
+    if (intakeState_.memoryOnly == 0 || closeAsked_) return true;
+    closeAsked_ = true;
+    Ask(std::to_string(intakeState_.memoryOnly) +
+            " contacts are held in memory only: no journal could keep them" +
+            (intakeState_.journalProblem.empty() ? "" : " (" + intakeState_.journalProblem + ")") +
+            ". Closing now loses them. Close anyway? (Closing again closes without asking.)",
+        [this] {
+            FormClose();
+            terminate("", "", 0);
+        });
+    return false;
+}
+
 void TForm1::Button1Click() {
     const contest::SubmissionArchive& run =
         archiver_.Start(contest::ArchiveProgram::Bridge, Settings.DbFile, Settings.WorkDir,
@@ -373,6 +426,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button3Click() {
+    udp_.Stop();
     intake.Stop();
     intake.KeepStatus(BridgeStatusOf(Status, platform_.UtcNow(), true));
     if (settingsLoaded_) saveSettings();  // never the defaults over unread settings
@@ -451,14 +505,9 @@ void TForm1::ShowOutcome(const ContactOutcome& o) {
             Shape1.setColour(Colour::Yellow);
             trace(o.qso.callSign + " " + o.timeText + " is already in the log: not written again");
             break;
-        case Kind::NotLogged: {
-            std::vector<std::string> list = Memo3.lines();
-            AddNotLogged(list, o.message, kNotLoggedKept);
-            Memo3.setLines(list);
-            intake.KeepNotLogged(std::move(list));
+        case Kind::NotLogged:  // the intake lists it
             trace(o.message);
             break;
-        }
     }
     if (!o.calcLine.empty()) trace(o.calcLine);
     showContactFacts(o);
@@ -484,6 +533,8 @@ void TForm1::showContactFacts(const ContactOutcome& o) {
             break;
         case Kind::AlreadyLogged:
             c.outcome = ContactFacts::Outcome::AlreadyLogged;
+            c.entry = o.entry;
+            if (RuleOf(ScoringBasis).score && !o.qso.Points.empty()) c.points = o.qso.ContactPoints;
             break;
         case Kind::NotLogged:
             c.outcome = ContactFacts::Outcome::NotLogged;
@@ -497,18 +548,13 @@ void TForm1::showContactFacts(const ContactOutcome& o) {
 
 void TForm1::Button19Click() {
     Memo3.clear();
-    intake.KeepNotLogged({});
+    intake.ClearNotLogged();
 }
 
 void TForm1::Button4Click() {
     PointsTotal = 0;
     Edit4.set("");
-    deleteCalcLog();
-}
-
-void TForm1::deleteCalcLog() const {
-    std::error_code ignored;  // no file is no error
-    std::filesystem::remove(ContestFile("calc_log.txt"), ignored);
+    intake.SetAsideCalcLog();
 }
 
 void TForm1::Edit2Change() {
@@ -519,11 +565,16 @@ void TForm1::Edit2Change() {
     if (basis != TScoringBasis::sbNone) RadioGroup1.select(ItemOf(basis));
     ScoringBasis = basis;
     contestChanged();
+    // A real change of contest (not the name first shown at start-up, nor
+    // the same name with blanks, nor no name) starts the points and the calculation log
+    // afresh; the old log is kept under a dated name by the intake, which
+    // writes it.
+    const std::string name = contest::Trim(Edit2.text());
+    if (!started_ || name.empty() || name == contest::Trim(contestShown_)) return;
+    contestShown_ = Edit2.text();
     PointsTotal = 0;
     Edit4.set("");
-    // The contest's calculation log goes with a change of contest, not with
-    // the name first shown at start-up: a restart keeps it.
-    if (started_) deleteCalcLog();
+    intake.SetAsideCalcLog();
 }
 
 void TForm1::Edit3Change() {
@@ -562,8 +613,11 @@ void TForm1::RadioGroup1Click() {
 }
 
 void TForm1::Timer1Timer() {
-    // The journal is looked after every second (four ticks).
-    if (ContestOpen && ++journalTicks_ % 4 == 0) intake.Tick();
+    // The journal is looked after every second (four ticks), a hand-off
+    // from the manager every two.
+    ++journalTicks_;
+    if (ContestOpen && journalTicks_ % 4 == 0) intake.Tick();
+    if (settingsLoaded_ && journalTicks_ % 8 == 0) checkHandOff();
     intake.KeepStatus(BridgeStatusOf(Status, platform_.UtcNow()));  // for the manager's bridge line
     if (const std::uint64_t drops = udp_.DroppedDatagrams(); drops != drops_) {
         drops_ = drops;
@@ -585,8 +639,14 @@ void TForm1::IdleClosed() {
     if (Shape3.colour() == Colour::Green) Shape3.setColour(Colour::White);
 }
 
+std::string TForm1::HandOffText() const {
+    return handOffTold_.empty() ? std::string()
+                                : "The manager has handed over \"" + handOffTold_ +
+                                      "\": restart the bridge to log into it";
+}
+
 void TForm1::ShowStatusLine() {
-    Status.news = notice_;
+    Status.news = notice_.empty() ? HandOffText() : notice_;
     const StatusBlock block = BuildStatusBlock(Status);
     StatusLine.setCaption(block.listener.text);
     StatusLine.setTone(block.listener.tone);

@@ -46,6 +46,11 @@ extern const char* const kSampleRecord;  // the record box's design-time text
 // The "Database error" text: the file looked for, and how to get one.
 std::string MissingDatabaseText(const std::string& dbFile);
 
+// What the bridge says as it ends with contacts not yet in the database:
+// those the journal keeps for the next start, and those lost with memory.
+// Empty when none wait.
+std::string ClosingText(const IntakeState& state);
+
 class TForm1 : public contest::BaseForm {
 public:
     TForm1(contest::Platform& platform, UdpPorts& udp);
@@ -56,6 +61,9 @@ public:
     void FormActivate() override;
     void FormResize(int left, int top, int width, int height);
     void FormClose() override;
+    // The user closes the window: true to close. With contacts that only
+    // memory holds the user is asked first (once; a second close closes).
+    bool FormCloseQuery();
     void Button1Click();  // Finalise data to ZIP
     void Button3Click();  // Exit
     void Button5Click();  // Open Folder
@@ -270,7 +278,9 @@ public:
 private:
     void IdleClosed() override;
     void saveSettings();
-    void deleteCalcLog() const;
+    // Tells, once each, of a contest the manager handed over since.
+    void checkHandOff();
+    std::string HandOffText() const;  // empty without a hand-off
     void openContest();
     void contestChanged();  // the rule or the station call changed: the intake's context
     void showContactFacts(const ContactOutcome& o);
@@ -282,6 +292,9 @@ private:
     void recoverPlan(RecoveryPlan plan, std::function<void(const std::string&)> done);
 
     std::string contestDate_;             // the contest row's start date
+    std::string contestShown_;            // the contest's name as the database gave it
+    std::string handOffTold_;             // the contest handed over last told
+    bool closeAsked_ = false;             // the user was asked about contacts in memory
     RecoveryPlan recoveryPlan_;           // listed in the panel, not yet recovered
     std::filesystem::path recoveryFile_;  // the file and range it was listed for
     RecoveryRange recoveryRange_;

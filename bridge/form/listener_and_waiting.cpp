@@ -47,6 +47,7 @@ void TForm1::BindListener() {
         listenProblem_.clear();
         Label4.setCaption("Listens UDP port " + std::to_string(port));
         Status.listener = {true, std::to_string(port), Status.listener.addresses, ""};
+        Form1.setTitle(WindowTitle(Status.listener));
         showWarnings();
         return;
     }
@@ -61,6 +62,7 @@ void TForm1::BindListener() {
     listenProblem_ = problem;
     Label4.setCaption("Not listening");
     Status.listener = {false, Edit3.text(), Status.listener.addresses, reason};
+    Form1.setTitle(WindowTitle(Status.listener));
     showWarnings();
     Timer5.start();
     if (isNew)

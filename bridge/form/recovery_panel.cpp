@@ -46,7 +46,9 @@ void TForm1::RecoverFromSwitches() {
 
 void TForm1::Button20Click() {
     Panel1.setVisible(true);
-    if (Edit40.text().empty()) Edit40.set(contest::TextOfPath(platform_.WsjtxLogFile()));
+    if (Edit40.text().empty())
+        Edit40.set(contest::TextOfPath(
+            FirstWsjtxLog(contest::PathFromText(Settings.WsjtxLog), platform_.WsjtxLogFile())));
     const RecoveryRange range = DefaultRecoveryRange(contestDate_, platform_.UtcNow());
     Edit41.set(RangeEndText(range.from));
     // Now, to the second: a contact of this minute is in the range.
@@ -55,9 +57,11 @@ void TForm1::Button20Click() {
 }
 
 void TForm1::Button21Click() {
-    const std::filesystem::path current = contest::PathFromText(Edit40.text());
+    // A folder that is there: a dialog started at a file or folder that is
+    // not opens in the program's own working folder.
     OpenDialog1.Execute("WSJT-X's log",
-                        contest::TextOfPath(current.empty() ? platform_.WsjtxLogFile() : current),
+                        contest::TextOfPath(WsjtxBrowseFolder(contest::PathFromText(Edit40.text()),
+                                                              platform_.WsjtxLogFile())),
                         "ADIF logs (*.adi *.adif);;All files (*)");
 }
 
@@ -70,26 +74,44 @@ void TForm1::Button22Click() {
     recoveryPlan_ = {};
     showRecoveryPlan();
     const std::filesystem::path file = contest::PathFromText(Edit40.text());
+    // The other logs WSJT-X keeps here (one per --rig-name), offered by name.
+    std::vector<std::string> others;
+    for (const std::filesystem::path& log : WsjtxLogFiles(platform_.WsjtxLogFile()))
+        if (log != file && contest::IsFile(log)) others.push_back("  " + contest::TextOfPath(log));
+    if (!others.empty())
+        others.insert(others.begin(),
+                      "Other WSJT-X logs on this computer (type one above, or "
+                      "choose it with \"Browse...\"):");
     if (!contest::IsFile(file)) {
-        Memo4.setLines({"There is no file " + Edit40.text() + ".",
-                        "Choose WSJT-X's log (\"wsjtx_log.adi\" in WSJT-X's data folder; File > "
-                        "Open log directory in WSJT-X shows it) with \"Browse...\"."});
+        std::vector<std::string> lines = {
+            "There is no file " + Edit40.text() + ".",
+            "Choose WSJT-X's log (\"wsjtx_log.adi\" in WSJT-X's data folder; File > "
+            "Open log directory in WSJT-X shows it) with \"Browse...\"."};
+        lines.insert(lines.end(), others.begin(), others.end());
+        Memo4.setLines(lines);
         return;
+    }
+    // The log chosen is the one offered first next time.
+    if (Settings.WsjtxLog != Edit40.text()) {
+        Settings.WsjtxLog = Edit40.text();
+        if (settingsLoaded_) saveSettings();
     }
     const RecoveryRange range = ParseRecoveryRange(Edit41.text(), Edit42.text());
     Memo4.setLines({"Reading " + Edit40.text() + " ..."});
-    intake.PlanRecovery(file, range,
-                        [this, file, range](RecoveryPlan plan, const std::string& error) {
-                            if (!error.empty()) {
-                                Memo4.setLines({error});
-                                throw contest::ConversionError(error);
-                            }
-                            recoveryPlan_ = std::move(plan);
-                            recoveryFile_ = file;
-                            recoveryRange_ = range;
-                            Memo4.setLines(RecoveryListLines(recoveryPlan_, range));
-                            showRecoveryPlan();
-                        });
+    intake.PlanRecovery(
+        file, range, [this, file, range, others](RecoveryPlan plan, const std::string& error) {
+            if (!error.empty()) {
+                Memo4.setLines({error});
+                throw contest::ConversionError(error);
+            }
+            recoveryPlan_ = std::move(plan);
+            recoveryFile_ = file;
+            recoveryRange_ = range;
+            std::vector<std::string> lines = RecoveryListLines(recoveryPlan_, range);
+            lines.insert(lines.end(), others.begin(), others.end());
+            Memo4.setLines(lines);
+            showRecoveryPlan();
+        });
 }
 
 void TForm1::showRecoveryPlan() {

@@ -15,9 +15,22 @@ contest::BridgeStatus BridgeStatusOf(const StatusFacts& facts, contest::TDateTim
         s.port = static_cast<int>(port);
     if (const auto& c = facts.lastContact) {
         using O = contest::BridgeStatus::Outcome;
-        const O outcome = c->outcome == ContactFacts::Outcome::Logged   ? O::Logged
-                          : c->outcome == ContactFacts::Outcome::Rework ? O::Rework
-                                                                        : O::NotLogged;
+        O outcome = O::NotLogged;
+        switch (c->outcome) {
+            case ContactFacts::Outcome::Logged:
+                outcome = O::Logged;
+                break;
+            case ContactFacts::Outcome::Rework:
+                outcome = O::Rework;
+                break;
+            // The contact is in the log: a copy of it is no contact refused.
+            case ContactFacts::Outcome::AlreadyLogged:
+                outcome = O::AlreadyLogged;
+                break;
+            case ContactFacts::Outcome::NotLogged:
+                outcome = O::NotLogged;
+                break;
+        }
         s.last = contest::BridgeStatus::Contact{c->time, c->callSign, c->band, outcome};
     }
     s.waiting = facts.waiting;

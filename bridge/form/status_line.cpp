@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "text.h"
+
 namespace tarvex {
 
 namespace {
@@ -31,7 +33,8 @@ std::string ContactLine(const ContactFacts& c) {
             parts.push_back(c.earlierTime.empty() ? "re-work" : "re-work of " + c.earlierTime);
             break;
         case ContactFacts::Outcome::AlreadyLogged:
-            return ContactName(c) + ": received twice, logged once";
+            parts.push_back("received twice, logged once");
+            break;
         case ContactFacts::Outcome::NotLogged:
             return ContactName(c) + ": not logged" + (c.reason.empty() ? "" : ": " + c.reason);
     }
@@ -102,6 +105,14 @@ StatusText BuildStatusLine(const StatusFacts& facts) {
         status.warning = status.warning || part->tone == contest::Tone::Warning;
     }
     return status;
+}
+
+std::string WindowTitle(const ListeningFacts& listener) {
+    const std::string tail = " : WSJT-X -> Pellix / Morvel Software Interface :  Havrel";
+    if (listener.listening) return "Tarvex on port " + listener.port + tail;
+    std::int64_t port = 0;
+    const bool number = contest::TryStrToInt64(listener.port, port) && port > 0 && port <= 65535;
+    return "Tarvex, not listening" + (number ? " on port " + listener.port : "") + tail;
 }
 
 std::string WaitingLine(const StatusFacts& facts) {

@@ -78,10 +78,16 @@ struct StatusText {
 // <reason>"; then the last contact, e.g. "14:48 VK5LGT 40 m FT8: logged, 1
 // point, #18", "14:49 VK3ABC 20 m FT8: re-work of 14:33, 0 points, #19",
 // "14:50 VK9ZZ: not logged: <reason>", "14:51 VK3ABC 20 m FT8: received
-// twice, logged once"; then, when contacts wait, "2
+// twice, logged once, 0 points, #19" (the stored contact's); then, when contacts wait, "2
 // contacts waiting for the database", or with a fault in the way the
 // waiting line below; then each alert. A fault or an alert is a warning.
 StatusText BuildStatusLine(const StatusFacts& facts);
+
+// The window's title, which tells two bridges apart by their ports:
+// "Tarvex on port 2333 : WSJT-X -> Pellix / Morvel Software Interface :  Havrel",
+// or "Tarvex, not listening on port 2333 : ..." ("Tarvex, not listening : ..."
+// without a port number).
+std::string WindowTitle(const ListeningFacts& listener);
 
 // "3 contacts not yet in the database (database is locked): VK3ABC 0412,
 // VK4DEF 0415, ..." ("..." when more wait than are named).

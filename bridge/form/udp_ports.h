@@ -26,6 +26,9 @@ public:
     // is open (WSJT-X then sees the bridge's port), else from any port.
     // Throws the reason when it cannot be sent.
     virtual void SendTo(const std::string& address, std::uint16_t port, std::string_view bytes) = 0;
+    // Stops reading: no datagram reaches the bridge once it returns. Sending
+    // still works (from any port). Stopping again does nothing.
+    virtual void Stop() {}
     // Datagrams the system dropped because the receive buffer was full,
     // counted since the program started.
     virtual std::uint64_t DroppedDatagrams() const { return 0; }

@@ -83,8 +83,14 @@ void JudgeContact(ContactOutcome& o, const ContestContext& contest, const TStati
     const contest::ContactKey key{q.callSign, contest::Trim(q.Freq), q.iBand, q.WLctr, o.timeText};
     for (const contest::LogRow& row : history)
         if (contest::SameContact(row, key)) {
+            // The copy shows the stored contact: its points and entry number.
             o.kind = ContactOutcome::Kind::AlreadyLogged;
             q.WriteAllowed = false;
+            q.Points = row.Points;
+            std::int64_t stored = 0;
+            if (contest::TryStrToInt64(row.Points, stored))
+                q.ContactPoints = static_cast<int>(stored);
+            o.entry = row.rowId;
             return;
         }
 

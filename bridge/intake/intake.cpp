@@ -1,12 +1,17 @@
 #include "intake.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <exception>
+#include <fstream>
 
 #include "contact_logs.h"
+#include "contact_messages.h"
 #include "contest_db.h"
 #include "contest_rules.h"
+#include "date_time.h"
 #include "text.h"
 #include "text_file.h"
 #include "wsjtx_decodes.h"
@@ -22,8 +27,9 @@ constexpr std::size_t kContactsNamed = 5;
 // committed in steps, so that the window hears of progress.
 constexpr std::size_t kBatchLimit = 500;
 
-// The list of contacts not logged, kept between runs.
+// The list of contacts not logged, kept between runs, and its length.
 constexpr const char* kNotLoggedFileName = "Tarvex.notlogged";
+constexpr std::size_t kNotLoggedKept = 50;
 
 std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -40,6 +46,18 @@ bool IsDecodeMessage(const Datagram& d) {
     return d.kind == Datagram::Kind::WsjtxOther &&
            (d.messageType == kWsjtxStatus || d.messageType == kWsjtxDecode ||
             d.messageType == kWsjtxClose);
+}
+
+// Whether a new file can be made in the folder now.
+bool FolderTakesFiles(const std::filesystem::path& folder) {
+    const std::filesystem::path probe = folder / "Tarvex.probe";
+    {
+        std::ofstream file(probe, std::ios::binary | std::ios::app);
+        if (!file) return false;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(probe, ignored);
+    return true;
 }
 
 // The fault of a message that names the file first: its last part.
@@ -63,13 +81,21 @@ void Intake::SetEvents(IntakeEvents events, Post post) {
 
 void Intake::StartThreads() {
     threads_ = true;
+    worker_.OnFault([this](const std::string& what) {
+        if (events_.fault)
+            tell([this, text = "The bridge's worker met a fault it did not foresee: " + what +
+                               ". Contacts not yet written stay in the journal and are written "
+                               "at the next start."] { events_.fault(text); });
+    });
     worker_.Start();
 }
 
 void Intake::Stop() {
-    if (stopLink_) stopLink_();
+    if (stopLink_) stopLink_();  // the link asks the worker: it ends first
+    stopping_ = true;
     receipts_.Stop();  // first what feeds the worker
     worker_.Stop();
+    receipts_.Stop();  // one its last task started: what it took stays journaled
     journal_.Close();
     // The worker has ended, so its monitor is this thread's now. The
     // highlights are taken back here and at once: a task posted to a window
@@ -140,23 +166,46 @@ void Intake::Open(const std::filesystem::path& database, const std::filesystem::
         station_ = station;
         std::vector<Receipt> left;
         try {
-            left = journal_.Open(folder_ / kPendingFileName, port);
+            left = openJournal(port);
         } catch (const JournalHeldError& e) {
             held_ = true;
             if (events_.held) tell([this, text = std::string(e.what())] { events_.held(text); });
             return;
         }
+        if (events_.taken) tell([this] { events_.taken(); });
+        // Datagrams are taken from now on, into the journal just opened: one
+        // read before would be in the reception log and in no journal.
+        if (threads_ && !stopping_)
+            receipts_.Start(
+                journal_, folder_ / "udp_log.txt",
+                [this](std::vector<Receipt> receipts, std::string logError) {
+                    worker_.Post([this, receipts = std::move(receipts),
+                                  logError = std::move(logError)]() mutable {
+                        received(std::move(receipts), logError);
+                    });
+                },
+                [this](const std::string& text) {
+                    if (events_.fault) tell([this, text] { events_.fault(text); });
+                });
         for (const Receipt& r : left) enqueueReceipt(r);
         journalNews();
-        if (events_.notLoggedList) try {
-                const std::filesystem::path kept = folder_ / kNotLoggedFileName;
-                if (contest::IsFile(kept))
-                    tell([this, lines = contest::SplitLines(contest::ReadTextFile(kept))] {
-                        events_.notLoggedList(lines);
-                    });
-            } catch (const std::exception& e) {
-                trace(e.what());  // the list is a convenience: the contacts are in udp_log.txt
+        try {
+            // What the last run left, below what this one has listed already.
+            const std::filesystem::path kept = folder_ / kNotLoggedFileName;
+            if (contest::IsFile(kept)) {
+                std::vector<std::string> lines = contest::SplitLines(contest::ReadTextFile(kept));
+                std::vector<std::string> list = notLogged_;
+                for (std::string& line : lines)
+                    if (std::find(list.begin(), list.end(), line) == list.end())
+                        list.push_back(std::move(line));
+                if (list.size() > kNotLoggedKept) list.resize(kNotLoggedKept);
+                notLogged_ = std::move(list);
+                if (events_.notLoggedList)
+                    tell([this, list = notLogged_] { events_.notLoggedList(list); });
             }
+        } catch (const std::exception& e) {
+            trace(e.what());  // the list is a convenience: the contacts are in udp_log.txt
+        }
         if (!queue_.empty())
             trace(std::to_string(queue_.size()) + " contacts received before are not finished yet");
         if (const std::string problem = journal_.Problem(); !problem.empty() && events_.fault)
@@ -165,14 +214,74 @@ void Intake::Open(const std::filesystem::path& database, const std::filesystem::
         writeWaiting();
         publishState();
     });
-    if (threads_)
-        receipts_.Start(journal_, folder / "udp_log.txt",
-                        [this](std::vector<Receipt> receipts, std::string logError) {
-                            worker_.Post([this, receipts = std::move(receipts),
-                                          logError = std::move(logError)]() mutable {
-                                received(std::move(receipts), logError);
-                            });
-                        });
+}
+
+std::filesystem::path Intake::SpareJournal(const std::filesystem::path& spareFolder,
+                                           const std::filesystem::path& database) {
+    // The contest folder's name to read, and a digest of the whole path to
+    // tell two contests of the same folder name apart.
+    const std::string path = contest::TextOfPath(database.lexically_normal());
+    std::uint64_t digest = 14695981039346656037ull;  // FNV-1a
+    for (const unsigned char c : path) digest = (digest ^ c) * 1099511628211ull;
+    std::string name = contest::TextOfPath(database.parent_path().filename());
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+    if (name.size() > 60) name.resize(60);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+    return spareFolder / (std::string(kPendingFileName) + "-" + name + "-" + hex);
+}
+
+std::vector<Receipt> Intake::openJournal(std::uint16_t port) {
+    const std::filesystem::path spare =
+        spareFolder_.empty() ? std::filesystem::path() : SpareJournal(spareFolder_, database_);
+    std::vector<Receipt> left = journal_.Open(folder_ / kPendingFileName, port);
+    if (journal_.IsOpen()) {
+        if (!spare.empty() && contest::IsFile(spare)) replaySpare(spare, port, left);
+        return left;
+    }
+    if (spare.empty() || FolderTakesFiles(folder_)) return left;  // Retry tries again
+    // The folder takes no file: the journal goes to the spare folder.
+    const std::string problem = journal_.Problem();
+    journal_.Close();
+    left = journal_.Open(spare, port);
+    if (!journal_.IsOpen()) return left;
+    if (events_.fault)
+        tell([this, text = problem + ". The contest folder \"" + contest::TextOfPath(folder_) +
+                           "\" takes no file, so the contacts' journal is kept in \"" +
+                           contest::TextOfPath(spare) +
+                           "\" and replayed into this contest at a start that finds its folder "
+                           "writable."] { events_.fault(text); });
+    return left;
+}
+
+void Intake::replaySpare(const std::filesystem::path& spare, std::uint16_t port,
+                         std::vector<Receipt>& left) {
+    PendingStore other;
+    std::vector<Receipt> kept;
+    try {
+        kept = other.Open(spare, port);
+    } catch (const JournalHeldError&) {
+        return;  // a bridge still writes it: its contacts are its own
+    }
+    if (!other.IsOpen()) return;
+    for (Receipt& r : kept) {
+        std::vector<Receipt> taken = journal_.Take({std::move(r.bytes)}, r.receivedMs);
+        left.insert(left.end(), std::make_move_iterator(taken.begin()),
+                    std::make_move_iterator(taken.end()));
+    }
+    // Only once every receipt is on the contest's own journal does the
+    // spare one go; before, both hold them and the log writer stores one.
+    if (journal_.Unsaved() > 0) return;
+    for (const Receipt& r : kept) other.Finish(r.id);
+    other.Close();
+    std::error_code ignored;
+    std::filesystem::remove(spare, ignored);
+    std::filesystem::remove(spare.string() + kOwnerSuffix, ignored);
+    if (!kept.empty())
+        trace(std::to_string(kept.size()) + " contacts journaled in \"" +
+              contest::TextOfPath(spare) + "\" while the contest folder took no file are " +
+              "taken back into this contest");
 }
 
 void Intake::SetContest(const ContestContext& contest) {
@@ -270,7 +379,7 @@ void Intake::received(std::vector<Receipt> receipts, const std::string& logError
             if (ParseContact(copy, station, platform_.LocalNow(), platform_.UtcNow()))
                 copy.kind = ContactOutcome::Kind::AlreadyLogged;
             copy.station = station_;
-            if (events_.contact) tell([this, copy = std::move(copy)] { events_.contact(copy); });
+            tellOutcome(std::move(copy));
             continue;
         }
         // While the database holds the line up, a record that is no contact
@@ -282,8 +391,7 @@ void Intake::received(std::vector<Receipt> receipts, const std::string& logError
             if (!ParseContact(refused, station, platform_.LocalNow(), platform_.UtcNow())) {
                 journal_.Finish(r.id);
                 refused.station = station_;
-                if (events_.contact)
-                    tell([this, refused = std::move(refused)] { events_.contact(refused); });
+                tellOutcome(std::move(refused));
                 continue;
             }
         }
@@ -415,9 +523,29 @@ void Intake::noteFault(const std::string& cause, const std::string& message) {
 }
 
 void Intake::finished(std::vector<ContactOutcome> outcomes, std::size_t count) {
-    // The rows are committed and final on disk: now the receipts may go.
+    // The rows are committed and final on disk: now the receipts may go. A
+    // commit whose folder sync failed may not be final: its receipts stay
+    // unfinished until a later sync goes through.
+    const bool synced = store_.LastWriteSynced();
+    if (synced) {
+        for (const std::uint64_t id : unsynced_) journal_.Finish(id);
+        unsynced_.clear();
+        unsyncedTold_ = false;
+    } else if (!unsyncedTold_ && events_.notice) {
+        unsyncedTold_ = true;
+        tell([this, text = "The folder of \"" + contest::TextOfPath(database_) +
+                           "\" could not be synced after a commit: the contacts are written, and "
+                           "the journal keeps them until a later commit is synced"] {
+            events_.notice(text);
+        });
+    }
     for (std::size_t i = 0; i < count; ++i) {
-        if (queue_.front().receipt != 0) journal_.Finish(queue_.front().receipt);
+        if (queue_.front().receipt != 0) {
+            if (synced)
+                journal_.Finish(queue_.front().receipt);
+            else
+                unsynced_.push_back(queue_.front().receipt);
+        }
         if (waited_ > 0 && outcomes[i].kind == ContactOutcome::Kind::Logged) ++waitedWritten_;
         popFront();
     }
@@ -463,8 +591,10 @@ std::vector<std::string> Intake::writeLogs(const std::vector<ContactOutcome>& ou
 void Intake::report(const std::vector<ContactOutcome>& outcomes) {
     const std::vector<std::string> notices = writeLogs(outcomes);
     for (const ContactOutcome& o : outcomes) {
-        auto& event = o.source == ContactSource::Remote ? events_.remote : events_.contact;
-        if (event) tell([&event, o] { event(o); });
+        if (o.source != ContactSource::Remote)
+            tellOutcome(o);
+        else if (events_.remote)
+            tell([this, o] { events_.remote(o); });
     }
     if (!outcomes.empty()) contactsWritten(outcomes);
     // A log that could not be written is told after the contacts it concerns.
@@ -473,8 +603,14 @@ void Intake::report(const std::vector<ContactOutcome>& outcomes) {
 }
 
 void Intake::enqueueReceipt(const Receipt& r) {
-    enqueue(
-        Waiting{r.id, ContactSource::Received, RecordBoxText(ClassifyDatagram(r.bytes).text), {}});
+    std::string record = RecordBoxText(ClassifyDatagram(r.bytes).text);
+    // Both of WSJT-X's servers journaled before the worker saw either: the
+    // copy is done with, one contact waits.
+    if (queuedTexts_.count(record) > 0) {
+        journal_.Finish(r.id);
+        return;
+    }
+    enqueue(Waiting{r.id, ContactSource::Received, std::move(record), {}});
 }
 
 void Intake::enqueue(Waiting waiting) {
@@ -502,23 +638,64 @@ void Intake::publishState() {
     s.databaseProblem = databaseProblem_.empty() ? "" : FaultOf(databaseProblem_);
     s.journalProblem = journal_.Problem();
     s.unsaved = journal_.Unsaved();
+    s.memoryOnly = s.unsaved + static_cast<std::size_t>(
+                                   std::count_if(queue_.begin(), queue_.end(),
+                                                 [](const Waiting& w) { return w.receipt == 0; }));
+    s.journalFile = contest::TextOfPath(journal_.File());
     s.databaseOpen = store_.IsOpen() && cause_.empty();
     if (events_.state) tell([this, s = std::move(s)] { events_.state(s); });
 }
 
 // ---- Requests of the window ----
 
-void Intake::KeepNotLogged(std::vector<std::string> lines) {
-    worker_.Post([this, lines = std::move(lines)] {
+void Intake::tellOutcome(ContactOutcome outcome) {
+    if (outcome.kind == ContactOutcome::Kind::NotLogged &&
+        std::find(notLogged_.begin(), notLogged_.end(), outcome.message) == notLogged_.end()) {
+        std::vector<std::string> list = notLogged_;
+        AddNotLogged(list, outcome.message, kNotLoggedKept);
+        listNotLogged(std::move(list));
+    }
+    if (events_.contact) tell([this, outcome = std::move(outcome)] { events_.contact(outcome); });
+}
+
+void Intake::listNotLogged(std::vector<std::string> entries) {
+    notLogged_ = std::move(entries);
+    if (events_.notLoggedList) tell([this, list = notLogged_] { events_.notLoggedList(list); });
+    if (folder_.empty() || held_) return;
+    std::string text;
+    for (const std::string& line : notLogged_) text += line + "\r\n";
+    try {
+        contest::WriteFileAtomically(folder_ / kNotLoggedFileName, text,
+                                     contest::Durability::Unsynced);
+    } catch (const std::exception& e) {
+        trace(e.what());
+    }
+}
+
+void Intake::ClearNotLogged() {
+    worker_.Post([this] { listNotLogged({}); });
+}
+
+void Intake::SetAsideCalcLog() {
+    worker_.Post([this] {
         if (folder_.empty() || held_) return;
-        std::string text;
-        for (const std::string& line : lines) text += line + "\r\n";
-        try {
-            contest::WriteFileAtomically(folder_ / kNotLoggedFileName, text,
-                                         contest::Durability::Unsynced);
-        } catch (const std::exception& e) {
-            trace(e.what());
-        }
+        namespace fs = std::filesystem;
+        const fs::path log = folder_ / "calc_log.txt";
+        if (!contest::IsFile(log)) return;
+        std::string stamp =
+            contest::FormatIsoDateTime(platform_.LocalNow());  // yyyy-mm-dd hh:nn:ss
+        std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
+        std::replace(stamp.begin(), stamp.end(), ' ', '-');
+        fs::path kept = folder_ / ("calc_log-" + stamp + ".old");
+        for (int n = 2; contest::IsFile(kept); ++n)
+            kept = folder_ / ("calc_log-" + stamp + "-" + std::to_string(n) + ".old");
+        std::error_code ec;
+        fs::rename(log, kept, ec);
+        if (ec && events_.notice)
+            tell([this, text = "The calculation log \"" + contest::TextOfPath(log) +
+                               "\" could not be set aside as \"" +
+                               contest::TextOfPath(kept.filename()) + "\": " + ec.message() +
+                               "; new lines go on into it"] { events_.notice(text); });
     });
 }
 

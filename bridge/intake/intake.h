@@ -16,6 +16,7 @@
 // window's thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -49,7 +50,11 @@ struct IntakeState {
     std::string databaseProblem;            // the contest database cannot be used: why
     std::string journalProblem;             // receipts not on disk: why
     std::size_t unsaved = 0;                // receipts kept in memory only
-    bool databaseOpen = false;              // the last use of the database went through
+    // Contacts waiting that no journal keeps (receipts in memory only, and
+    // records typed or recovered): lost if the bridge ends now.
+    std::size_t memoryOnly = 0;
+    std::string journalFile;    // where the journal keeps the others
+    bool databaseOpen = false;  // the last use of the database went through
 
     // Something is to be tried again: contacts, the database, receipts.
     bool TryAgain() const { return waiting > 0 || !databaseProblem.empty() || unsaved > 0; }
@@ -73,10 +78,13 @@ struct IntakeEvents {
     std::function<void(const std::string&)> echo;
     std::function<void()> contactArrived;  // the data light
     std::function<void(const std::string&)> trace;
-    // The list of contacts not logged as the last run left it.
+    // The list of contacts not logged, newest first, whenever it changes
+    // (at the open, the last run's list below this run's).
     std::function<void(const std::vector<std::string>&)> notLoggedList;
     // The contest's journal is held by another bridge: this one must end.
     std::function<void(const std::string&)> held;
+    // The contest's journal is this bridge's: datagrams are taken from now on.
+    std::function<void()> taken;
     // HighlightCallsign datagrams to send, in order, each to its WSJT-X
     // instance. The clearing at Stop comes on the stopping thread, at once.
     std::function<void(const std::vector<HighlightSend>&)> highlight;
@@ -116,6 +124,14 @@ public:
     void Open(const std::filesystem::path& database, const std::filesystem::path& folder,
               const ContestContext& contest, const TStationState& station, std::uint16_t port = 0);
     void SetContest(const ContestContext& contest);
+    // Where the journal goes when the contest folder takes no file (a
+    // write-protected stick, a folder under Program Files): named after the
+    // contest there, and replayed into it by the next Open that finds the
+    // contest folder writable. Before Open.
+    void SetSpareFolder(std::filesystem::path folder) { spareFolder_ = std::move(folder); }
+    // The journal's file for the contest's database in the spare folder.
+    static std::filesystem::path SpareJournal(const std::filesystem::path& spareFolder,
+                                              const std::filesystem::path& database);
 
     // A datagram as the socket gave it. Any thread; never waits for the
     // database, and for the disk only without threads.
@@ -130,9 +146,16 @@ public:
     // went) and what it has to tell is told.
     void Tick();
 
-    // Keeps the list of contacts not logged in the contest folder, for the
-    // next start ("Tarvex.notlogged", a name no archive pattern takes).
-    void KeepNotLogged(std::vector<std::string> lines);
+    // A new calculation log: the contest's "calc_log.txt" is kept under a
+    // dated name ("calc_log-20261218-063000.old", which no archive pattern
+    // takes) and the next contact starts a new one. After the contacts
+    // already taken; a failure is told as a notice.
+    void SetAsideCalcLog();
+    // The list of contacts not logged is the worker's: each refused contact
+    // is one entry (a copy received twice is not listed again), kept in the
+    // contest folder for the next start ("Tarvex.notlogged", a name no
+    // archive pattern takes). This empties it.
+    void ClearNotLogged();
     // Keeps the bridge's status file in the contest folder, which the
     // manager reads: written when its news changes and every few seconds,
     // off the window's thread. A bridge refused the journal writes none: the
@@ -185,6 +208,11 @@ private:
     };
 
     // On the worker.
+    // Opens the contest folder's journal, or the spare one when the folder
+    // takes no file; replays a spare journal left by an earlier run.
+    std::vector<Receipt> openJournal(std::uint16_t port);
+    void replaySpare(const std::filesystem::path& spare, std::uint16_t port,
+                     std::vector<Receipt>& left);
     void received(std::vector<Receipt> receipts, const std::string& logError);
     void openDatabase();
     void writeWaiting();
@@ -204,6 +232,10 @@ private:
     DecodeContest decodeContest();
     std::vector<contest::LogRow> historyOf(std::string_view call);
     void contactsWritten(const std::vector<ContactOutcome>& outcomes);
+    // Every outcome goes to the window through here; one not logged is
+    // listed first.
+    void tellOutcome(ContactOutcome outcome);
+    void listNotLogged(std::vector<std::string> entries);
     void tellDecodes(DecodeUpdate update);
     void writeRemoteWaiting();
 
@@ -218,6 +250,8 @@ private:
     PendingStore journal_;
     ReceiptWriter receipts_;
     bool threads_ = false;
+    std::atomic<bool> stopping_ = false;  // no receiver starts once Stop has begun
+    std::filesystem::path spareFolder_;
 
     // Worker state.
     LogStore store_;
@@ -234,6 +268,11 @@ private:
     bool held_ = false;  // another bridge holds the journal: nothing is done
     bool sqlwrTold_ = false;
     bool calcLogTold_ = false;
+    std::vector<std::string> notLogged_;  // the list of contacts not logged, newest first
+    // Receipts of rows committed whose folder sync failed: finished once a
+    // later commit's sync goes through (a restart meanwhile finds the rows).
+    std::vector<std::uint64_t> unsynced_;
+    bool unsyncedTold_ = false;
     DecodeMonitor monitor_;
     // The stored contacts of each call judged, read through the history
     // index once; emptied by every write and when the log's entry count

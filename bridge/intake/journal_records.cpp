@@ -122,7 +122,7 @@ Reading ReadJournal(std::string_view text) {
         out.highestId = std::max(out.highestId, r.head.id);
         if (r.head.kind == 'R') {
             last[r.head.id] = receipts.size();
-            receipts.push_back({r.head.id, r.head.receivedMs, std::string(r.bytes), 0});
+            receipts.push_back({r.head.id, r.head.receivedMs, std::string(r.bytes), 0, {}});
             finished.push_back(false);
         } else if (const auto it = last.find(r.head.id); it != last.end()) {
             finished[it->second] = true;

@@ -152,7 +152,7 @@ std::vector<ContactOutcome> LogStore::Write(const std::vector<Entry>& entries,
     conn_.Disconnect();
     // The commit is final only once the folder no longer lists the rollback
     // journal: synced before any contact is marked finished.
-    contest::SyncFolder(conn_.Database().parent_path());
+    synced_ = contest::SyncFolder(conn_.Database().parent_path());
     ++folderSyncs_;
     station = st;
     total_ = total;

@@ -84,6 +84,9 @@ public:
 
     // Disk syncs of the commits (the folder syncs), for the benchmark.
     std::uint64_t FolderSyncs() const { return folderSyncs_; }
+    // Whether the folder sync after the last Write's commit went through;
+    // until one does, the commit may not survive a power cut.
+    bool LastWriteSynced() const { return synced_; }
 
 private:
     contest::DbAccess access();
@@ -99,6 +102,7 @@ private:
     std::uint64_t folderSyncs_ = 0;
     std::string station_;  // empty: this computer shares nothing
     std::string fileTag_;  // names this file in its rows' origins
+    bool synced_ = true;
 };
 
 }  // namespace tarvex

@@ -252,12 +252,15 @@ bool PendingStore::makeJournalLocked() {
     }
     fd_ = fd;
     end_ = 0;
-    if (reserveAhead_ > 0) contest::ReserveFileSpace(fd_, static_cast<long long>(reserveAhead_));
+    if (reserveAhead_ > 0) reserveLocked(fd_, static_cast<long long>(reserveAhead_));
     reserved_ = std::max(0LL, FileSizeOf(fd_));
     std::uint32_t links = 0;
     IdentityOfFile(fd_, journalId_, links);
-    contest::SyncFileData(fd_);
-    contest::SyncFolder(file_.parent_path());  // the new file's entry
+    // The new file's entry: a sync that fails is told, as the journal may
+    // then not survive a power cut.
+    if (!contest::SyncFileData(fd_) || !contest::SyncFolder(file_.parent_path()))
+        notices_.push_back(nameOf() + " was made, but it could not be synced to the disk (" +
+                           ErrorText(errno) + "): it may not survive a power cut.");
     ++syncs_;
     for (Entry& e : entries_) e.onDisk = false;
     unsaved_ = entries_.size();
@@ -318,7 +321,7 @@ bool PendingStore::replaceLocked() {
     if (t < 0 && errno == EEXIST && contest::RemoveEntry(temp)) t = contest::CreateNewFile(temp);
     bool ok = t >= 0 && WriteAllAt(t, records, 0);
     if (ok && reserveAhead_ > 0)
-        contest::ReserveFileSpace(t, static_cast<long long>(records.size() + reserveAhead_));
+        reserveLocked(t, static_cast<long long>(records.size() + reserveAhead_));
     ok = ok && contest::SyncFileData(t);
     if (t >= 0) ++syncs_;
     FileIdentity made;
@@ -345,7 +348,9 @@ bool PendingStore::replaceLocked() {
         lastError_ = ErrorText(err);
         return false;
     }
-    contest::SyncFolder(file_.parent_path());
+    if (!contest::SyncFolder(file_.parent_path()))
+        notices_.push_back(nameOf() + " was rewritten, but its folder could not be synced (" +
+                           ErrorText(errno) + "): it may not survive a power cut.");
     ++syncs_;
     if (!reopenLocked(made)) {
         lastError_ = "the new file was changed before it could be opened again";
@@ -392,6 +397,11 @@ bool PendingStore::journalIntactLocked(std::string& change) {
     std::uint32_t links = 1;
     if (IdentityOfFile(fd_, open, links) && links == 0) {
         change = "was deleted";
+        return false;
+    }
+    // Cut by another program: the receipts past its new end are gone.
+    if (const long long size = FileSizeOf(fd_); size >= 0 && size < end_) {
+        change = "was cut short (to " + std::to_string(size) + " bytes)";
         return false;
     }
     return true;
@@ -450,7 +460,7 @@ bool PendingStore::appendLocked(std::string_view bytes, bool sync, int& err) {
     const long long need = end_ + static_cast<long long>(bytes.size());
     // The space set aside is topped up once half of it is used.
     const auto ahead = static_cast<long long>(reserveAhead_);
-    if (ahead > 0 && need + ahead / 2 > reserved_ && contest::ReserveFileSpace(fd_, need + ahead))
+    if (ahead > 0 && need + ahead / 2 > reserved_ && reserveLocked(fd_, need + ahead))
         reserved_ = need + ahead;
     bool ok = sizeBefore >= 0 && WriteAllAt(fd_, bytes, end_);
     if (ok && sync) {
@@ -476,9 +486,23 @@ bool PendingStore::appendLocked(std::string_view bytes, bool sync, int& err) {
 
 void PendingStore::topUpLocked() {
     const auto ahead = static_cast<long long>(reserveAhead_);
-    if (fd_ >= 0 && ahead > 0 && reserved_ - end_ < ahead / 2 &&
-        contest::ReserveFileSpace(fd_, end_ + ahead))
+    if (fd_ >= 0 && ahead > 0 && reserved_ - end_ < ahead / 2 && reserveLocked(fd_, end_ + ahead))
         reserved_ = end_ + ahead;
+}
+
+bool PendingStore::reserveLocked(int fd, long long size) {
+    if (contest::ReserveFileSpace(fd, size)) {
+        reserveTold_ = false;
+        return true;
+    }
+    // Told once until it works again; tried again at each append and Retry.
+    if (!reserveTold_)
+        notices_.push_back(nameOf() + " cannot set space aside for the receipts to come (" +
+                           ErrorText(errno) +
+                           "): receipts are written while the disk takes them, and setting space "
+                           "aside is tried again every second.");
+    reserveTold_ = true;
+    return false;
 }
 
 void PendingStore::closeJournalLocked() {
@@ -494,6 +518,11 @@ void PendingStore::Close() {
     if (ownerFd_ >= 0) CloseFileDescriptor(ownerFd_);
     ownerFd_ = -1;
     opened_ = false;
+}
+
+std::filesystem::path PendingStore::File() const {
+    std::lock_guard lock(mutex_);
+    return file_;
 }
 
 bool PendingStore::IsOpen() const {
@@ -531,7 +560,7 @@ std::vector<Receipt> PendingStore::Take(std::vector<std::string> datagrams,
     std::vector<Receipt> taken;
     taken.reserve(datagrams.size());
     for (std::string& d : datagrams) {
-        Receipt& r = taken.emplace_back(Receipt{nextId_++, receivedMs, std::move(d), 0});
+        Receipt& r = taken.emplace_back(Receipt{nextId_++, receivedMs, std::move(d), 0, {}});
         entries_.push_back(Entry{r, false});
         byId_[r.id] = std::prev(entries_.end());
         ++unsaved_;

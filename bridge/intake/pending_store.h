@@ -117,6 +117,8 @@ public:
     void Finish(std::uint64_t id);
 
     std::size_t Unfinished() const;
+    // The journal's file as last opened; empty before.
+    std::filesystem::path File() const;
     // Receipts held in memory only, because the disk refused them.
     std::size_t Unsaved() const;
     // Why receipts are not on disk; empty when all are.
@@ -146,6 +148,7 @@ private:
     bool writeUnsavedLocked();
     bool appendLocked(std::string_view bytes, bool sync, int& err);
     void topUpLocked();
+    bool reserveLocked(int fd, long long size);
     void closeJournalLocked();
     std::string journalRecordsLocked() const;
     std::string nameOf() const;
@@ -173,6 +176,7 @@ private:
     std::string lastError_;     // why the last rewrite failed
     std::vector<std::string> notices_;
     std::uint64_t syncs_ = 0;
+    bool reserveTold_ = false;  // a failed reserve was told
 };
 
 }  // namespace tarvex

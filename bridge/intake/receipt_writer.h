@@ -49,7 +49,10 @@ public:
 
     // Starts the thread: from now on datagrams go to the store (opened or
     // not: it keeps in memory what it cannot write) and to the log.
-    void Start(PendingStore& store, std::filesystem::path receptionLog, Handover handover);
+    // fault hears of anything unforeseen that stopped a batch (told, and
+    // the thread goes on with the next).
+    void Start(PendingStore& store, std::filesystem::path receptionLog, Handover handover,
+               std::function<void(const std::string&)> fault = {});
 
     // Stores what is still waiting, without handing it over, and ends the
     // thread; the next start of the program finds it in the store.
@@ -57,6 +60,7 @@ public:
 
 private:
     void run();
+    void store(std::vector<Arrival> batch, bool last);
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -65,6 +69,7 @@ private:
     PendingStore* store_ = nullptr;
     std::filesystem::path log_;
     Handover handover_;
+    std::function<void(const std::string&)> fault_;
     std::thread thread_;
 };
 

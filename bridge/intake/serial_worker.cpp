@@ -1,5 +1,7 @@
 #include "serial_worker.h"
 
+#include <exception>
+
 namespace tarvex {
 
 SerialWorker::~SerialWorker() {
@@ -69,7 +71,15 @@ void SerialWorker::run() {
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
-        task();
+        // The last resort: one task's fault is told, and the tasks after it
+        // still run (the contacts it held stay in the journal).
+        try {
+            task();
+        } catch (const std::exception& e) {
+            if (fault_) fault_(e.what());
+        } catch (...) {
+            if (fault_) fault_("an unknown fault");
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace tarvex {
@@ -26,6 +27,9 @@ public:
     bool Threaded() const { return thread_.joinable(); }
 
     void Post(std::function<void()> task);
+    // Hears of a task on the thread that ended in an exception nothing
+    // caught: the thread goes on with the next task. Before Start.
+    void OnFault(std::function<void(const std::string&)> fault) { fault_ = std::move(fault); }
 
 private:
     void run();
@@ -36,6 +40,7 @@ private:
     std::deque<std::function<void()>> tasks_;
     bool stopping_ = false;
     bool draining_ = false;  // a task is running on the posting thread
+    std::function<void(const std::string&)> fault_;
     std::thread thread_;
 };
 

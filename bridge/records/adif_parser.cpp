@@ -160,7 +160,7 @@ public:
             if (!tag->field) {
                 if (tag->Is("EOH")) {  // what came before was the header
                     fields_ = {};
-                    leftOver_.reset();
+                    cuts_.clear();
                 }
                 if (tag->Is("EOR")) break;
                 continue;
@@ -193,20 +193,17 @@ public:
                                       "runs into the fields after it: its length of " +
                                           std::string(length) + " is wrong",
                                       callSoFar());
-            if (const std::string_view rest = LeftOver(TextAfter(text, pos + n));
-                !rest.empty() && !leftOver_)
-                // Free text may stand between the fields of a header: known
-                // to be a fault once the record is reached.
-                leftOver_ = AdifRecordError(contest::LowerCase(name), Shown(text.substr(pos, n)),
-                                            "is followed by '" + Shown(rest) +
-                                                "' before the next field: its length of " +
-                                                std::string(length) + " is wrong",
-                                            callSoFar());
+            // A length shorter than its value (a program that counts
+            // characters, not bytes, or miscounts): the value is taken as
+            // counted, as every reader takes it, and the cut is told.
+            if (const std::string_view rest = LeftOver(TextAfter(text, pos + n)); !rest.empty())
+                cuts_.push_back(contest::LowerCase(name) + " '" + Shown(text.substr(pos, n)) +
+                                "' taken as its length of " + std::string(length) +
+                                " counts it, '" + Shown(rest) + "' after it left out");
             if (field >= 0 && !fields_[field].present)
                 fields_[field] = {true, false, text.substr(pos, n), {}};
             pos += n;
         }
-        if (leftOver_) throw *leftOver_;
     }
 
     // The value: upper case, control characters removed, no blanks at the
@@ -238,7 +235,11 @@ public:
 
 private:
     std::array<FieldText, kFieldCount> fields_{};
-    std::optional<AdifRecordError> leftOver_;  // the first value followed by part of itself
+    std::vector<std::string> cuts_;  // values followed by part of themselves, told
+
+public:
+    // Each value whose length left part of it before the next field.
+    const std::vector<std::string>& cuts() const { return cuts_; }
 };
 
 }  // namespace
@@ -491,18 +492,19 @@ std::string ParseAdifRecord(std::string_view text, TQsoRecord& qso, TStationStat
     qso.ALctr = own.substr(0, 6);
     qso.ALctr4 = own.substr(0, 4);
     std::vector<std::string> doubtful;
-    const std::pair<Field, const std::string*> locators[] = {{kGridsquare, &grid},
-                                                             {kMyGridsquare, &own}};
-    for (const auto& [field, locator] : locators)
+    const std::pair<const char*, const std::string*> locators[] = {{"locator ", &grid},
+                                                                   {"my locator ", &own}};
+    for (const auto& [named, locator] : locators)
         if (!locator->empty() && !IsMaidenhead(*locator))
-            doubtful.push_back(LowerName(field) + " '" + Shown(*locator) + "'");
+            doubtful.push_back(named + Shown(*locator));
+    std::vector<std::string> warnings = x.cuts();
     if (!doubtful.empty())
-        qso.Warning = doubtful.front() + (doubtful.size() > 1 ? " and " + doubtful.back() : "") +
-                      (doubtful.size() > 1 ? " are not Maidenhead locators"
-                                           : " is not a Maidenhead locator") +
-                      " (AA00 to RR99, subsquare AA to XX): no distance or bearing, scored as a "
-                      "contact without a locator";
-    else if (!qso.ALctr.empty() && qso.WLctr.size() >= 4 && qso.ALctr != qso.WLctr)
+        warnings.push_back(doubtful.size() > 1
+                               ? doubtful.front() + " and " + doubtful.back() +
+                                     " are no locators, so no distance"
+                               : doubtful.front() + " is no locator, so no distance");
+    for (const std::string& w : warnings) qso.Warning += (qso.Warning.empty() ? "" : "; ") + w;
+    if (doubtful.empty() && !qso.ALctr.empty() && qso.WLctr.size() >= 4 && qso.ALctr != qso.WLctr)
         qso.Heading = ComputeHeading(qso.ALctr, qso.WLctr, station);
 
     qso.nmbSent = x(kStx);

@@ -16,8 +16,8 @@
 namespace tarvex {
 
 // A record that cannot be a contact: a length that is wrong (it runs past
-// the end of the text, takes in a tag of the fields after it, or leaves
-// part of its value before the next tag), a missing or empty call, a call
+// the end of the text, or takes in a tag of the fields after it), a
+// missing or empty call, a call
 // or station callsign that is no callsign (callsign.h), a length that is no
 // number in a field that is read, or a date, time or frequency that is not
 // one. what() reads "<field> '<value>' <reason>", e.g. "time_on '0161' is
@@ -63,9 +63,10 @@ bool LooksLikeAdif(std::string_view text);
 // the station state. A header ending in "<eoh>" is skipped; tags are matched
 // without regard to case; a length may have any number of digits and a data
 // type after it ("<freq:9:N>"). Values come out in upper case, without
-// control characters and without blanks at either end. A locator that is
-// not a Maidenhead square gives no heading and leaves a warning in
-// qso.Warning. Text that reads as a tag inside a value ("<eor>",
+// control characters and without blanks at either end. A length shorter
+// than its value takes the value as counted, and a locator that is not a
+// Maidenhead square gives no heading: each leaves a word in qso.Warning. Text that reads as a tag
+// inside a value ("<eor>",
 // "<call:5>") refuses the record: its length cannot be trusted. Returns the trimmed, upper-cased
 // text; an empty text changes nothing. Throws AdifRecordError for a record that is no contact.
 std::string ParseAdifRecord(std::string_view record, TQsoRecord& qso, TStationState& station,

@@ -8,8 +8,10 @@
 #include "adif_parser.h"
 #include "contact_logs.h"
 #include "contact_messages.h"
+#include "platform.h"
 #include "qso_record.h"
 #include "text.h"
+#include "text_file.h"
 
 namespace tarvex {
 
@@ -251,6 +253,40 @@ std::string RecoverySummary(const RecoveryPlan& plan, const RecoveryOutcome& out
         for (const std::string& u : plan.unusable) text += "\n" + u;
     }
     return text;
+}
+
+std::vector<std::filesystem::path> WsjtxLogFiles(const std::filesystem::path& defaultLog) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> logs{defaultLog};
+    const fs::path dataFolder = defaultLog.parent_path();
+    const std::string prefix = contest::TextOfPath(dataFolder.filename()) + " - ";
+    std::vector<fs::path> rigs;
+    std::error_code error;
+    for (fs::directory_iterator it(dataFolder.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = contest::TextOfPath(it->path().filename());
+        const fs::path log = it->path() / defaultLog.filename();
+        if (contest::StartsWith(name, prefix) && contest::IsFile(log)) rigs.push_back(log);
+    }
+    std::sort(rigs.begin(), rigs.end());
+    logs.insert(logs.end(), rigs.begin(), rigs.end());
+    return logs;
+}
+
+std::filesystem::path FirstWsjtxLog(const std::filesystem::path& chosenLast,
+                                    const std::filesystem::path& defaultLog) {
+    if (!chosenLast.empty() && contest::IsFile(chosenLast)) return chosenLast;
+    for (const std::filesystem::path& log : WsjtxLogFiles(defaultLog))
+        if (contest::IsFile(log)) return log;
+    return defaultLog;
+}
+
+std::filesystem::path WsjtxBrowseFolder(const std::filesystem::path& named,
+                                        const std::filesystem::path& defaultLog) {
+    for (const std::filesystem::path& folder :
+         {named.parent_path(), defaultLog.parent_path(), defaultLog.parent_path().parent_path()})
+        if (!folder.empty() && contest::IsFolder(folder)) return folder;
+    return defaultLog.parent_path();
 }
 
 }  // namespace tarvex

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,5 +89,20 @@ struct RecoveryOutcome {
 // "12 contacts in WSJT-X's log for this contest, 9 already logged, 3
 // recovered: VK3ABC 0412, ...", then one line per unusable record.
 std::string RecoverySummary(const RecoveryPlan& plan, const RecoveryOutcome& outcome);
+
+// WSJT-X's logs on this computer: the default one (listed whether or not it
+// is there), then those of the instances started with --rig-name, which
+// keep theirs in "WSJT-X - <rig>" folders beside the default's, by name.
+std::vector<std::filesystem::path> WsjtxLogFiles(const std::filesystem::path& defaultLog);
+
+// The log the recovery panel starts with: the one chosen last when it is
+// there, else the first of the logs found that is there, else the default.
+std::filesystem::path FirstWsjtxLog(const std::filesystem::path& chosenLast,
+                                    const std::filesystem::path& defaultLog);
+
+// Where "Browse..." opens: the folder of the file named when that folder is
+// there, else WSJT-X's data folder, else the folder that holds it.
+std::filesystem::path WsjtxBrowseFolder(const std::filesystem::path& named,
+                                        const std::filesystem::path& defaultLog);
 
 }  // namespace tarvex

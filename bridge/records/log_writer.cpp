@@ -15,7 +15,9 @@ using contest::ConversionError;
 
 // The contlog columns the bridge fills, in statement order, with the column
 // number that names each value's parameter (":v2" ...). The time, column 1,
-// is always the placeholder kContactTimeParameter.
+// is always the placeholder kContactTimeParameter. sql_pcMode keeps the mode
+// as WSJT-X named it (FT8, FT4, Q65, ...), which sql_Mode folds into "DIG":
+// what a logbook export of the contest needs.
 struct Column {
     int number;
     const char* name;
@@ -35,7 +37,7 @@ constexpr Column kColumns[] = {
     {20, "sql_ALctr", &TQsoRecord::ALctr},      {21, "sql_ALctr4", &TQsoRecord::ALctr4},
     {22, "sql_nALctr", &TQsoRecord::nALctr},    {23, "sql_nWLctr", &TQsoRecord::nWLctr},
     {24, "sql_WLctr4", &TQsoRecord::WLctr4},    {25, "sql_Heading", &TQsoRecord::Heading},
-    {26, "sql_seq", &TQsoRecord::Seq},
+    {26, "sql_seq", &TQsoRecord::Seq},          {27, "sql_pcMode", &TQsoRecord::ModeName},
 };
 
 // From this band number on, a contact's Name is its worked locator.

@@ -32,8 +32,9 @@ struct ContactInsert {
     // kContactTimeParameter: the line that goes to "sqlwr.txt".
     std::string text;
     // The same statement with every value a named parameter (":v2" for the
-    // mode, ... ":v26" for the sequence marker, numbered as the columns) and
-    // the time as kContactTimeParameter: what is prepared and run.
+    // mode, ... ":v26" for the sequence marker, ":v27" for the mode as WSJT-X
+    // named it, numbered as the columns) and the time as
+    // kContactTimeParameter: what is prepared and run.
     std::string boundText;
     // Parameter name and value for every parameter of boundText except the
     // contact time, in statement order.

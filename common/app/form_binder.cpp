@@ -93,6 +93,10 @@ protected:
                     control_.resized(place);
                     break;
                 case QEvent::Close:
+                    if (!control_.mayClose()) {
+                        event->ignore();
+                        return true;
+                    }
                     control_.closing();
                     break;
                 default:
@@ -193,6 +197,29 @@ FormBinder::FormBinder(FormModel& form, QWidget* root, const QString& title, boo
             }
         }
     }
+    for (const auto& labels : form_.upwardStacks()) bindUpwardStack(labels);
+}
+
+void FormBinder::bindUpwardStack(const std::vector<const Label*>& labels) {
+    std::vector<QLabel*> widgets;
+    for (const Label* label : labels) {
+        auto* ql = root_->findChild<QLabel*>(ToQt(label->name()));
+        if (!ql) throw std::logic_error("The window has no label named " + label->name());
+        ql->setWordWrap(true);
+        widgets.push_back(ql);
+    }
+    if (widgets.empty()) return;
+    const int bottom = widgets.back()->geometry().bottom() + 1;
+    auto layout = [widgets, bottom] {
+        std::vector<int> heights;
+        for (QLabel* ql : widgets)
+            heights.push_back(ql->text().isEmpty() ? 0 : ql->heightForWidth(ql->width()));
+        const std::vector<int> tops = StackUpward(bottom, heights);
+        for (std::size_t i = 0; i < widgets.size(); ++i)
+            widgets[i]->setGeometry(widgets[i]->x(), tops[i], widgets[i]->width(), heights[i]);
+    };
+    for (const Label* label : labels) stackLayouts_[label] = layout;
+    layout();
 }
 
 void FormBinder::bindWindow(Window& window) {
@@ -200,6 +227,8 @@ void FormBinder::bindWindow(Window& window) {
         throw std::logic_error("The window is not named " + window.name());
     QWidget* root = root_;
     auto apply = [&window, root, raised = window.raises(), shown = false]() mutable {
+        if (!window.title().empty() && root->windowTitle() != ToQt(window.title()))
+            root->setWindowTitle(ToQt(window.title()));
         const Window::Place& p = window.place();
         if (p.left >= 0 && p.top >= 0) {
             // A place saved on a larger screen, or beside another window, is
@@ -275,13 +304,15 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
             auto* list = qobject_cast<QComboBox*>(w);
             QLineEdit* edit = list ? list->lineEdit() : qobject_cast<QLineEdit*>(w);
             if (!edit) throw std::logic_error(c.name() + " is not a line edit");
-            apply = [&box, edit] {
+            // A box the form made read-only stays so; the model adds its own.
+            apply = [&box, edit, formReadOnly = edit->isReadOnly()] {
                 const QString text = ToQt(box.text());
                 if (edit->text() != text) {
                     QSignalBlocker block(edit);
                     edit->setText(text);
                     edit->setCursorPosition(0);
                 }
+                edit->setReadOnly(formReadOnly || box.readOnly());
             };
             if (box.commitOnFinish())
                 connect(edit, &QLineEdit::editingFinished, this,
@@ -297,9 +328,11 @@ void FormBinder::bindWidget(Control& c, QWidget* w) {
         case Control::Kind::Label: {
             auto& label = static_cast<Label&>(c);
             auto* ql = WidgetAs<QLabel>(w, c, "a label");
-            apply = [&label, ql] {
+            apply = [this, &label, ql] {
                 ql->setText(ToQt(label.caption()));
                 ql->setStyleSheet(ToneStyle(label.tone()));
+                if (const auto it = stackLayouts_.find(&label); it != stackLayouts_.end())
+                    it->second();
             };
             break;
         }

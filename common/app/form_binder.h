@@ -6,6 +6,10 @@
 // which states what a shell does for each kind).
 #pragma once
 
+#include <functional>
+#include <map>
+#include <vector>
+
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -34,6 +38,7 @@ private:
     void bindTimer(Timer& timer);
     void bindFileDialog(FileDialog& dialog);
     void bindWidget(Control& c, QWidget* w);
+    void bindUpwardStack(const std::vector<const Label*>& labels);
     void showError(const QString& text);
     void showInfo(const QString& text);
     void ask(const QString& text, std::function<void()> onYes);
@@ -43,6 +48,9 @@ private:
     QString title_;
     bool headless_;
     int openBoxes_ = 0;
+    // The layout of the upward stack that a label belongs to, run after
+    // each change of its caption.
+    std::map<const Control*, std::function<void()>> stackLayouts_;
 };
 
 QString ToQt(const std::string& s);

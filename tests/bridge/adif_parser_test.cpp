@@ -433,11 +433,6 @@ TEST(ParseAdifRecord, RecordsThatAreNoContactAreRefusedNamingFieldAndValue) {
          "comment '<call:5>WRONG <eoh> <eor>xxxxx' runs into the fields after it: its length of "
          "30 is wrong",
          ""},
-        {"call length short of the call", "<call:3>VK3AB " + rest, "call",
-         "call 'VK3' is followed by 'AB' before the next field: its length of 3 is wrong", ""},
-        {"frequency length short of the frequency", "<call:5>VK3AB <freq:4>14.074 " + rest, "freq",
-         "freq '14.0' is followed by '74' before the next field: its length of 4 is wrong",
-         "VK3AB"},
         {"call with a comma", "<call:9>VK4,COMMA " + rest, "call",
          "call 'VK4,COMMA' is not a callsign: it holds \",\" (a callsign holds letters, digits "
          "and \"/\" only)",
@@ -469,7 +464,7 @@ TEST(ParseAdifRecord, RecordsThatAreNoContactAreRefusedNamingFieldAndValue) {
         {"call of length 0", "<call:0> " + rest, "call",
          "call '' is empty: a contact needs the other station's call", ""},
         {"call of length 0 before a call", "<call:0>VK3AB " + rest, "call",
-         "call '' is followed by 'VK3AB' before the next field: its length of 0 is wrong", ""},
+         "call '' is empty: a contact needs the other station's call", ""},
         {"call of blanks and control bytes", "<call:3> \x01  " + rest, "call",
          "call '' is empty: a contact needs the other station's call", ""},
         {"negative call length", "<call:-5>VK3AB " + rest, "call",
@@ -504,6 +499,66 @@ TEST(ParseAdifRecord, RecordsThatAreNoContactAreRefusedNamingFieldAndValue) {
 }
 
 // Stored text holds no control characters, whatever the datagram held.
+// Lengths as every ADIF reader takes them: a length shorter than its value
+// takes the value as counted (a program counting characters, not bytes, or
+// miscounting) and the contact is kept, the cut told; a length running past
+// the record's end or into the next field still refuses the record.
+TEST(ParseAdifRecord, LengthsAreTakenAsCountedAndOnlyOverrunsRefused) {
+    const std::string rest = "<qso_date:8>20240427 <time_on:6>010203 <freq:6>14.074";
+    struct Case {
+        const char* what;
+        std::string record;
+        const char* refused;  // the refusal's start, or nullptr: logged
+        std::string call, mode, freq;
+        std::string warning;
+    } cases[] = {
+        {"a comment counted in characters", "<call:5>VK3AB <comment:7>73 J\xC3\xB6rg " + rest,
+         nullptr, "VK3AB", "", "14074",
+         "comment '73 J\xC3\xB6r' taken as its length of 7 counts it, 'g' after it left out"},
+        {"a mode one short", "<call:5>VK3AB <Mode:5>MSK144 " + rest, nullptr, "VK3AB", "MSK14",
+         "14074", "mode 'MSK14' taken as its length of 5 counts it, '4' after it left out"},
+        {"a call cut short", "<call:3>VK3AB " + rest, nullptr, "VK3", "", "14074",
+         "call 'VK3' taken as its length of 3 counts it, 'AB' after it left out"},
+        {"a frequency cut short",
+         "<call:5>VK3AB <freq:4>14.074 <qso_date:8>20240427 "
+         "<time_on:6>010203",
+         nullptr, "VK3AB", "", "14000",
+         "freq '14.0' taken as its length of 4 counts it, '74' after it left out"},
+        {"two cuts and a locator that is none",
+         "<call:5>VK3AB <mode:2>FT8 <gridsquare:6>ZZ99ZZ <comment:1>hi " + rest, nullptr, "VK3AB",
+         "FT", "14074",
+         "mode 'FT' taken as its length of 2 counts it, '8' after it left out; comment 'h' taken "
+         "as its length of 1 counts it, 'i' after it left out; locator ZZ99ZZ is no locator, so "
+         "no distance"},
+        {"exact lengths", "<call:5>VK3AB <comment:8>73 J\xC3\xB6rg " + rest, nullptr, "VK3AB", "",
+         "14074", ""},
+        {"a length past the record's end", "<call:5>VK3AB <comment:40>hi " + rest, "comment", "",
+         "", "", ""},
+        {"a length past the end in the last field", rest + " <call:9>VK3AB", "call", "", "", "",
+         ""},
+        {"a length into the next field", "<call:12>VK3AB <mode:3>FT8 " + rest, "call", "", "", "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Parsed p;
+        try {
+            ParseAdifRecord(c.record, p.qso, p.station, kLocalNow);
+            EXPECT_EQ(c.refused, nullptr) << "logged";
+        } catch (const AdifRecordError& e) {
+            ASSERT_NE(c.refused, nullptr) << e.what();
+            EXPECT_EQ(e.field(), c.refused) << e.what();
+            continue;
+        }
+        EXPECT_EQ(p.qso.callSign, c.call);
+        if (!c.mode.empty()) {
+            EXPECT_EQ(p.qso.ModeName, c.mode);
+        }
+        EXPECT_EQ(p.qso.Freq, c.freq);
+        EXPECT_EQ(p.qso.Warning, c.warning);
+    }
+}
+
 TEST(ParseAdifRecord, ControlCharactersAreRemovedFromEveryValue) {
     const Parsed p =
         Parse("<call:6>VK\x7f"s + "3AB <gridsquare:6>QF\x01" + "2LC <mode:4>F\tT8 " +
@@ -796,14 +851,21 @@ TEST(ParseAdifRecord, HeadingOnlyWithTwoDifferentMaidenheadLocators) {
         {"QF56OD", "qf56od", "", "OLDMINE", "OLDOTHER", ""},  // equal once upper-cased
         {"QF56", "QF56", "", "OLDMINE", "OLDOTHER", ""},
         {"QF56", "QF56OD", "113/82", "QF56", "QF56OD", ""},  // not equal as text
-        {"QF56OD", "QF2", "", "OLDMINE", "OLDOTHER", "gridsquare 'QF2' is"},
-        {"QF56OD", "ZZ99ZZ", "", "OLDMINE", "OLDOTHER", "gridsquare 'ZZ99ZZ' is"},
-        {"QF56OD", "12AB34", "", "OLDMINE", "OLDOTHER", "gridsquare '12AB34' is"},
-        {"QF56OD", "QF22LZ", "", "OLDMINE", "OLDOTHER", "gridsquare 'QF22LZ' is"},
-        {"QF56OD", "QF22L", "", "OLDMINE", "OLDOTHER", "gridsquare 'QF22L' is"},
-        {"QF56OD", "QF22LE1X", "", "OLDMINE", "OLDOTHER", "gridsquare 'QF22LE1X' is"},
-        {"SF56OD", "QF22LE", "", "OLDMINE", "OLDOTHER", "my_gridsquare 'SF56OD' is"},
-        {"QF5", "QF2", "", "OLDMINE", "OLDOTHER", "gridsquare 'QF2' and my_gridsquare 'QF5' are"},
+        {"QF56OD", "QF2", "", "OLDMINE", "OLDOTHER", "locator QF2 is no locator, so no distance"},
+        {"QF56OD", "ZZ99ZZ", "", "OLDMINE", "OLDOTHER",
+         "locator ZZ99ZZ is no locator, so no distance"},
+        {"QF56OD", "12AB34", "", "OLDMINE", "OLDOTHER",
+         "locator 12AB34 is no locator, so no distance"},
+        {"QF56OD", "QF22LZ", "", "OLDMINE", "OLDOTHER",
+         "locator QF22LZ is no locator, so no distance"},
+        {"QF56OD", "QF22L", "", "OLDMINE", "OLDOTHER",
+         "locator QF22L is no locator, so no distance"},
+        {"QF56OD", "QF22LE1X", "", "OLDMINE", "OLDOTHER",
+         "locator QF22LE1X is no locator, so no distance"},
+        {"SF56OD", "QF22LE", "", "OLDMINE", "OLDOTHER",
+         "my locator SF56OD is no locator, so no distance"},
+        {"QF5", "QF2", "", "OLDMINE", "OLDOTHER",
+         "locator QF2 and my locator QF5 are no locators, so no distance"},
         // The corners are squares: nearly half the earth apart.
         {"rr99xx", "AA00aa", "20010/180", "RR99XX", "AA00AA", ""},
     };
@@ -821,7 +883,7 @@ TEST(ParseAdifRecord, HeadingOnlyWithTwoDifferentMaidenheadLocators) {
         EXPECT_EQ(station.MyGrid, c.myGrid) << label;
         EXPECT_EQ(station.OtherGrid, c.otherGrid) << label;
         if (*c.warning)
-            EXPECT_TRUE(contest::StartsWith(q.Warning, c.warning)) << label << ": " << q.Warning;
+            EXPECT_EQ(q.Warning, c.warning) << label;
         else
             EXPECT_EQ(q.Warning, "") << label;
     }

@@ -78,6 +78,48 @@ TEST_F(BridgeForm, StartUpBindsTheListenerAndEmptiesTheRecordBox) {
     EXPECT_FALSE(form.Button4.visible());  // debug controls hidden without the switch
 }
 
+// Two bridges look different: the title names the port, and a second
+// bridge (its port taken, or another bridge's fresh status in the contest's
+// folder) opens offset from the first, not exactly over it.
+TEST(BridgeStart, TitleNamesThePortAndASecondBridgeOpensOffset) {
+    const struct {
+        const char* what;
+        bool portTaken;
+        double otherStatusAge;  // seconds; below 0: no other bridge's status
+        bool offset;
+        const char* title;
+    } cases[] = {
+        {"alone", false, -1, false, "Tarvex on port 2333 : "},
+        {"its port taken", true, -1, true, "Tarvex, not listening on port 2333 : "},
+        {"another bridge writes in the folder", false, 1, true, "Tarvex on port 2333 : "},
+        {"a bridge that stopped long ago", false, 600, false, "Tarvex on port 2333 : "},
+    };
+    for (const auto& c : cases) {
+        testing_support::TempDir dir;
+        testing_support::CurrentDir cwd{dir.path()};
+        testing_support::FakePlatform platform;
+        testing_support::FakeUdp udp;
+        udp.failBind = c.portTaken;
+        testing_support::MakeContest(dir.path() / "Pellix.db3", "Winter Sprint");
+        if (c.otherStatusAge >= 0) {
+            contest::BridgeStatus other;
+            other.port = 2333;
+            other.writtenUtc = platform.utc - c.otherStatusAge / 86400;
+            contest::WriteBridgeStatus(dir.path(), other);
+        }
+        TForm1 form{platform, udp};
+        form.setErrorSink([](const std::string&) {});
+        form.Settings.DbPath = dir.str() + "Pellix.db3";
+        form.FormCreate({});
+        form.FormActivate();
+        const int shift = c.offset ? 1 : 0;
+        EXPECT_EQ(form.Form1.place().left > contest::kBridgeDefaultLeft, shift == 1) << c.what;
+        EXPECT_EQ(form.Form1.place().top > contest::kBridgeDefaultTop, shift == 1) << c.what;
+        EXPECT_TRUE(contest::StartsWith(form.Form1.title(), c.title))
+            << c.what << ": " << form.Form1.title();
+    }
+}
+
 TEST_F(BridgeForm, DatagramIsShownAndLogged) {
     form.IdUDPServer1UDPRead(kRecord);
     EXPECT_TRUE(errors.empty()) << errors.front();
@@ -404,6 +446,7 @@ TEST_F(BridgeForm, ContactBecomesOneRowWithItsExactValues) {
     EXPECT_EQ(r.at("sql_WLctr4"), "QF22");
     EXPECT_EQ(r.at("sql_ALctr"), "QF56OD");
     EXPECT_EQ(r.at("sql_Seq"), "1714179765");
+    EXPECT_EQ(r.at("sql_pcMode"), "FT8");   // the mode as WSJT-X named it
     EXPECT_EQ(r.at("sql_Points"), "NULL");  // no scoring rule for this contest
     EXPECT_EQ(r.at("sql_nmbSent"), "NULL");
     EXPECT_EQ(r.at("sql_Name"), "NULL");
@@ -414,7 +457,7 @@ TEST_F(BridgeForm, ContactBecomesOneRowWithItsExactValues) {
     const std::string sqlwr = ReadFile(dir.path() / "sqlwr.txt");
     EXPECT_TRUE(contest::StartsWith(
         sqlwr, "Insert into contlog ( sql_zDTime,sql_Mode,sql_band,sql_iband,"));
-    EXPECT_TRUE(contest::EndsWith(sqlwr, "'1714179765' )\r\n")) << sqlwr;
+    EXPECT_TRUE(contest::EndsWith(sqlwr, "'1714179765','FT8' )\r\n")) << sqlwr;
     EXPECT_EQ(contest::SplitLines(sqlwr).size(), 1u);
 }
 
@@ -479,9 +522,7 @@ TEST_F(BridgeForm, DoubtfulLocatorEarnsNoDistancePoints) {
     ASSERT_TRUE(errors.empty()) << errors.front();
     EXPECT_TRUE(infos.empty());  // the status block tells it, under the contact
     EXPECT_TRUE(contest::EndsWith(form.StatusContact.caption(),
-                                  "\ngridsquare 'ZZ99ZZ' is not a Maidenhead locator (AA00 to "
-                                  "RR99, subsquare AA to XX): no distance or bearing, scored as a "
-                                  "contact without a locator"))
+                                  "\nlocator ZZ99ZZ is no locator, so no distance"))
         << form.StatusContact.caption();
     const auto rows = Rows(dir.path() / "Pellix.db3");
     ASSERT_EQ(rows.size(), 3u);
@@ -501,19 +542,29 @@ TEST_F(BridgeForm, StatusLineTellsWhatBecameOfTheLastContact) {
         "<time_on:6>014500 <freq:6>14.030 <my_gridsquare:6>QF56OD";
     using contest::Tone;
     // Each outcome in its own part and tone; the listener's part stays plain.
+    // A copy shows the stored contact's points and entry, in the line and
+    // the Points box, as its first arrival did.
     const struct {
         std::string datagram, line;
         Tone tone;
+        const char* pointsBox;  // nullptr: not looked at
     } steps[] = {
-        {kRecord, "01:02 VK3AB 20 m DIG: logged, 1 point, #1", Tone::Good},
-        {second, "01:45 VK3AB 20 m CW: re-work of 01:02, 0 points, #2", Tone::Caution},
-        {second + " ", "01:45 VK3AB 20 m CW: received twice, logged once", Tone::Good},
+        {kRecord, "01:02 VK3AB 20 m DIG: logged, 1 point, #1", Tone::Good, "1"},
+        {second, "01:45 VK3AB 20 m CW: re-work of 01:02, 0 points, #2", Tone::Caution, "0"},
+        {kRecord + " ", "01:02 VK3AB 20 m DIG: received twice, logged once, 1 point, #1",
+         Tone::Good, "1"},
+        {second + " ", "01:45 VK3AB 20 m CW: received twice, logged once, 0 points, #2", Tone::Good,
+         "0"},
         {"<call:5>VK9ZZ <mode:3>FT8 <eor>",
-         "VK9ZZ DIG: not logged: qso_date '' is missing: the record has no date", Tone::Warning},
+         "VK9ZZ DIG: not logged: qso_date '' is missing: the record has no date", Tone::Warning,
+         nullptr},
     };
     for (const auto& step : steps) {
         form.IdUDPServer1UDPRead(step.datagram);
         EXPECT_EQ(form.StatusBlockText(), listening + "\n" + step.line) << step.datagram;
+        if (step.pointsBox) {
+            EXPECT_EQ(form.Edit27.text(), step.pointsBox) << step.datagram;
+        }
         EXPECT_EQ(form.StatusContact.caption(), step.line);
         EXPECT_EQ(form.StatusContact.tone(), step.tone) << step.datagram;
         EXPECT_EQ(form.StatusLine.tone(), Tone::Plain) << step.datagram;
@@ -603,8 +654,8 @@ TEST_F(BridgeForm, LockedDatabaseMakesContactsWaitAndTheTimerWritesThem) {
     EXPECT_EQ(form.intake.Journal().Unfinished(), 0u);
 
     // Sent again once it is stored: received twice, logged once, no fault.
-    // A record that is no contact is not stored, so a copy of it is
-    // processed again; neither takes a box.
+    // A record that is no contact is not stored: a copy of it is one entry
+    // of the not-logged list all the same; neither takes a box.
     form.IdUDPServer1UDPRead(RecordOf("ZL1XYZ", "042000"));
     EXPECT_EQ(form.Shape1.colour(), Colour::Yellow);
     EXPECT_TRUE(contest::Contains(form.StatusBlockText(), "received twice, logged once"))
@@ -613,7 +664,7 @@ TEST_F(BridgeForm, LockedDatabaseMakesContactsWaitAndTheTimerWritesThem) {
     form.IdUDPServer1UDPRead(bad);
     form.IdUDPServer1UDPRead(bad);
     EXPECT_EQ(errors.size(), 1u);
-    EXPECT_EQ(form.Memo3.lines().size(), 2u);
+    EXPECT_EQ(form.Memo3.lines().size(), 1u);
     EXPECT_EQ(Rows(dir.path() / "Pellix.db3").size(), 3u);
 }
 
@@ -809,6 +860,15 @@ TEST_F(BridgeForm, StatusFileFollowsTheBridgeAndNotASecondOne) {
     EXPECT_EQ(status->last->callSign, "VK3AB");
     EXPECT_EQ(status->last->band, "20 m");
     EXPECT_EQ(status->last->outcome, contest::BridgeStatus::Outcome::Logged);
+    // The same contact again (WSJT-X's other server): in the log already,
+    // which is no contact refused.
+    form.IdUDPServer1UDPRead(kRecord);
+    form.Timer1Timer();
+    status = contest::ReadBridgeStatus(dir.path());
+    ASSERT_TRUE(status && status->last);
+    EXPECT_EQ(status->last->outcome, contest::BridgeStatus::Outcome::AlreadyLogged);
+    EXPECT_EQ(contest::BridgeStatusLine(status, status->writtenUtc).text,
+              "Bridge: listening on 2333 - last 01:02 VK3AB 20 m already logged - 0 waiting");
     const std::string running = File("Tarvex.status");
 
     {
@@ -916,6 +976,7 @@ TEST_F(BridgeForm, ContestNameChoosesTheScoringBasis) {
         {3, "anzac day", B::sbAnzacDay, 3},  // already selected: the single candidate
         {2, "Summer Sprint", B::sbNone, 2},  // nothing: None, the group keeps its item
     };
+    std::string previous = form.Edit2.text();
     for (const auto& c : cases) {
         form.Edit2.set("");
         form.RadioGroup1.select(c.selectedBefore);
@@ -923,7 +984,10 @@ TEST_F(BridgeForm, ContestNameChoosesTheScoringBasis) {
         form.Edit2.set(c.name);
         EXPECT_EQ(form.ScoringBasis, c.basis) << c.name << " after item " << c.selectedBefore;
         EXPECT_EQ(form.RadioGroup1.itemIndex(), c.selectedAfter) << c.name;
-        EXPECT_EQ(form.PointsTotal, 0) << c.name;  // a change of contest resets the total
+        // A change of contest resets the total; the same name again (after
+        // an empty box) is no change.
+        EXPECT_EQ(form.PointsTotal, c.name == previous ? 7 : 0) << c.name;
+        previous = c.name;
     }
     form.PointsTotal = 7;
     form.RadioGroup1.select(1);  // a click on the group keeps the total

@@ -67,7 +67,8 @@ TEST(LogWriterInsert, OnlyTheTimeAndBandNumber) {
 }
 
 // Every column filled: the spellings, the order (sql_nWLctr before
-// sql_WLctr4, sql_seq last) and the parameter numbers all at once.
+// sql_WLctr4, sql_seq and then sql_pcMode last) and the parameter numbers all
+// at once.
 TEST(LogWriterInsert, EveryColumnInStatementOrder) {
     TQsoRecord qso;
     qso.Mode = "DIG";
@@ -95,23 +96,25 @@ TEST(LogWriterInsert, EveryColumnInStatementOrder) {
     qso.WLctr4 = "QF22";
     qso.Heading = "712/245";
     qso.Seq = "1643149302";
+    qso.ModeName = "FT4";
     const ContactInsert insert = BuildContactInsert(qso);
     EXPECT_EQ(insert.text,
               "Insert into contlog ( sql_zDTime,sql_Mode,sql_band,sql_iband,sql_freq,"
               "sql_callsign,sql_homesign,sql_rptSent,sql_nmbSent,sql_rptRcvd,sql_nmbRcvd,"
               "sql_Country,sql_Contnt,sql_Multpl,sql_Points,sql_WLctr,sql_nPref,sql_nCtry,"
               "sql_Name,sql_ALctr,sql_ALctr4,sql_nALctr,sql_nWLctr,sql_WLctr4,sql_Heading,"
-              "sql_seq ) values ( :sql_zDtime,'DIG','  2 m ','   144','144174','VK3ABC/P',"
-              "'VK3ABC','-10','001','-12','002','co','ct','mu','12','QF22LB','np','nc',"
-              "'qf22lb','QF56OD','QF56','na','nw','QF22','712/245','1643149302' )");
-    ASSERT_EQ(insert.values.size(), 25u);
+              "sql_seq,sql_pcMode ) values ( :sql_zDtime,'DIG','  2 m ','   144','144174',"
+              "'VK3ABC/P','VK3ABC','-10','001','-12','002','co','ct','mu','12','QF22LB','np',"
+              "'nc','qf22lb','QF56OD','QF56','na','nw','QF22','712/245','1643149302','FT4' )");
+    ASSERT_EQ(insert.values.size(), 26u);
     for (std::size_t i = 0; i < insert.values.size(); ++i)
         EXPECT_EQ(insert.values[i].first, ":v" + std::to_string(i + 2));
     EXPECT_EQ(insert.values[17], (std::pair<std::string, std::string>{":v19", "qf22lb"}));
     EXPECT_EQ(insert.values[24], (std::pair<std::string, std::string>{":v26", "1643149302"}));
+    EXPECT_EQ(insert.values[25], (std::pair<std::string, std::string>{":v27", "FT4"}));
     EXPECT_EQ(insert.boundText.substr(insert.boundText.find("values")),
               "values ( :sql_zDtime,:v2,:v3,:v4,:v5,:v6,:v7,:v8,:v9,:v10,:v11,:v12,:v13,:v14,"
-              ":v15,:v16,:v17,:v18,:v19,:v20,:v21,:v22,:v23,:v24,:v25,:v26 )");
+              ":v15,:v16,:v17,:v18,:v19,:v20,:v21,:v22,:v23,:v24,:v25,:v26,:v27 )");
 }
 
 // A value holding quotes or SQL text must stay inside its literal in the

@@ -198,8 +198,8 @@ TEST_F(Journal, SecondStoreOnTheSameFileIsRefusedWithTheHoldersPort) {
 // (here the rewrite is blocked, so the old marks stay in the file).
 TEST_F(Journal, NewIdsGoAboveEveryIdInTheJournal) {
     const std::uint64_t high = std::uint64_t{1} << 62;  // far past the clock's start
-    WriteBytes(file(), journal::ReceiptRecord({high, 1, "unfinished", 0}) +
-                           journal::ReceiptRecord({high + 5, 2, "finished", 0}) +
+    WriteBytes(file(), journal::ReceiptRecord({high, 1, "unfinished", 0, {}}) +
+                           journal::ReceiptRecord({high + 5, 2, "finished", 0, {}}) +
                            journal::FinishRecord(high + 5));
     fs::create_directories(dir.path() / "Tarvex.pending.new" / "held");
     {
@@ -223,8 +223,8 @@ TEST_F(Journal, AJournalThatTurnsUpLateIsHandedOnUnderIdsOfItsOwn) {
     store.Open(journalFile, 2333);
     const auto held = store.Take({"taken while away"}, 5);
     fs::create_directory(later);
-    WriteBytes(journalFile, journal::ReceiptRecord({held[0].id, 1, "from the last run", 0}) +
-                                journal::ReceiptRecord({held[0].id + 1, 2, "finished", 0}) +
+    WriteBytes(journalFile, journal::ReceiptRecord({held[0].id, 1, "from the last run", 0, {}}) +
+                                journal::ReceiptRecord({held[0].id + 1, 2, "finished", 0, {}}) +
                                 journal::FinishRecord(held[0].id + 1));
     const auto found = store.Retry();
     ASSERT_EQ(BytesOf(found), (std::vector<std::string>{"from the last run"}));
@@ -259,7 +259,7 @@ TEST_F(Journal, WriterStoresBeforeItHandsOver) {
     std::mutex m;
     std::vector<std::string> handed;
     bool storedFirst = true;
-    writer.Push({{"<call:2>K1 early", 0}});  // before the start: waits for it
+    writer.Push({{"<call:2>K1 early", 0, {}}});  // before the start: waits for it
     writer.Start(store, log, [&](std::vector<Receipt> receipts, std::string logError) {
         const std::string journal = ReadFile(file());
         const std::string lines = ReadFile(log);
@@ -273,7 +273,7 @@ TEST_F(Journal, WriterStoresBeforeItHandsOver) {
     });
     std::thread receiver([&] {
         for (int i = 0; i < 200; ++i)
-            writer.Push({{"<call:3>K" + std::to_string(i % 10) + "A <eor>", 0}});
+            writer.Push({{"<call:3>K" + std::to_string(i % 10) + "A <eor>", 0, {}}});
     });
     receiver.join();
     for (int tries = 0; tries < 1500; ++tries) {
@@ -638,9 +638,12 @@ TEST(JournalFaults, EveryReceiptComesBackOnceInOrderAndTheOperatorIsTold) {
             EXPECT_EQ(run.notices(), "");
         const auto aside = FilesStarting(run.folder(), *c.aside ? c.aside : "\x01");
         EXPECT_EQ(aside.size(), *c.aside ? 1u : 0u);
-        if (aside.size() == 1)
+        if (aside.size() == 1) {
             EXPECT_TRUE(contest::Contains(ReadFile(aside[0]), c.asideHolds)) << aside[0];
-        if (!run.victim().empty()) EXPECT_EQ(ReadFile(run.victim()), "the victim's own bytes");
+        }
+        if (!run.victim().empty()) {
+            EXPECT_EQ(ReadFile(run.victim()), "the victim's own bytes");
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "fake_platform.h"
 #include "fake_udp.h"
 #include "log_recovery.h"
+#include "settings.h"
 #include "sqlite_db.h"
 #include "temp_dir.h"
 #include "text.h"
@@ -273,7 +274,10 @@ TEST(Recovery, MissingFileAndBadRangeWriteNothing) {
     // Browse answers with the fixture, which is listed at once.
     bridge.form.Button21Click();
     EXPECT_EQ(bridge.form.OpenDialog1.requests(), 1);
-    EXPECT_EQ(bridge.form.OpenDialog1.start(), bridge.platform.wsjtxLog.string());
+    // WSJT-X's data folder is not there: the dialog opens in the folder
+    // that would hold it, not in the bridge's working folder.
+    EXPECT_EQ(bridge.form.OpenDialog1.start(),
+              contest::TextOfPath(bridge.platform.wsjtxLog.parent_path().parent_path()));
     bridge.form.OpenDialog1.choose(kFixture);
     EXPECT_EQ(bridge.form.Button23.caption(), "Recover 10 contacts");
 
@@ -287,6 +291,56 @@ TEST(Recovery, MissingFileAndBadRangeWriteNothing) {
 
     bridge.form.Button24Click();
     EXPECT_FALSE(bridge.form.Panel1.visible());
+}
+
+// WSJT-X started with --rig-name keeps its log in "WSJT-X - <rig>": the
+// panel offers those logs beside the default one, starts with one that is
+// there, opens "Browse..." in WSJT-X's data folder and keeps the log chosen
+// in Tarvex.ini for the next start.
+TEST(Recovery, PanelOffersTheRigLogsAndKeepsTheChosenOne) {
+    namespace fs = std::filesystem;
+    Bridge bridge(kVhfContest);
+    const fs::path data = bridge.dir.path() / "share";
+    bridge.platform.wsjtxLog = data / "WSJT-X" / "wsjtx_log.adi";
+    fs::create_directories(data / "WSJT-X");
+    for (const char* rig : {"WSJT-X - IC7300", "WSJT-X - FT991"}) {
+        fs::create_directories(data / rig);
+        fs::copy_file(kFixture, data / rig / "wsjtx_log.adi");
+    }
+    fs::create_directories(data / "WSJT-Y - other");  // no WSJT-X folder
+    EXPECT_EQ(
+        WsjtxLogFiles(bridge.platform.wsjtxLog),
+        (std::vector<fs::path>{bridge.platform.wsjtxLog, data / "WSJT-X - FT991" / "wsjtx_log.adi",
+                               data / "WSJT-X - IC7300" / "wsjtx_log.adi"}));
+
+    // The default log is missing: the first rig's is taken and listed, the
+    // other offered by name.
+    bridge.form.Button20Click();
+    const fs::path ft991 = data / "WSJT-X - FT991" / "wsjtx_log.adi";
+    EXPECT_EQ(bridge.form.Edit40.text(), contest::TextOfPath(ft991));
+    EXPECT_EQ(bridge.form.Button23.caption(), "Recover 10 contacts");
+    const std::vector<std::string> lines = bridge.form.Memo4.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "  " + contest::TextOfPath(data / "WSJT-X - IC7300" / "wsjtx_log.adi")),
+              lines.end());
+    bridge.form.Button21Click();
+    EXPECT_EQ(bridge.form.OpenDialog1.start(), contest::TextOfPath(ft991.parent_path()));
+
+    // The other one chosen is kept, and offered first at the next start.
+    const fs::path ic7300 = data / "WSJT-X - IC7300" / "wsjtx_log.adi";
+    bridge.form.OpenDialog1.choose(contest::TextOfPath(ic7300));
+    EXPECT_TRUE(contest::Contains(bridge.File("Tarvex.ini"),
+                                  "WSJTX_Log=" + contest::TextOfPath(ic7300) + "\r\n"))
+        << bridge.File("Tarvex.ini");
+    bridge.form.Edit40.set("");
+    bridge.form.Settings.WsjtxLog.clear();
+    contest::LoadBridgeSettings(bridge.form.Settings);
+    bridge.form.Button20Click();
+    EXPECT_EQ(bridge.form.Edit40.text(), contest::TextOfPath(ic7300));
+    // With no folder there, Browse opens in the WSJT-X data folder.
+    bridge.form.Edit40.set("/nowhere/wsjtx_log.adi");
+    bridge.form.Button21Click();
+    EXPECT_EQ(bridge.form.OpenDialog1.start(), contest::TextOfPath(data / "WSJT-X"));
 }
 
 }  // namespace

@@ -175,6 +175,9 @@ TEST(StatusBlock, EachOutcomeInItsPartAndColour) {
     ContactFacts zero = Contact(Outcome::Logged);
     zero.points = 0;
     zero.reason = "no locator, so no distance";
+    ContactFacts twice = Contact(Outcome::AlreadyLogged);  // the stored contact's figures
+    twice.points = 2;
+    twice.entry = "18";
     const struct {
         const char* what;
         StatusFacts facts;
@@ -190,6 +193,9 @@ TEST(StatusBlock, EachOutcomeInItsPartAndColour) {
          "14:48 VK5LGT 40 m FT8: re-work", Tone::Caution},
         {"received twice", Facts(Listening(), Contact(Outcome::AlreadyLogged)),
          &StatusBlock::contact, "14:48 VK5LGT 40 m FT8: received twice, logged once", Tone::Good},
+        {"received twice, with the stored contact's points and entry", Facts(Listening(), twice),
+         &StatusBlock::contact, "14:48 VK5LGT 40 m FT8: received twice, logged once, 2 points, #18",
+         Tone::Good},
         {"not logged", Facts(Listening(), Contact(Outcome::NotLogged)), &StatusBlock::contact,
          "14:48 VK5LGT 40 m FT8: not logged", Tone::Warning},
         {"not logged leaves the listener plain", Facts(Listening(), Contact(Outcome::NotLogged)),

@@ -54,7 +54,7 @@ TEST(BridgeStatus, WrittenWholeReadBackAndTakenByNoArchive) {
     EXPECT_EQ(ReadBridgeStatus(dir.path()), s);
 
     // Each state and outcome reads back as written.
-    for (const Outcome o : {Outcome::Rework, Outcome::NotLogged}) {
+    for (const Outcome o : {Outcome::Rework, Outcome::AlreadyLogged, Outcome::NotLogged}) {
         BridgeStatus other = Running();
         other.port.reset();
         other.last->outcome = o;
@@ -137,9 +137,9 @@ TEST(BridgeStatusLine, WhatTheManagerShows) {
     } cases[] = {
         {"logged", Running(), 0,
          "Bridge: listening on 2333 - last 00:13 VK3DDD 6 m logged - 0 waiting", false},
-        {"still fresh at 15 s", Running(), kBridgeStatusStaleSeconds,
+        {"still fresh at 12 s", Running(), kBridgeStatusStaleSeconds,
          "Bridge: listening on 2333 - last 00:13 VK3DDD 6 m logged - 0 waiting", false},
-        {"silent for 16 s", Running(), kBridgeStatusStaleSeconds + 1,
+        {"silent for 13 s", Running(), kBridgeStatusStaleSeconds + 1,
          "Bridge: not running since 00:13", true},
         {"said it stopped", stopped, 0, "Bridge: not running since 00:13", true},
         {"silent since yesterday", Running(), 86400, "Bridge: not running since 2026-12-16 00:13",
@@ -157,6 +157,44 @@ TEST(BridgeStatusLine, WhatTheManagerShows) {
         const BridgeLine line = BridgeStatusLine(c.status, kAt + c.secondsLater * kSecond);
         EXPECT_EQ(line.text, c.line) << c.what;
         EXPECT_EQ(line.warning, c.warning) << c.what;
+    }
+}
+
+// A bridge that offers its status at every tick of its 250 ms clock and is
+// killed at any moment, and a manager that reads the file every second from
+// any phase: the manager never takes the running bridge for ended, and says
+// "not running" within 15 s of the kill, whatever the phases.
+TEST(BridgeStatusLine, AKilledBridgeReadsAsEndedWithin15Seconds) {
+    constexpr int kBridgeTickMs = 250, kManagerTickMs = 1000;
+    for (int deathMs = 30'000; deathMs < 32'000; deathMs += 130) {  // every phase of a refresh
+        for (int readPhaseMs : {0, 370, 740}) {
+            testing_support::TempDir dir;
+            // Clock times at whole milliseconds from kAt plus a part of a
+            // second, so that the written time is cut to the whole second.
+            auto at = [](int ms) { return kAt + (ms + 600) / 1000.0 * kSecond; };
+            int nextBridge = 0, nextRead = readPhaseMs, endedAtMs = -1;
+            while (endedAtMs < 0 && nextRead < deathMs + 30'000) {
+                if (nextBridge < deathMs && nextBridge <= nextRead) {
+                    BridgeStatus s = Running();
+                    s.writtenUtc = at(nextBridge);
+                    RefreshBridgeStatus(dir.path(), s);
+                    nextBridge += kBridgeTickMs;
+                    continue;
+                }
+                const BridgeLine line =
+                    BridgeStatusLine(ReadBridgeStatus(dir.path()), at(nextRead));
+                const bool ended = line.text.rfind("Bridge: not running", 0) == 0;
+                if (nextRead < deathMs)
+                    ASSERT_FALSE(ended) << "a running bridge read as ended at " << nextRead
+                                        << " ms (killed at " << deathMs << " ms)";
+                else if (ended)
+                    endedAtMs = nextRead;
+                nextRead += kManagerTickMs;
+            }
+            ASSERT_GE(endedAtMs, 0) << "never read as ended (killed at " << deathMs << " ms)";
+            EXPECT_LE(endedAtMs - deathMs, 15'000)
+                << "killed at " << deathMs << " ms, read from phase " << readPhaseMs;
+        }
     }
 }
 

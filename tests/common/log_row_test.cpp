@@ -45,7 +45,8 @@ TEST(HistoryText, ElevenValuesPerRowOrTheNoRowsLine) {
                "-10",
                "001",
                "-12",
-               "005"};
+               "005",
+               "FT8"};
     EXPECT_EQ(HistoryLine(row),
               "VK2XY,VK3AB,14074,FT8,20 m,14,712/45,2,QF22,QF56,2024-04-27 01:02:03,");
     EXPECT_EQ(HistoryText({row, LogRow{}}), HistoryLine(row) + "\r\n,,,,,,,,,,,\r\n");

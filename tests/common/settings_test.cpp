@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "fake_platform.h"
+#include "ini_file.h"
 #include "shortcuts.h"
 #include "system_env.h"
 #include "temp_dir.h"
@@ -219,12 +221,14 @@ TEST_F(SettingsFiles, BridgeSaveWritesTheKeysInOrderWithoutAFinalSeparator) {
     s.MyCall = "VK3ABC", s.MyGrid = "QF22", s.DbPath = "/c/Spring/";
     s.ContestName = "Spring VHF-UHF", s.CompanionFolder = "/opt/pellix/", s.UdpIn = "2400";
     s.HighlightWsjtx = false;
+    s.WsjtxLog = "/home/op/.local/share/WSJT-X - IC7300/wsjtx_log.adi";
     SaveBridgeSettings(s);
     EXPECT_EQ(s.DbPath, "/c/Spring");
     EXPECT_EQ(ReadFile(Work("Tarvex.ini")),
               "[General]\r\nLeft=5\r\nTop=6\r\nWidth=625\r\nHeight=400\r\nMy_Call=VK3ABC\r\n"
               "My_Grid=QF22\r\nPellix_DB=/c/Spring\r\nPellix_Contest=Spring VHF-UHF\r\n"
-              "Pellix_Folder=/opt/pellix/\r\nUDP_In=2400\r\nHighlight_WSJTX=0\r\n");
+              "Pellix_Folder=/opt/pellix/\r\nUDP_In=2400\r\nHighlight_WSJTX=0\r\n"
+              "WSJTX_Log=/home/op/.local/share/WSJT-X - IC7300/wsjtx_log.adi\r\n");
 
     Settings back;
     back.WorkDir = s.WorkDir;
@@ -232,6 +236,7 @@ TEST_F(SettingsFiles, BridgeSaveWritesTheKeysInOrderWithoutAFinalSeparator) {
     EXPECT_EQ(back.DbPath, s.DbPath);
     EXPECT_EQ(back.UdpIn, "2400");
     EXPECT_FALSE(back.HighlightWsjtx);
+    EXPECT_EQ(back.WsjtxLog, s.WsjtxLog);
     EXPECT_EQ(back.Width, 625);
 }
 
@@ -247,6 +252,82 @@ TEST_F(SettingsFiles, BridgeSaveKeepsTheManagersKeysAndAnEmptyDbPath) {
               "Height=-1\r\nMy_Grid=\r\nPellix_DB=\r\nPellix_Contest=\r\nPellix_Folder=\r\n"
               "UDP_In=2333\r\nHighlight_WSJTX=1\r\n\r\n"
               "[Config]\r\ndbPath=/c/Spring/Pellix.db3\r\ncfPath=/c/Spring/\r\n");
+}
+
+// One owner per key: the bridge, saving, writes only what it changed since
+// it read the file, so that the manager's newer hand-off stands. Each case:
+// the file as the bridge read it, what the manager wrote meanwhile, what the
+// bridge changed in its window, and the file after the bridge's save.
+TEST_F(SettingsFiles, BridgeSaveLetsTheManagersNewerHandOffStand) {
+    const std::string read =
+        "[General]\r\nLeft=5\r\nTop=6\r\nWidth=625\r\nHeight=400\r\nMy_Call=VK3ABC\r\n"
+        "My_Grid=QF22\r\nPellix_DB=/c/Spring/Pellix.db3\r\nPellix_Contest=Spring\r\n"
+        "Pellix_Folder=/opt/pellix/\r\nUDP_In=2333\r\nHighlight_WSJTX=1\r\nTheme=dark\r\n"
+        "\r\n[Config]\r\ndbPath=/c/Spring/Pellix.db3\r\n";
+    const std::vector<IniEntry> handOff{{"General", "My_Call", "VK3XYZ"},
+                                        {"General", "Pellix_DB", "/c/Autumn/Pellix.db3"},
+                                        {"General", "Pellix_Contest", "Autumn"},
+                                        {"Config", "dbPath", "/c/Autumn/Pellix.db3"}};
+    struct Case {
+        const char* name;
+        bool managerWrites;
+        std::function<void(Settings&)> bridgeChanges;
+        std::string after;                // the file after the bridge's save
+        std::optional<std::string> told;  // the hand-off the bridge is told of
+    };
+    const std::string handedOver =
+        "[General]\r\nLeft=5\r\nTop=6\r\nWidth=625\r\nHeight=400\r\nMy_Call=VK3XYZ\r\n"
+        "My_Grid=QF22\r\nPellix_DB=/c/Autumn/Pellix.db3\r\nPellix_Contest=Autumn\r\n"
+        "Pellix_Folder=/opt/pellix/\r\nUDP_In=2333\r\nHighlight_WSJTX=1\r\nTheme=dark\r\n"
+        "\r\n[Config]\r\ndbPath=/c/Autumn/Pellix.db3\r\n";
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const Case cases[] = {
+        {"the bridge closes after the manager handed over a new contest", true, [](Settings&) {},
+         handedOver, "Autumn"},
+        {"the bridge's own port change is saved beside the hand-off", true,
+         [](Settings& b) { b.UdpIn = "2400"; }, replaced(handedOver, "UDP_In=2333", "UDP_In=2400"),
+         "Autumn"},
+        {"a window moved is saved, the manager's keys kept", true, [](Settings& b) { b.Left = 40; },
+         replaced(handedOver, "Left=5", "Left=40"), "Autumn"},
+        {"without a hand-off the bridge's change alone is written", false,
+         [](Settings& b) { b.UdpIn = "2400"; }, replaced(read, "UDP_In=2333", "UDP_In=2400"),
+         std::nullopt},
+        {"a save that changes nothing writes nothing", false, [](Settings&) {}, read, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(Work("Tarvex.ini"), read);
+        Settings bridge;
+        bridge.WorkDir = s.WorkDir;
+        LoadBridgeSettings(bridge);
+        ResolveDbFile(bridge);
+        ASSERT_EQ(bridge.DbPath, "/c/Spring/Pellix.db3") << c.name;
+        if (c.managerWrites) IniFile(Work("Tarvex.ini")).WriteStrings(handOff);
+        EXPECT_EQ(HandedOverContest(bridge), c.told) << c.name;
+        c.bridgeChanges(bridge);
+        const std::vector<IniEntry> theirs = SaveBridgeSettings(bridge);
+        EXPECT_EQ(ReadFile(Work("Tarvex.ini")), c.after) << c.name;
+        EXPECT_EQ(theirs.size(), c.managerWrites ? 3u : 0u) << c.name;
+        // Told once: the save has seen the manager's keys, and a second
+        // save leaves the file as it is.
+        EXPECT_EQ(HandedOverContest(bridge), std::nullopt) << c.name;
+        SaveBridgeSettings(bridge);
+        EXPECT_EQ(ReadFile(Work("Tarvex.ini")), c.after) << c.name;
+    }
+}
+
+// The manager's hand-off naming the contest the bridge runs is no news.
+TEST_F(SettingsFiles, AHandOffOfTheRunningContestIsNotTold) {
+    WriteBytes(Work("Tarvex.ini"), "[General]\r\nUDP_In=2333\r\n");
+    LoadBridgeSettings(s);
+    ApplyDbFolderSwitch(s, {"/DBFOLDER=/c/Spring/Pellix.db3"});
+    ResolveDbFile(s);
+    IniFile(Work("Tarvex.ini")).WriteString("General", "Pellix_DB", "/c/Spring/Pellix.db3");
+    EXPECT_EQ(HandedOverContest(s), std::nullopt);
+    IniFile(Work("Tarvex.ini")).WriteString("General", "Pellix_DB", "/c/Autumn/Pellix.db3");
+    EXPECT_EQ(HandedOverContest(s), "/c/Autumn/Pellix.db3");  // no name written: the file
 }
 
 // ---- The manager's own file ----
@@ -316,6 +397,13 @@ TEST_F(SettingsFiles, ExportDoublesBackslashesAndKeepsTheCompanionsOtherLines) {
         "[Select]\r\ncfPath=/srv/My\\\\Logs/\r\n"
         "[General]\r\nPellix_Contest= Spring VHF \r\nPellix_Folder=" +
         companion + "\r\n";
+    EXPECT_EQ(ReadFile(companion + "Pellix4.ini"), expected);
+    EXPECT_EQ(ReadFile(Work("Pellix4.ini")), expected);
+
+    // A stale working copy is never carried back over the companion's own
+    // keys: only the manager's keys are written into its file.
+    WriteBytes(Work("Pellix4.ini"), "[Global]\nTheme=light\n");
+    ASSERT_TRUE(ExportCompanionSettings(s, " Spring VHF "));
     EXPECT_EQ(ReadFile(companion + "Pellix4.ini"), expected);
     EXPECT_EQ(ReadFile(Work("Pellix4.ini")), expected);
 

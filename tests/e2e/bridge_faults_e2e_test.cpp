@@ -93,9 +93,19 @@ public:
         std::ofstream(folder / "Tarvex.ini") << "[General]\r\nUDP_In=" << port_ << "\r\n";
     }
 
+    // The bridge's working folder apart from the contest's, its settings
+    // there pointing at the contest.
+    void WorkIn(const fs::path& work) {
+        work_ = work;
+        std::ofstream(work / "Tarvex.ini")
+            << "[General]\r\nUDP_In=" << port_
+            << "\r\nPellix_DB=" << (folder_ / "Pellix.db3").string() << "\r\n";
+    }
+
     void Start() {
-        bridge_ = std::make_unique<ChildProcess>(TARVEX_PROGRAM,
-                                                 std::vector<std::string>{"--headless"}, folder_);
+        bridge_ =
+            std::make_unique<ChildProcess>(TARVEX_PROGRAM, std::vector<std::string>{"--headless"},
+                                           work_.empty() ? folder_ : work_);
         // Started: the port taken or not, the database opened or found wanting.
         ASSERT_TRUE(WaitFor([&] {
             return Contains(Out(), "istening") &&
@@ -136,14 +146,15 @@ public:
         }
     }
 
-    std::string Out() const { return ReadFile(folder_ / "stdout.txt"); }
-    std::string Err() const { return ReadFile(folder_ / "stderr.txt"); }
+    std::string Out() const { return ReadFile((work_.empty() ? folder_ : work_) / "stdout.txt"); }
+    std::string Err() const { return ReadFile((work_.empty() ? folder_ : work_) / "stderr.txt"); }
     static bool Contains(const std::string& s, const std::string& part) {
         return s.find(part) != std::string::npos;
     }
 
     int port_;
     fs::path folder_;
+    fs::path work_;  // the bridge's working folder when not the contest's
     int sent_ = 0;
     std::unique_ptr<ChildProcess> bridge_;
     std::vector<std::function<void()>> cleanups_;  // after the bridge has ended
@@ -288,6 +299,43 @@ const Fault kFaults[] = {
          fs::rename(scratch / "ours.db3", db);
      }},
 };
+
+// A contest folder that takes no file (a write-protected stick): the
+// journal goes to the bridge's working folder, named after the contest, and
+// a bridge killed meanwhile loses nothing: the next start, the folder
+// writable again, takes the contacts back into the contest, once each.
+TEST(BridgeReadOnlyFolder, JournalKeptInTheWorkingFolderAndReplayedIntoTheContest) {
+    TempDir work, contestFolder;
+    BridgeUnderFault b(static_cast<int>(std::size(kFaults)));
+    b.Prepare(contestFolder.path());
+    b.WorkIn(work.path());
+    const auto writable = [&](bool on) {
+        if (geteuid() == 0) return SetImmutable(contestFolder.path(), !on);
+        fs::permissions(contestFolder.path(), fs::perms::owner_write,
+                        on ? fs::perm_options::add : fs::perm_options::remove);
+        return true;
+    };
+    if (!writable(false)) GTEST_SKIP() << "no immutable flag on this file system";
+    b.cleanups_.push_back([&] { writable(true); });
+    b.Start();
+    b.Says("takes no file, so the contacts' journal is kept in");
+    b.Send(5);
+    b.Says("5 contacts not yet in the database");
+    std::vector<fs::path> spares;
+    for (const auto& entry : fs::directory_iterator(work.path()))
+        if (contest::StartsWith(entry.path().filename().string(), "Tarvex.pending-"))
+            spares.push_back(entry.path());
+    ASSERT_EQ(spares.size(), 2u) << "the journal and its owner file";
+    EXPECT_TRUE(b.Rows().empty());
+    b.bridge_->Kill();
+
+    ASSERT_TRUE(writable(true));
+    b.Start();
+    b.Says("5 contacts journaled in");
+    b.EverySentContactIsARowOnceInOrder();
+    for (const fs::path& spare : spares) EXPECT_FALSE(fs::exists(spare)) << spare;
+    EXPECT_TRUE(fs::exists(contestFolder.path() / "Tarvex.pending"));
+}
 
 void PrintTo(const Fault& fault, std::ostream* out) {
     *out << fault.name;

@@ -45,14 +45,17 @@ private:
     fs::path apps_;
 };
 
-std::string Record(const std::string& call, const std::string& time) {
+std::string Record(const std::string& call, const std::string& time, bool ft4 = false) {
     auto field = [](const std::string& tag, const std::string& v) {
         return "<" + tag + ":" + std::to_string(v.size()) + ">" + v + " ";
     };
-    return field("call", call) + field("gridsquare", "QF22LC") + field("mode", "FT8") +
-           field("rst_sent", "-10") + field("rst_rcvd", "-12") + field("qso_date", "20240615") +
-           field("time_on", time) + field("freq", "14.074512") +
-           field("station_callsign", "VK2XY") + field("my_gridsquare", "QF56OD") + "<eor>";
+    // WSJT-X names FT4 as ADIF does: mode MFSK, submode FT4.
+    const std::string mode =
+        ft4 ? field("mode", "MFSK") + field("submode", "FT4") : field("mode", "FT8");
+    return field("call", call) + field("gridsquare", "QF22LC") + mode + field("rst_sent", "-10") +
+           field("rst_rcvd", "-12") + field("qso_date", "20240615") + field("time_on", time) +
+           field("freq", "14.074512") + field("station_callsign", "VK2XY") +
+           field("my_gridsquare", "QF56OD") + "<eor>";
 }
 
 bool Has7z() {
@@ -123,7 +126,7 @@ TEST_F(ContestE2E, ManagerMakesTheContestBridgeLogsItAndTheSubmissionIsBuilt) {
     testing_support::UdpSender sender(port);
     sender.Send(Record("VK3AB", "043000"));
     sender.Send(Record("ZL1XYZ", "043100"));
-    sender.Send(Record("VK4DEF", "043200"));
+    sender.Send(Record("VK4DEF", "043200", true));
 
     // The manager's count, view and totals follow within its clock ticks.
     ASSERT_TRUE(ManagerSees("3")) << manager.Edit35.text() << " "
@@ -151,6 +154,22 @@ TEST_F(ContestE2E, ManagerMakesTheContestBridgeLogsItAndTheSubmissionIsBuilt) {
     EXPECT_EQ(qsoLines, 3u);
     EXPECT_TRUE(fs::exists(contestFolder / "VK2XY.adi"));
     EXPECT_TRUE(fs::exists(contestFolder / "OpDetails.txt"));
+
+    // The operator's own logbook: each contact in the mode WSJT-X named.
+    manager.ButtonLogbook.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const std::string logbook = ReadFile(contestFolder / "VK2XY_logbook.adi");
+    EXPECT_TRUE(contest::Contains(logbook, "<EOH>\r\n")) << logbook;
+    EXPECT_TRUE(contest::Contains(logbook,
+                                  "<CALL:5>VK3AB <QSO_DATE:8>20240615 "
+                                  "<TIME_ON:6>043000 <FREQ:6>14.074 <BAND:3>20m "
+                                  "<MODE:3>FT8 <RST_SENT:3>-10 <RST_RCVD:3>-12 "))
+        << logbook;
+    EXPECT_TRUE(contest::Contains(logbook,
+                                  "<CALL:6>VK4DEF <QSO_DATE:8>20240615 "
+                                  "<TIME_ON:6>043200 <FREQ:6>14.074 <BAND:3>20m "
+                                  "<MODE:4>MFSK <SUBMODE:3>FT4 "))
+        << logbook;
 
     if (!Has7z()) GTEST_SKIP() << "7z is not installed";
     manager.Button1.click();

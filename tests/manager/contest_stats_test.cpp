@@ -26,9 +26,9 @@ TEST(ContestStats, RatesCountOnlyContactsInsideTheirWindows) {
     ASSERT_TRUE(s.lastTime);
     EXPECT_EQ(*s.lastTime, At(3, 5, 0));
     // 02:55:00 is exactly 10 minutes before the last contact: outside.
-    EXPECT_EQ(s.last10, 2);
+    EXPECT_EQ(s.logLast10, 2);
     // 02:05:00 is exactly 60 minutes before it: outside; 02:04:59 too.
-    EXPECT_EQ(s.last60, 3);
+    EXPECT_EQ(s.logLast60, 3);
     // The best hour runs from 02:04:59 to 02:55:01; a window that took in a
     // contact exactly 60 minutes back would start it at 01:05:00.
     EXPECT_EQ(s.best60, 4);
@@ -48,12 +48,64 @@ TEST(ContestStats, RatesFollowTheLogsOwnTimeInAnyRowOrder) {
     };
     const ContestStats s = ComputeContestStats(rows, kStatsBasis);
     EXPECT_EQ(*s.lastTime, At(11, 0, 0));
-    EXPECT_EQ(s.last10, 2);  // 10:59:59, 11:00:00; 10:50:00 is on the edge
-    EXPECT_EQ(s.last60, 4);  // all but 10:00:00
+    EXPECT_EQ(s.logLast10, 2);  // 10:59:59, 11:00:00; 10:50:00 is on the edge
+    EXPECT_EQ(s.logLast60, 4);  // all but 10:00:00
     // 10:00:00 to 10:59:59 is the first stretch of 60 minutes with four.
     EXPECT_EQ(s.best60, 4);
     EXPECT_EQ(s.best60First, At(10, 0, 0));
     EXPECT_EQ(s.best60Last, At(10, 59, 59));
+}
+
+// The rates of the last 10 and 60 minutes run on the clock, so that a lull
+// reads as one; once the log has been silent for an hour the contest is
+// over and its rates in log time are told apart.
+TEST(ContestStats, RatesByTheClockFallInALull) {
+    const struct {
+        std::int64_t now;
+        int last10, last60;
+        bool over;
+    } cases[] = {
+        {At(3, 5, 0), 2, 3, false},   // at the last contact: as in log time
+        {At(3, 12, 0), 1, 3, false},  // 02:55:01 has left the 10 minutes
+        {At(3, 15, 0), 0, 3, false},  // 03:05:00 on the edge: outside
+        {At(3, 55, 0), 0, 2, false},  // 02:55:00 on the edge of the hour
+        {At(4, 4, 59), 0, 1, false},  // the last second before the end
+        {At(4, 5, 0), 0, 0, true},    // an hour without a contact
+        {At(2, 56, 0), 2, 4, false},  // a clock behind the log: later ones not yet made
+    };
+    for (const auto& c : cases) {
+        ContestStats s = ComputeContestStats(StatsFixture(), kStatsBasis, c.now);
+        EXPECT_EQ(s.last10, c.last10) << c.now - kDay;
+        EXPECT_EQ(s.last60, c.last60) << c.now - kDay;
+        EXPECT_EQ(s.over(), c.over) << c.now - kDay;
+        EXPECT_EQ(s.logLast10, 2);  // the log's own figures stay
+        EXPECT_EQ(s.logLast60, 3);
+        // Counted again as the clock runs, from the same figures.
+        ContestStats later = ComputeContestStats(StatsFixture(), kStatsBasis, At(3, 5, 0));
+        CountClockRates(later, c.now);
+        EXPECT_EQ(later.last10, c.last10) << c.now - kDay;
+        EXPECT_EQ(later.last60, c.last60) << c.now - kDay;
+    }
+    EXPECT_FALSE(ComputeContestStats({}, kStatsBasis, At(3, 5, 0)).over());  // no log, no end
+}
+
+// Best DX is the farthest contact that scored: a contact the contest's rule
+// gives no points (an HF contact in a VHF contest, a re-work) is no DX of
+// it; without a scoring rule every contact counts.
+TEST(ContestStats, BestDxAmongContactsThatScored) {
+    auto rows = StatsFixture();
+    rows.push_back(StatsRow("03:06:00", "W1AW", "14074", "20 m", "0", "FN31", "15991/80"));
+    rows.push_back(StatsRow("03:07:00", "VK5EE", "144174", "2 m", "0", "PF95", "900/250"));
+    const ContestStats vhf = ComputeContestStats(rows, kStatsBasis);
+    EXPECT_EQ(vhf.total.best, (BestDistance{"VK5EE", "PF95", 840}));
+    ASSERT_EQ(vhf.bands[0].band, "20 m");  // the lowest frequency first
+    EXPECT_EQ(vhf.bands[0].best, std::nullopt);
+    EXPECT_EQ(vhf.bands[0].contacts, 1);  // counted all the same
+    ASSERT_EQ(vhf.bands[2].band, "2 m");
+    EXPECT_EQ(vhf.bands[2].best, (BestDistance{"VK5EE", "PF95", 840}));
+
+    const ContestStats unscored = ComputeContestStats(rows, tarvex::TScoringBasis::sbNone);
+    EXPECT_EQ(unscored.total.best, (BestDistance{"W1AW", "FN31", 15991}));
 }
 
 TEST(ContestStats, HoursAreStackedByBandFromTheFirstHourToTheLast) {

@@ -22,9 +22,9 @@ struct Contact {
 
 // The stored row of a contact made by station VK2XY at QF56OD.
 inline contest::LogRow Row(const Contact& c) {
-    return contest::LogRow{"VK2XY",  c.callSign, c.Freq,    c.Mode,    c.Band,
-                           c.iBand,  c.Heading,  c.Points,  c.WLctr,   "QF56OD",
-                           c.zDTime, c.rptSent,  c.nmbSent, c.rptRcvd, c.nmbRcvd};
+    return contest::LogRow{"VK2XY",   c.callSign, c.Freq,    c.Mode,   c.Band,   c.iBand,
+                           c.Heading, c.Points,   c.WLctr,   "QF56OD", c.zDTime, c.rptSent,
+                           c.nmbSent, c.rptRcvd,  c.nmbRcvd, "",       ""};
 }
 
 inline std::vector<contest::LogRow> Rows(const std::vector<Contact>& contacts) {

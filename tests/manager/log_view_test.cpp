@@ -41,24 +41,29 @@ struct LineCase {
 
 TEST(LogViewLine, FixedWidthColumns) {
     const LineCase cases[] = {
-        {"HF: the locator column stays blank", Row("VK3AB", "14074", "2"),
-         "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712    2"},
+        {"HF: the locator shown as on any band", Row("VK3AB", "14074", "2"),
+         "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005  QF22LC   712    2"},
         {"VHF: the locator before the distance", Row("VK3AB", "144174", "2"),
          "2024-06-15 0102   144174 DIG  -10 001  VK3AB      -12 005  QF22LC   712    2"},
-        {"exactly 30000 kHz is not above the bound", Row("VK3AB", "30000", "2"),
-         "2024-06-15 0102    30000 DIG  -10 001  VK3AB      -12 005           712    2"},
+        {"no locator: the column stays blank",
+         [] {
+             LogRow r = Row("VK3AB", "14074", "2");
+             r.WLctr.clear();
+             return r;
+         }(),
+         "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712    2"},
         {"a 12-character callsign moves the rest right, uncut", Row("VK3ABC/P1234", "14074", "2"),
-         "2024-06-15 0102    14074 DIG  -10 001  VK3ABC/P1234 -12 005           712    2"},
+         "2024-06-15 0102    14074 DIG  -10 001  VK3ABC/P1234 -12 005  QF22LC   712    2"},
         {"a heading without '/' gives no distance", Row("VK3AB", "14074", "2", "712"),
-         "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005                  2"},
+         "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005  QF22LC          2"},
         {"no time: date and time are empty", Row("VK3AB", "7074", "2", "712/45", ""),
-         "                    7074 DIG  -10 001  VK3AB      -12 005           712    2"},
+         "                    7074 DIG  -10 001  VK3AB      -12 005  QF22LC   712    2"},
         {"a contact of no points that is no re-work shows its 0", Row("VK3AB", "14074", "0"),
-         "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712    0"},
+         "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005  QF22LC   712    0"},
         {"no points given (no scoring): nothing shown", Row("VK3AB", "14074", ""),
-         "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712"},
+         "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005  QF22LC   712"},
         {"a comma and a quote stay, a line break is a blank", Row("VK4,\"Q\r\n", "14074", "2"),
-         "2024-06-15 0102    14074 DIG  -10 001  VK4,\"Q     -12 005           712    2"},
+         "2024-06-15 0102    14074 DIG  -10 001  VK4,\"Q     -12 005  QF22LC   712    2"},
     };
     for (const LineCase& c : cases) EXPECT_EQ(LogViewLine(c.row), c.viewLine) << c.what;
 }
@@ -112,9 +117,11 @@ TEST(LogViewHeading, EachTitleStandsOverItsColumnsValues) {
                 << line;
     }
 
-    // Below 30 MHz the blank locator keeps the distance and the points in
-    // their columns; so does the mark of no points.
-    const std::vector<Word> hf = Words(LogViewLine(Row("VK3AB", "14074", "0"), true));
+    // A blank locator keeps the distance and the points in their columns;
+    // so does the mark of no points.
+    LogRow noLocator = Row("VK3AB", "14074", "0");
+    noLocator.WLctr.clear();
+    const std::vector<Word> hf = Words(LogViewLine(noLocator, true));
     ASSERT_EQ(hf.size(), 11u);
     EXPECT_EQ(hf[9].end, heading[10].end);  // distance
     EXPECT_EQ(hf[10].end, heading[11].end);

@@ -520,7 +520,7 @@ TEST_F(OpenedContest, OpeningAddsNothingAndShowsTheLog) {
     EXPECT_EQ(form.Edit35.text(), "2");
     ASSERT_EQ(form.Memo5.lines().size(), 2u);
     EXPECT_EQ(form.Memo5.lines()[0],
-              "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005           712    2");
+              "2024-06-15 0102    14074 DIG  -10 001  VK3AB      -12 005  QF22LC   712    2");
     EXPECT_EQ(form.Memo5.lines()[1],
               "2024-06-15 0105   144174 DIG  -10 001  VK2XY      -12 005  QF22LC   712   10");
     EXPECT_EQ(form.Edit14.text(), "2");
@@ -617,9 +617,14 @@ TEST_F(OpenedContest, StatisticsFollowTheLogView) {
     EXPECT_EQ(total()[3], "0");  // a first contact of 0 points is no re-work
 
     AddContact("VK3AD", "144174", "2", "2024-06-15 01:09:00");
+    platform.utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(1, 9, 30);
     form.Timer1.fire();
     EXPECT_EQ(total()[1], "3");
     EXPECT_EQ(form.Statistics.Rate10.caption(), "3");
+    // The rates run on the clock: in a lull they fall at its ticks.
+    platform.utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(1, 14, 30);
+    form.Timer1.fire();
+    EXPECT_EQ(form.Statistics.Rate10.caption(), "2");  // 01:02:03 has left it
 
     // A contact that stops the view stops the statistics at the same place.
     AddContact("VK9BAD", "144174.5", "2", "2024-06-15 01:10:00");
@@ -910,7 +915,9 @@ TEST_F(OpenedContest, DeleteAsksFirstAndNoLeavesEverything) {
     form.Button9.click();
     ASSERT_EQ(questions.size(), 1u);
     const std::string& q = questions[0];
-    EXPECT_TRUE(contest::StartsWith(q, "Delete the contest \"Winter VHF Sprint\"?")) << q;
+    EXPECT_TRUE(contest::StartsWith(
+        q, "Delete the contest \"Winter VHF Sprint\" in the folder " + folder.string() + "?"))
+        << q;
     EXPECT_TRUE(contest::Contains(q, db.string() + " is moved to Pellix.old")) << q;
     EXPECT_TRUE(contest::Contains(
         q, "Tarvex is set to log into this contest (" + (dir.path() / "Tarvex.ini").string()))
@@ -931,9 +938,33 @@ TEST_F(OpenedContest, DeleteAsksFirstAndNoLeavesEverything) {
     EXPECT_TRUE(fs::exists(db));
 }
 
+// Delete acts on the folder picked in the tree, which its question names
+// beside the contest's name (two contests may share one), not on the
+// contest open before.
+TEST_F(OpenedContest, DeleteActsOnThePickedFolderItNames) {
+    Execute(db, "update Contest set cont_Contest = 'Winter VHF';");
+    form.Button3.click();  // opens Winter
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const fs::path other = contests / "Winter2";
+    fs::create_directories(other);
+    fs::copy_file(db, other / "Pellix.db3");  // the same contest's name
+    form.DirectoryListBox1.select(other.string());
+    form.Button9.click();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(contest::StartsWith(
+        questions[0], "Delete the contest \"Winter VHF\" in the folder " + other.string() + "?"))
+        << questions[0];
+    EXPECT_TRUE(contest::Contains(questions[0], (other / "Pellix.db3").string())) << questions[0];
+    EXPECT_FALSE(fs::exists(other / "Pellix.db3"));
+    EXPECT_TRUE(fs::exists(other / "Pellix.old"));
+    EXPECT_TRUE(fs::exists(db));  // the contest open before stays
+    EXPECT_FALSE(fs::exists(folder / "Pellix.old"));
+}
+
 // The logging view says on each clock tick whether the bridge runs and
 // logs into this contest, from the status file it keeps in the folder, and
-// within 15 s of its last word that it is gone.
+// soon after its last word that it is gone.
 TEST_F(OpenedContest, BridgeLineFollowsTheBridgesStatusFile) {
     platform.utc = contest::EncodeDate(2026, 12, 16) + contest::EncodeTime(0, 13, 20);
     form.Button3.click();
@@ -952,7 +983,7 @@ TEST_F(OpenedContest, BridgeLineFollowsTheBridgesStatusFile) {
               "Bridge: listening on 2333 - last 00:13 VK3DDD 6 m logged - 0 waiting");
     EXPECT_FALSE(form.BridgeLine.warning());
 
-    platform.utc += 16.0 / 86400;  // no word from it since
+    platform.utc += (contest::kBridgeStatusStaleSeconds + 1) / 86400.0;  // no word from it since
     form.Timer1.fire();
     EXPECT_EQ(form.BridgeLine.caption(), "Bridge: not running since 00:13");
     EXPECT_TRUE(form.BridgeLine.warning());

@@ -145,8 +145,9 @@ TEST(WriterFailures, MissingFolderIsAnErrorNamingTheFile) {
     } catch (const std::runtime_error& e) {
         EXPECT_TRUE(contest::Contains(e.what(), "OpDetails.txt")) << e.what();
         // The system's own reason follows; its words are the system's.
-        if (!testing_support::kWindows)
+        if (!testing_support::kWindows) {
             EXPECT_TRUE(contest::Contains(e.what(), "No such file or directory")) << e.what();
+        }
     }
 }
 

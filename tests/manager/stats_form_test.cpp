@@ -190,7 +190,9 @@ TEST(StatsPictures, LegendsNameEveryBandInSlotsOfTheirOwnOffTheTitles) {
     };
     for (const auto& c : cases) {
         const std::vector<Shape> legend = LegendTexts(c.drawing);
-        if (!c.entries.empty()) EXPECT_EQ(TextsOf(legend), c.entries) << c.what;
+        if (!c.entries.empty()) {
+            EXPECT_EQ(TextsOf(legend), c.entries) << c.what;
+        }
         const ContestStats& stats = c.entries.empty() ? fifteen : four;
         ASSERT_EQ(legend.size(), stats.bands.size()) << c.what;
         std::vector<double> rowsAt;
@@ -202,8 +204,9 @@ TEST(StatsPictures, LegendsNameEveryBandInSlotsOfTheirOwnOffTheTitles) {
             EXPECT_GE(std::abs(t.y - c.titleY), 16) << c.what << ": " << t.text;
             EXPECT_LE(t.x + t.fit, c.drawing.width - 12) << c.what << ": " << t.text;
             // The next entry of the row starts beyond this one's width.
-            if (i + 1 < legend.size() && legend[i + 1].y == t.y)
+            if (i + 1 < legend.size() && legend[i + 1].y == t.y) {
                 EXPECT_LT(t.x + t.fit, legend[i + 1].x - 12) << c.what << ": " << t.text;
+            }
             if (std::find(rowsAt.begin(), rowsAt.end(), t.y) == rowsAt.end()) rowsAt.push_back(t.y);
         }
         EXPECT_LE(rowsAt.size(), 2u) << c.what;
@@ -215,8 +218,11 @@ TEST(StatsPictures, LegendsNameEveryBandInSlotsOfTheirOwnOffTheTitles) {
 
     // In the saved picture the chart's legend stays left of the map.
     const contest::Drawing picture = StatisticsPicture(four, "VK2XY  Winter VHF");
-    for (const Shape& t : LegendTexts(picture))
-        if (t.x < 620) EXPECT_LT(t.x + t.fit, 620) << t.text;
+    for (const Shape& t : LegendTexts(picture)) {
+        if (t.x < 620) {
+            EXPECT_LT(t.x + t.fit, 620) << t.text;
+        }
+    }
 }
 
 class StatsForm : public ::testing::Test {
@@ -224,7 +230,9 @@ protected:
     StatsForm() {
         form.setErrorSink([this](const std::string& e) { errors.push_back(e); });
     }
-    TStatsForm form;
+    // The clock at the fixture's last contact.
+    contest::TDateTime utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(3, 5, 0);
+    TStatsForm form{[this] { return utc; }};
     std::vector<std::string> errors;
 };
 
@@ -279,6 +287,42 @@ TEST_F(StatsForm, OpenShowsTheFiguresAndClosedItIsNotRebuilt) {
     EXPECT_EQ(form.MapNote.caption(), "");
     EXPECT_EQ(form.PointedContact.caption(), "");  // nothing to point at
     EXPECT_EQ(form.ContactMap.drawing().shapes.front().text, "Contacts around QF56OD");
+}
+
+// The rates follow the clock's ticks while the window is open: in a lull
+// they fall; an hour after the last contact the log's own rates are told,
+// labelled as log time, in the window and in its picture.
+TEST_F(StatsForm, RatesFollowTheClockAndTellLogTimeOnceOver) {
+    form.Open(StatsFixture(), kStatsBasis, "/tmp/Winter/", "VK2XY  Winter VHF");
+    const struct {
+        int h, m;
+        const char *rate10, *rate60, *logTime;
+    } ticks[] = {
+        {3, 12, "1", "3", "Log time 2024-06-15 03:05:00 UTC"},
+        {3, 20, "0", "3", "Log time 2024-06-15 03:05:00 UTC"},
+        {4, 5, "0", "0",
+         "In log time, up to the last contact at 03:05 UTC: last 10 min: 2, last 60 min: 3"},
+    };
+    for (const auto& t : ticks) {
+        utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(t.h, t.m, 0);
+        form.ClockTick();
+        EXPECT_EQ(form.Rate10.caption(), t.rate10) << t.h << ":" << t.m;
+        EXPECT_EQ(form.Rate60.caption(), t.rate60) << t.h << ":" << t.m;
+        EXPECT_EQ(form.LogTime.caption(), t.logTime) << t.h << ":" << t.m;
+    }
+    EXPECT_EQ(form.RateBest.caption(), "4");  // the best hour is the log's own
+    contest::Drawing written;
+    form.WritePicture = [&](const std::string&, const contest::Drawing& d) { written = d; };
+    form.SavePicture.click();
+    int logTimeLines = 0;
+    for (const Shape& s : written.shapes) logTimeLines += s.text == form.LogTime.caption();
+    EXPECT_EQ(logTimeLines, 1);
+
+    // Closed, it is not counted again.
+    form.Close();
+    utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(3, 6, 0);
+    form.ClockTick();
+    EXPECT_EQ(form.Rate10.caption(), "0");
 }
 
 TEST_F(StatsForm, SavePictureWritesChartTableAndMapIntoTheContestFolder) {

@@ -74,6 +74,17 @@ public:
         }
         return cells;
     }
+    Area Place(const std::string& name) override {
+        const QRect r = widget(name)->geometry();
+        return {r.x(), r.y(), r.width(), r.height()};
+    }
+    bool Whole(const std::string& name) override {
+        auto* label = qobject_cast<QLabel*>(widget(name));
+        const int needed =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        return needed <= label->height() &&
+               (label->wordWrap() || label->sizeHint().width() <= label->width());
+    }
     void Type(const std::string& name, const std::string& text) override {
         QWidget* w = widget(name);
         if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->end(false);  // the caret at the end
@@ -101,6 +112,16 @@ TEST_P(QtBinder, KeepsTheContract) {
     new contest::shell::FormBinder(form, &root, "Contract", true);
     QtProbe probe(root);
     testing_support::RunBinderCase(GetParam(), form, probe);
+}
+
+TEST(QtBinderStack, LabelsStackedUpwardShowWholeTexts) {
+    testing_support::ContractForm form;
+    QWidget root;
+    Ui::ContractForm ui;
+    ui.setupUi(&root);
+    new contest::shell::FormBinder(form, &root, "Contract", true);
+    QtProbe probe(root);
+    testing_support::CheckUpwardStack(form, probe);
 }
 
 INSTANTIATE_TEST_SUITE_P(Contract, QtBinder, ::testing::ValuesIn(testing_support::BinderCases()),

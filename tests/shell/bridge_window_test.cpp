@@ -56,6 +56,38 @@ TEST_F(BridgeWindow, EveryControlBindsAndTheWindowHasItsFixedSize) {
     EXPECT_FALSE(ui.CheckBox5->isEnabled());
 }
 
+// The status block at the window's default size: each part whole, wrapped,
+// the block at the window's foot growing upward, clear of the buttons above
+// it, with the longest texts the parts take together.
+TEST_F(BridgeWindow, StatusTextsShowWholeAtTheDefaultSize) {
+    const std::string taken =
+        "Not listening on port 2333: Address already in use (another program, perhaps a second "
+        "Tarvex, listens on this port; the bridge does not share it)";
+    form.StatusLine.setCaption(taken);
+    form.StatusContact.setCaption(
+        "14:48 VK5LGT/P 70 cm FT8: logged, 0 points (no locator, so no distance), #1834\n"
+        "'RR73' is no locator: the contact is logged without one");
+    form.StatusWaiting.setCaption(
+        "7 contacts not yet in the database (database is locked): VK3ABC 0412, VK4DEF 0415, "
+        "VK5GHI 0416, VK2JKL 0417, ZL1MNO 0418, ...");
+    int top = window.height();
+    for (QLabel* part : {ui.StatusLine, ui.StatusContact, ui.StatusWaiting}) {
+        const int needed = part->heightForWidth(part->width());
+        EXPECT_TRUE(part->wordWrap()) << part->objectName().toStdString();
+        EXPECT_LE(needed, part->height()) << part->objectName().toStdString();
+        EXPECT_LE(part->geometry().bottom() + 1, window.height());
+        top = std::min(top, part->y());
+    }
+    EXPECT_EQ(ui.StatusLine->text().toStdString(), taken);
+    EXPECT_EQ(ui.StatusWaiting->geometry().bottom() + 1, 696);  // the block's foot
+    EXPECT_GE(top, ui.Button3->geometry().bottom() + 1) << "over the buttons";
+
+    // At the first start only the listener speaks: it stands at the foot.
+    form.StatusContact.setCaption("");
+    form.StatusWaiting.setCaption("");
+    EXPECT_EQ(ui.StatusLine->geometry().bottom() + 1, 696);
+}
+
 TEST_F(BridgeWindow, ModelChangesReachTheWidgetsAndTypedTextReachesTheModel) {
     form.Edit13.set("VK3AB");
     EXPECT_EQ(ui.Edit13->text(), "VK3AB");
@@ -107,6 +139,14 @@ TEST_F(BridgeWindow, LabelsWholeAndDisplayBoxesReadOnly) {
         EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
         EXPECT_FALSE(box->hasFocus()) << box->objectName().toStdString();
     }
+    // The model's read-only adds to the form's: the contest box while a
+    // contest is open, the display boxes always.
+    form.Edit2.setReadOnly(true);
+    EXPECT_TRUE(ui.Edit2->isReadOnly());
+    form.Edit2.setReadOnly(false);
+    EXPECT_FALSE(ui.Edit2->isReadOnly());
+    form.Edit35.set("12");
+    EXPECT_TRUE(ui.Edit35->isReadOnly());
 }
 
 // The status line shows the model's text in full, in red while it warns;

@@ -20,6 +20,7 @@
 
 #include "contest_fixture.h"
 #include "contest_stats.h"
+#include "date_time.h"
 #include "fake_platform.h"
 #include "ini_file.h"
 #include "log_view.h"
@@ -166,6 +167,7 @@ TEST_F(ManagerWindowTest, StatisticsWindowShowsTheLogAndSavesItsPicture) {
     std::filesystem::create_directories(folder);
     testing_support::MakeContest(folder / "Pellix.db3", "Spr/Sum/Win VHF-UHF");
     testing_support::StoreRows(folder / "Pellix.db3", testing_support::StatsFixture());
+    platform.utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(3, 10, 0);
     manager.window().show();
     manager.Activate();
     form.DirectoryListBox1.select(folder.string());
@@ -180,8 +182,10 @@ TEST_F(ManagerWindowTest, StatisticsWindowShowsTheLogAndSavesItsPicture) {
     EXPECT_EQ(stats.windowTitle(), "Contest statistics");
 
     // The rates and the table, whose total row is the log view's counts.
-    EXPECT_EQ(sui.Rate10->text(), "2");
+    // The rates by the clock, five minutes after the last contact.
+    EXPECT_EQ(sui.Rate10->text(), "1");
     EXPECT_EQ(sui.Rate60->text(), "3");
+    EXPECT_EQ(sui.LogTime->text(), "Log time 2024-06-15 03:05:00 UTC");
     EXPECT_EQ(sui.RateBest->text(), "4");
     QTableWidget* table = sui.BandGrid;
     ASSERT_EQ(table->rowCount(), 5);
@@ -325,7 +329,10 @@ TEST_F(ManagerWindowTest, DeleteAsksInAMessageBoxAndNoKeepsTheContest) {
         return text;
     };
     const std::string question = answer(QMessageBox::No);
-    EXPECT_TRUE(contest::StartsWith(question, "Delete the contest \"Spring Sprint\"?")) << question;
+    EXPECT_TRUE(contest::StartsWith(
+        question,
+        "Delete the contest \"Spring Sprint\" in the folder " + db.parent_path().string() + "?"))
+        << question;
     EXPECT_TRUE(std::filesystem::exists(db));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Morvel.ini"));
 

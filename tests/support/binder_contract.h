@@ -31,6 +31,7 @@ public:
         TypedBox.onChange([this] { ++heard["TypedBox"]; });
         CommitBox.onChange([this] { ++heard["CommitBox"]; });
         Tick.onClick([this] { ++heard["Tick"]; });
+        stackUpward({&UpperPart, &LowerPart});
         Choice.onClick([this] { ++heard["Choice"]; });
         Press.onClick([this] { ++heard["Press"]; });
     }
@@ -46,6 +47,10 @@ public:
     contest::Button Press{*this, "Press"};
     contest::Control Area{*this, "Area"};
     contest::Grid Table{*this, "Table", {"Band", "QSOs"}};
+    // A block at the foot of its room (the form file's UpperPart top to
+    // LowerPart bottom), growing upward.
+    contest::Label UpperPart{*this, "UpperPart", ""};
+    contest::Label LowerPart{*this, "LowerPart", ""};
 
     std::map<std::string, int> heard;  // handler runs by control name
 };
@@ -85,6 +90,14 @@ public:
     virtual int PaintedLines(const std::string& widget) = 0;  // rows of text painted in it
     virtual contest::Rgb Lit(const std::string& widget) = 0;  // a lamp's colour in its middle
     virtual std::vector<std::vector<std::string>> Cells(const std::string& widget) = 0;
+    // Where the widget stands in the window's client area; whether a label
+    // has the room its whole text takes, wrapped at its width.
+    struct Area {
+        int left = 0, top = 0, width = 0, height = 0;
+        int bottom() const { return top + height; }
+    };
+    virtual Area Place(const std::string& widget) = 0;
+    virtual bool Whole(const std::string& widget) = 0;
 
     // Keystrokes at the end of an edit's text; Enter in it; a click.
     virtual void Type(const std::string& widget, const std::string& text) = 0;
@@ -288,6 +301,36 @@ inline void RunBinderCase(const BinderCase& c, ContractForm& form, ShellProbe& p
     if (c.widgetAfter) {
         EXPECT_EQ(probe.Text(w), *c.widgetAfter) << "shown after the edit";
     }
+}
+
+// Labels stacked upward, at the form file's size: each text whole however
+// long, wrapped; the block's bottom where the form file puts the last
+// label's (294), and a longer text growing it upward, not down.
+inline void CheckUpwardStack(ContractForm& form, ShellProbe& probe) {
+    constexpr int kRoomBottom = 294;
+    form.LowerPart.setCaption("3 contacts waiting");
+    form.UpperPart.setCaption(
+        "Not listening on port 2333: Address already in use (another program listens)");
+    EXPECT_TRUE(probe.Whole("UpperPart"));
+    EXPECT_TRUE(probe.Whole("LowerPart"));
+    EXPECT_GE(probe.PaintedLines("UpperPart"), 2) << "wrapped";
+    EXPECT_EQ(probe.PaintedLines("LowerPart"), 1);
+    EXPECT_EQ(probe.Place("LowerPart").bottom(), kRoomBottom);
+    EXPECT_EQ(probe.Place("UpperPart").bottom(), probe.Place("LowerPart").top);
+    EXPECT_LT(probe.Place("UpperPart").top, 254) << "grown upward";
+
+    // The lower part emptied: the upper one comes down to the foot.
+    form.LowerPart.setCaption("");
+    EXPECT_EQ(probe.Place("UpperPart").bottom(), kRoomBottom);
+    EXPECT_TRUE(probe.Whole("UpperPart"));
+    // A text of several lines below it pushes it up again, both whole.
+    form.LowerPart.setCaption(
+        "1 contact not yet in the database (database is locked): VK3ABC "
+        "0412\nThe journal cannot be written");
+    EXPECT_TRUE(probe.Whole("LowerPart"));
+    EXPECT_GE(probe.PaintedLines("LowerPart"), 3);
+    EXPECT_EQ(probe.Place("LowerPart").bottom(), kRoomBottom);
+    EXPECT_EQ(probe.Place("UpperPart").bottom(), probe.Place("LowerPart").top);
 }
 
 }  // namespace testing_support

@@ -37,6 +37,8 @@ public:
         sent.push_back({address, port, std::string(bytes)});
     }
     std::uint64_t DroppedDatagrams() const override { return drops; }
+    void Stop() override { stopped = true; }
+    bool stopped = false;
 };
 
 }  // namespace testing_support

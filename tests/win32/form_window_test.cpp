@@ -20,6 +20,7 @@
 #include "bridge_layout.h"
 #include "contest_fixture.h"
 #include "contract_layout.h"
+#include "date_time.h"
 #include "fake_platform.h"
 #include "fake_udp.h"
 #include "manager_form.h"
@@ -160,6 +161,7 @@ TEST(ManagerShell, StatisticsWindowShowsTheTotalsAndNamesThePointedContact) {
     testing_support::TempDir dir;
     testing_support::CurrentDir cwd{dir.path()};
     testing_support::FakePlatform platform;
+    platform.utc = contest::EncodeDate(2024, 6, 15) + contest::EncodeTime(4, 35, 0);
     morvel::TForm1 form{platform};
     FormWindow window{form, kManagerForm, "Morvel", false};
     FormWindow stats{form.Statistics, kStatsForm, "Morvel", false, window.handle()};
@@ -191,8 +193,12 @@ TEST(ManagerShell, StatisticsWindowShowsTheTotalsAndNamesThePointedContact) {
     SendMessageW(window.Control("Button10"), BM_CLICK, 0, 0);
     ASSERT_TRUE(IsWindowVisible(stats.handle()));
 
-    EXPECT_EQ(TextOf(stats.Control("Rate10")), "2");
-    EXPECT_EQ(TextOf(stats.Control("Rate60")), "3");
+    // An hour and a half after its last contact the contest is over: its
+    // own rates are told in log time.
+    EXPECT_EQ(TextOf(stats.Control("Rate10")), "0");
+    EXPECT_EQ(TextOf(stats.Control("Rate60")), "0");
+    EXPECT_EQ(TextOf(stats.Control("LogTime")),
+              "In log time, up to the last contact at 03:05 UTC: last 10 min: 2, last 60 min: 3");
     EXPECT_EQ(TextOf(stats.Control("RateBest")), "4");
     const HWND table = stats.Control("BandGrid");
     ASSERT_EQ(SendMessageW(table, LVM_GETITEMCOUNT, 0, 0), 5);
@@ -425,6 +431,29 @@ public:
         }
         return cells;
     }
+    Area Place(const std::string& name) override {
+        const HWND w = widget(name);
+        RECT r;
+        GetWindowRect(w, &r);
+        MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+        return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    }
+    bool Whole(const std::string& name) override {
+        // The text as the static control wraps it, against its client area.
+        const HWND w = widget(name);
+        RECT client;
+        GetClientRect(w, &client);
+        RECT needed{0, 0, client.right, 0};
+        const HDC dc = GetDC(w);
+        const HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
+        const std::wstring text = Wide(TextOf(w));
+        DrawTextW(dc, text.c_str(), -1, &needed,
+                  DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL);
+        SelectObject(dc, old);
+        ReleaseDC(w, dc);
+        return needed.bottom <= client.bottom && needed.right <= client.right;
+    }
     void Type(const std::string& name, const std::string& text) override {
         const HWND edit = widget(name);
         const int end = GetWindowTextLengthW(edit);
@@ -450,6 +479,42 @@ TEST_P(Win32Binder, KeepsTheContract) {
     FormWindow window{form, kContractForm, "Contract", false, nullptr};
     Win32Probe probe(window);
     testing_support::RunBinderCase(GetParam(), form, probe);
+}
+
+TEST(Win32BinderStack, LabelsStackedUpwardShowWholeTexts) {
+    testing_support::ContractForm form;
+    FormWindow window{form, kContractForm, "Contract", false, nullptr};
+    Win32Probe probe(window);
+    testing_support::CheckUpwardStack(form, probe);
+}
+
+// The bridge's status block at the window's default size: each part whole,
+// wrapped, the block at the window's foot growing upward, clear of the
+// buttons above it, with the longest texts the parts take together.
+TEST_F(BridgeShell, StatusTextsShowWholeAtTheDefaultSize) {
+    Win32Probe probe(window);
+    form.StatusLine.setCaption(
+        "Not listening on port 2333: Address already in use (another program, perhaps a second "
+        "Tarvex, listens on this port; the bridge does not share it)");
+    form.StatusContact.setCaption(
+        "14:48 VK5LGT/P 70 cm FT8: logged, 0 points (no locator, so no distance), #1834\n"
+        "'RR73' is no locator: the contact is logged without one");
+    form.StatusWaiting.setCaption(
+        "7 contacts not yet in the database (database is locked): VK3ABC 0412, VK4DEF 0415, "
+        "VK5GHI 0416, VK2JKL 0417, ZL1MNO 0418, ...");
+    for (const char* part : {"StatusLine", "StatusContact", "StatusWaiting"}) {
+        EXPECT_TRUE(probe.Whole(part)) << part;
+        EXPECT_GE(probe.PaintedLines(part), 2) << part;
+        EXPECT_LE(probe.Place(part).bottom(), ClientSize(window.handle()).cy) << part;
+    }
+    EXPECT_EQ(probe.Place("StatusWaiting").bottom(), 696);  // the block's foot
+    EXPECT_EQ(probe.Place("StatusContact").bottom(), probe.Place("StatusWaiting").top);
+    EXPECT_GE(probe.Place("StatusLine").top, probe.Place("Button3").bottom()) << "over the buttons";
+
+    // At the first start only the listener speaks: it stands at the foot.
+    form.StatusContact.setCaption("");
+    form.StatusWaiting.setCaption("");
+    EXPECT_EQ(probe.Place("StatusLine").bottom(), 696);
 }
 
 INSTANTIATE_TEST_SUITE_P(Contract, Win32Binder, ::testing::ValuesIn(testing_support::BinderCases()),
