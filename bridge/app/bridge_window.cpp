@@ -3,6 +3,10 @@
 #include <iostream>
 #include <string_view>
 
+#ifdef TARVEX_HAS_NATS
+#include "station_link.h"
+#endif
+
 namespace tarvex::shell {
 
 BridgeWindow::BridgeWindow(TForm1& form, bool headless) {
@@ -24,6 +28,11 @@ BridgeProgram::BridgeProgram(const std::vector<std::string>& parameters, bool he
         QMetaObject::invokeMethod(
             context, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
     };
+#ifdef TARVEX_HAS_NATS
+    form_.MakeNetworkLink = [](network::NetworkSettings settings, network::LinkHooks hooks) {
+        return std::make_unique<network::StationLink>(std::move(settings), std::move(hooks));
+    };
+#endif
     form_.StartIntakeThreads();
     if (headless) form_.Trace = [](const std::string& line) { std::cout << line << std::endl; };
     form_.guard([&] { form_.FormCreate(parameters); });

@@ -92,6 +92,7 @@ TForm1::TForm1(contest::Platform& platform, UdpPorts& udp)
              udp_.SendTo(address, port, bytes);
          },
          [this](std::uint16_t port, std::string_view bytes) { udp_.SendEcho(port, bytes); }});
+    events.remote = [this](const ContactOutcome& o) { ShowRemoteContact(o); };
     intake.SetEvents(std::move(events), [this](std::function<void()> task) {
         if (Post)
             Post([this, task = std::move(task)] { guard(task); });
@@ -191,6 +192,7 @@ void TForm1::FormActivate() {
     Station.MyGrid = Settings.MyGrid;
     settingsLoaded_ = true;
     Edit3.set(Settings.UdpIn);
+    StartNetwork();
 
     // The database switch has the last word.
     contest::ApplyDbFolderSwitch(Settings, Parameters);
@@ -265,6 +267,10 @@ void TForm1::ContestOpened(const LogStore::Opened& opened) {
     PointsTotal = opened.total;
     Edit4.set(std::to_string(PointsTotal));
     contestChanged();
+    if (network_ && networkContest_ != network::ContestKey(opened.contest)) {
+        networkContest_ = network::ContestKey(opened.contest);
+        network_->Start(networkContest_);
+    }
     trace("Contest database " + Settings.DbFile + " open: \"" + Edit2.text() + "\", " +
           (Edit35.text().empty() ? "no" : Edit35.text()) + " entries");
     if (recoverAtOpen_) {

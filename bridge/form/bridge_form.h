@@ -20,6 +20,7 @@
 #include "intake.h"
 #include "log_recovery.h"
 #include "log_store.h"
+#include "network_link.h"
 #include "platform.h"
 #include "qso_record.h"
 #include "settings.h"
@@ -102,6 +103,16 @@ public:
     // shows it in red: contacts not yet in the database and why, a contest
     // database that cannot be used, receipts not on disk, datagrams lost.
     const std::string& Warnings() const { return warnings_; }
+
+    // ---- Several computers (network_panel.cpp) ----
+    // With [Network] settings the contest is shared with the station's other
+    // computers through the link a shell makes (one built with libnats sets
+    // MakeNetworkLink); their contacts take the intake's road, and the status
+    // block tells how the network stands.
+    network::MakeNetworkLink MakeNetworkLink;
+    void StartNetwork();  // at start-up, once the settings are read
+    void ShowNetworkState(const network::LinkState& state);
+    void ShowRemoteContact(const ContactOutcome& outcome);
 
     Intake intake;  // the road of every contact
     // Runs a task on the window's thread soon; set by a shell whose intake
@@ -310,6 +321,9 @@ private:
     }
 
     UdpPorts& udp_;
+    std::unique_ptr<network::NetworkLink> network_;
+    std::string networkContest_;  // the contest the link shares
+    std::string networkShown_;    // the network's state last printed
 };
 
 }  // namespace tarvex

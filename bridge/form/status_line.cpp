@@ -27,7 +27,7 @@ std::string ContactLine(const ContactFacts& c) {
     std::vector<std::string> parts;
     switch (c.outcome) {
         case ContactFacts::Outcome::Logged:
-            parts.push_back("logged");
+            parts.push_back(c.fromStation.empty() ? "logged" : "from station " + c.fromStation);
             break;
         case ContactFacts::Outcome::Rework:
             parts.push_back(c.earlierTime.empty() ? "re-work" : "re-work of " + c.earlierTime);
@@ -83,12 +83,16 @@ StatusBlock BuildStatusBlock(const StatusFacts& facts) {
                         (facts.waiting == 1 ? " contact" : " contacts") +
                         " waiting for the database");
     lines.insert(lines.end(), facts.alerts.begin(), facts.alerts.end());
+    if (!facts.network.empty() && facts.networkWarning) lines.push_back(facts.network);
     for (const std::string& line : lines)
         block.waiting.text += (block.waiting.text.empty() ? "" : "\n") + line;
     if (!lines.empty())
         block.waiting.tone = Tone::Warning;
     else if (!facts.news.empty())
         block.waiting = {facts.news, Tone::Good};
+    // The network's state while it is well: below the rest, in the tone they set.
+    if (!facts.network.empty() && !facts.networkWarning)
+        block.waiting.text += (block.waiting.text.empty() ? "" : "\n") + facts.network;
     return block;
 }
 

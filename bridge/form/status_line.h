@@ -34,6 +34,7 @@ struct ContactFacts {
     std::string earlierTime;    // Rework: "hh:nn" of the contact it repeats
     std::string reason;         // NotLogged: why; Logged with 0 points: why none
     std::string note;           // Logged: a doubt about a value (a locator that is none)
+    std::string fromStation;    // logged at another computer of the station
 };
 
 struct StatusFacts {
@@ -46,6 +47,10 @@ struct StatusFacts {
     std::vector<std::string> waitingContacts;
     std::vector<std::string> alerts;  // other things in the way of logging, a line each
     std::string news;  // the intake's last good news ("All contacts that waited ... written")
+    // The station's network, when the contest is shared: one line, a
+    // warning while contacts cannot be shared.
+    std::string network;
+    bool networkWarning = false;
 };
 
 // One part of the status block: its text (lines separated by "\n") and tone.

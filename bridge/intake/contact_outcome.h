@@ -20,6 +20,7 @@ enum class ContactSource {
     Received,   // a datagram on the listening port, journaled
     Recovered,  // WSJT-X's own log file
     Typed,      // the operator's record box
+    Remote,     // another computer of the station, through the stream (fromStation)
 };
 
 struct ContactOutcome {
@@ -53,6 +54,8 @@ struct ContactOutcome {
     std::string calcLine;        // the line added to "calc_log.txt"; empty for none
 
     TStationState station;  // the station values the parser keeps, after this record
+
+    std::string fromStation;  // Remote: the computer that logged it
 };
 
 }  // namespace tarvex

@@ -101,6 +101,7 @@ void Intake::StartThreads() {
 }
 
 void Intake::Stop() {
+    if (stopLink_) stopLink_();  // the link asks the worker: it ends first
     stopping_ = true;
     receipts_.Stop();  // first what feeds the worker
     worker_.Stop();
@@ -335,6 +336,7 @@ void Intake::Tick() {
         for (const Receipt& r : journal_.Retry()) enqueueReceipt(r);
         journalNews();
         if (queue_.size() != before) writeWaiting();
+        writeRemoteWaiting();
         publishState();
         // Rows another program added change what the heard stations are worth.
         if (desk_.Listening() && store_.IsOpen() && cause_.empty()) {
@@ -372,6 +374,7 @@ void Intake::Retry() {
         if (!store_.IsOpen()) openDatabase();
         cause_.clear();
         writeWaiting();
+        writeRemoteWaiting();
         publishState();
     });
 }
@@ -442,8 +445,14 @@ void Intake::contactsWritten(const std::vector<ContactOutcome>& outcomes) {
     // The desk's copy of the log takes each call's history as it now is:
     // the rows before the contact and the contact itself.
     std::vector<std::vector<contest::LogRow>> histories;
+    bool own = false, remote = false;
     for (const ContactOutcome& o : outcomes) {
         if (o.kind != ContactOutcome::Kind::Logged) continue;
+        if (o.source == ContactSource::Remote) {
+            remote = true;  // its history was not read here: the desk reads the log again
+            continue;
+        }
+        own = true;
         std::vector<contest::LogRow> rows = o.history;
         contest::LogRow& row = rows.emplace_back();
         row.homeSign = o.qso.homeSign;
@@ -462,6 +471,9 @@ void Intake::contactsWritten(const std::vector<ContactOutcome>& outcomes) {
         if (!o.entry.empty() && !deskEntries_.empty()) deskEntries_ = o.entry;
     }
     if (!histories.empty()) desk_.Logged(std::move(histories));
+    // Another computer's rows: the next tick finds the count changed.
+    if (remote && !deskEntries_.empty()) deskEntries_ = "?";
+    if (own && ownRowsWritten_) ownRowsWritten_();
 }
 
 void Intake::openDatabase() {
@@ -593,11 +605,19 @@ std::vector<std::string> Intake::writeLogs(const std::vector<ContactOutcome>& ou
 
 void Intake::report(const std::vector<ContactOutcome>& outcomes) {
     const std::vector<std::string> notices = writeLogs(outcomes);
-    for (const ContactOutcome& o : outcomes) listIfNotLogged(o);
-    if (events_.contacts && !outcomes.empty())
-        tell([this, outcomes] { events_.contacts(outcomes); });
+    std::vector<ContactOutcome> own;
+    for (const ContactOutcome& o : outcomes) {
+        if (o.source != ContactSource::Remote) {
+            listIfNotLogged(o);
+            own.push_back(o);
+        } else if (events_.remote) {
+            tell([this, o] { events_.remote(o); });
+        }
+    }
+    if (events_.contacts && !own.empty())
+        tell([this, own] { events_.contacts(own); });
     else if (events_.contact)
-        for (const ContactOutcome& o : outcomes) tell([this, o] { events_.contact(o); });
+        for (const ContactOutcome& o : own) tell([this, o] { events_.contact(o); });
     if (!outcomes.empty()) contactsWritten(outcomes);
     // A log that could not be written is told after the contacts it concerns.
     if (events_.notice)

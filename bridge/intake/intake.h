@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -92,6 +93,9 @@ struct IntakeEvents {
     std::function<void(const std::vector<HighlightSend>&)> highlight;
     // The stations heard changed: the list as it stands, best first.
     std::function<void(const std::vector<HeardRow>&)> heard;
+    // A contact of another computer of the station was written (or found
+    // written already, or refused by the database).
+    std::function<void(const ContactOutcome&)> remote;
 };
 
 // The send side of the shell's sockets; each may be called from any thread
@@ -189,6 +193,26 @@ public:
     // done gets the summary.
     void Recover(RecoveryPlan plan, std::function<void(std::string summary)> done);
 
+    // ---- Several computers (intake_network.cpp) ----
+    // This computer's station name, before Open: every row written here gets
+    // its origin and waits in the outbox until MarkSent. ownRowsWritten runs
+    // on the worker after rows of this computer were committed; stopLink runs
+    // first in Stop (the link asks the worker, so it ends before it).
+    void ShareAs(std::string station, std::function<void()> ownRowsWritten,
+                 std::function<void()> stopLink = {});
+    // Other stations' contacts in stream order, and the stream position
+    // after them: written as stored, each once, on the same worker as every
+    // contact; kept and tried again while the database cannot be written.
+    void ReceiveRemote(std::vector<network::ContactMessage> messages, std::uint64_t position);
+    // done runs on the worker: the oldest rows of the outbox and how many wait
+    // in all (-1 when the database cannot be read now).
+    void ReadOutbox(std::size_t limit,
+                    std::function<void(std::vector<network::ContactMessage>, long long)> done);
+    void MarkSent(std::vector<std::string> originIds);
+    // done runs on the worker: the stream position read into the file, or
+    // nothing while the database is not open.
+    void ReadStreamPosition(std::function<void(std::optional<std::uint64_t>)> done);
+
     // The receipts' disk syncs and the commits' folder syncs (benchmarks).
     std::uint64_t JournalSyncs() const { return journal_.Syncs(); }
 
@@ -232,6 +256,7 @@ private:
     bool giveLog();
     void sendHighlights(const std::vector<HighlightSend>& sends);
     void echo(std::string_view bytes);
+    void writeRemoteWaiting();
 
     // To the window.
     void tell(std::function<void()> task);
@@ -271,6 +296,11 @@ private:
     // to by the bridge's own writes); another count at a tick means
     // another program wrote, and the desk gets the log again.
     std::string deskEntries_;
+
+    // Other stations' contacts not yet written, with their stream positions.
+    std::deque<std::pair<std::vector<network::ContactMessage>, std::uint64_t>> remoteWaiting_;
+    std::function<void()> ownRowsWritten_;
+    std::function<void()> stopLink_;  // the caller's thread
 
     IntakeSockets sockets_;
     std::atomic<std::uint16_t> echoPort_{0};

@@ -58,6 +58,10 @@ LogStore::Opened LogStore::Open(const std::filesystem::path& database) {
             Run(conn_, contest::kCallTimeIndexSql);
         } catch (const contest::DatabaseError&) {
         }
+        if (!station_.empty()) {
+            fileTag_ = network::CreateStationTables(conn_);
+            network::ClaimUnsharedRows(conn_, station_, fileTag_);
+        }
         opened.contest = contest::ContestRowOf(conn_);
         long long total = 0;
         {
@@ -133,6 +137,7 @@ std::vector<ContactOutcome> LogStore::Write(const std::vector<Entry>& entries,
             lastId.Reset();
             lastId.Step();
             o.entry = lastId.ColumnText(0);
+            if (!station_.empty()) network::NoteOwnRow(conn_, station_, fileTag_, o.entry);
             total += o.qso.ContactPoints;
             o.contestTotal = total;
             lastInsert = insert.text;

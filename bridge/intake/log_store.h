@@ -16,6 +16,7 @@
 #include "contest_db.h"
 #include "db_slot.h"
 #include "platform.h"
+#include "station_log.h"
 
 namespace tarvex {
 
@@ -64,6 +65,23 @@ public:
     std::string Entries();
     long long Total() const { return total_; }
 
+    // Several computers (log_store_network.cpp). With a station name, Open
+    // makes the tables of the station's log and every row written here gets
+    // its origin in the same transaction: a crash between the row and its
+    // sending leaves it in the outbox, never lost and never sent twice.
+    void SetStation(std::string station) { station_ = std::move(station); }
+    const std::string& Station() const { return station_; }
+    std::string ContestKey() const { return network::ContestKey(contest_); }
+    // Other stations' rows in stream order, each once, and the stream
+    // position after them, in one transaction. A row the database refuses
+    // for itself is NotLogged; other faults throw as Write does.
+    std::vector<ContactOutcome> WriteRemote(const std::vector<network::ContactMessage>& messages,
+                                            std::uint64_t position);
+    std::vector<network::ContactMessage> Outbox(std::size_t limit);
+    long long OutboxCount();
+    void MarkSent(const std::vector<std::string>& originIds);
+    std::uint64_t StreamPosition();
+
     // Disk syncs of the commits (the folder syncs), for the benchmark.
     std::uint64_t FolderSyncs() const { return folderSyncs_; }
     // Whether the folder sync after the last Write's commit went through;
@@ -82,6 +100,8 @@ private:
     long long total_ = 0;
     std::string lastInsert_;
     std::uint64_t folderSyncs_ = 0;
+    std::string station_;  // empty: this computer shares nothing
+    std::string fileTag_;  // names this file in its rows' origins
     bool synced_ = true;
 };
 

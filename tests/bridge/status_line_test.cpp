@@ -39,6 +39,8 @@ TEST(StatusLine, EachCaseReadsAsTheOperatorSeesIt) {
     rework.entry = "19";
     ContactFacts refused = Contact(Outcome::NotLogged);
     refused.reason = "the same contact is in the log already";
+    ContactFacts fromB = logged;
+    fromB.fromStation = "B";
     ContactFacts unreadable;  // a record that could not be read names nothing
     unreadable.outcome = Outcome::NotLogged;
     unreadable.reason = "'' is not a valid date";
@@ -50,42 +52,50 @@ TEST(StatusLine, EachCaseReadsAsTheOperatorSeesIt) {
         bool warning;
     } cases[] = {
         {"listening, no contact yet",
-         {Listening(), std::nullopt, 0, {}, {}, {}, {}},
+         {Listening(), std::nullopt, 0, {}, {}, {}, {}, {}, false},
          "Listening on 127.0.0.1 and ::1 port 2333",
          false},
         {"not listening",
-         {{false, "2333", "127.0.0.1 and ::1", "The address is in use"}, {}, 0, {}, {}, {}, {}},
+         {{false, "2333", "127.0.0.1 and ::1", "The address is in use"},
+          {},
+          0,
+          {},
+          {},
+          {},
+          {},
+          {},
+          false},
          "Not listening on port 2333: The address is in use",
          true},
         {"logged",
-         {Listening(), logged, 0, {}, {}, {}, {}},
+         {Listening(), logged, 0, {}, {}, {}, {}, {}, false},
          "Listening on 127.0.0.1 and ::1 port 2333\n14:48 VK5LGT 40 m FT8: logged, 1 point, #18",
          false},
         {"points in the plural",
-         {Listening(), many, 0, {}, {}, {}, {}},
+         {Listening(), many, 0, {}, {}, {}, {}, {}, false},
          "Listening on 127.0.0.1 and ::1 port 2333\n14:48 VK5LGT 40 m FT8: logged, 12 points, #18",
          false},
         {"no scoring rule",
-         {Listening(), unscored, 0, {}, {}, {}, {}},
+         {Listening(), unscored, 0, {}, {}, {}, {}, {}, false},
          "Listening on 127.0.0.1 and ::1 port 2333\n14:48 VK5LGT 40 m FT8: logged, #18",
          false},
         {"re-work",
-         {Listening(), rework, 0, {}, {}, {}, {}},
+         {Listening(), rework, 0, {}, {}, {}, {}, {}, false},
          "Listening on 127.0.0.1 and ::1 port 2333\n"
          "14:49 VK3ABC 20 m FT8: re-work of 14:33, 0 points, #19",
          false},
         {"not logged",
-         {Listening(), refused, 0, {}, {}, {}, {}},
+         {Listening(), refused, 0, {}, {}, {}, {}, {}, false},
          "Listening on 127.0.0.1 and ::1 port 2333\n"
          "14:48 VK5LGT 40 m FT8: not logged: the same contact is in the log already",
          true},
         {"not logged, nothing readable",
-         {Listening(), unreadable, 0, {}, {}, {}, {}},
+         {Listening(), unreadable, 0, {}, {}, {}, {}, {}, false},
          "Listening on 127.0.0.1 and ::1 port 2333\nLast contact: not logged: '' is not a valid "
          "date",
          true},
         {"one waiting",
-         {Listening("3000"), logged, 1, {}, {}, {}, {}},
+         {Listening("3000"), logged, 1, {}, {}, {}, {}, {}, false},
          "Listening on 127.0.0.1 and ::1 port 3000\n14:48 VK5LGT 40 m FT8: logged, 1 point, #18\n"
          "1 contact waiting for the database",
          true},  // red while anything waits
@@ -96,7 +106,9 @@ TEST(StatusLine, EachCaseReadsAsTheOperatorSeesIt) {
           "database is locked",
           {"VK3ABC 0412", "VK4DEF 0415", "VK5GHI 0416", "VK2JKL 0417", "ZL1MNO 0418"},
           {},
-          {}},
+          {},
+          {},
+          false},
          "Listening on 127.0.0.1 and ::1 port 2333\n14:48 VK5LGT 40 m FT8: logged, 1 point, #18\n"
          "7 contacts not yet in the database (database is locked): VK3ABC 0412, VK4DEF 0415, "
          "VK5GHI 0416, VK2JKL 0417, ZL1MNO 0418, ...",
@@ -108,13 +120,34 @@ TEST(StatusLine, EachCaseReadsAsTheOperatorSeesIt) {
           "file is not a database",
           {"VK3ABC 0412"},
           {"12 datagrams were dropped by the system before the bridge could read them"},
-          {}},
+          {},
+          {},
+          false},
          "Listening on 127.0.0.1 and ::1 port 2333\n1 contact not yet in the database (file is "
          "not a database): VK3ABC 0412\n12 datagrams were dropped by the system before the "
          "bridge could read them",
          true},
+        {"a contact of another computer, the network connected",
+         {Listening(), fromB, 0, {}, {}, {}, {}, "Network: connected, 0 contacts to send", false},
+         "Listening on 127.0.0.1 and ::1 port 2333\n"
+         "14:48 VK5LGT 40 m FT8: from station B, 1 point, #18\nNetwork: connected, 0 contacts to "
+         "send",
+         false},
+        {"the network down is a warning below what waits",
+         {Listening(), logged, 0, {}, {}, {}, {}, "Network: not connected: no server", true},
+         "Listening on 127.0.0.1 and ::1 port 2333\n14:48 VK5LGT 40 m FT8: logged, 1 point, #18\n"
+         "Network: not connected: no server",
+         true},
         {"several waiting, not listening",
-         {{false, "3000", "127.0.0.1", "Permission denied"}, std::nullopt, 3, {}, {}, {}, {}},
+         {{false, "3000", "127.0.0.1", "Permission denied"},
+          std::nullopt,
+          3,
+          {},
+          {},
+          {},
+          {},
+          {},
+          false},
          "Not listening on port 3000: Permission denied\n3 contacts waiting for the database",
          true},
     };
