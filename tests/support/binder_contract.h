@@ -257,13 +257,21 @@ inline const std::vector<BinderCase>& BinderCases() {
 // pixel rows that hold ink (dark(x, y) true), with blank rows between them.
 template <class Dark>
 int InkBands(int width, int height, Dark dark) {
+    // A row of text is a few pixels tall; a band of one or two rows is a
+    // piece of a glyph that a small font draws apart from its row (the tail
+    // of a "g" below a blank row), not a row of its own.
+    constexpr int kLeastRowHeight = 3;
     int bands = 0;
-    bool inBand = false;
-    for (int y = 0; y < height; ++y) {
+    int run = 0;  // rows of ink in a row so far
+    for (int y = 0; y <= height; ++y) {
         bool ink = false;
-        for (int x = 0; x < width && !ink; ++x) ink = dark(x, y);
-        if (ink && !inBand) ++bands;
-        inBand = ink;
+        for (int x = 0; y < height && x < width && !ink; ++x) ink = dark(x, y);
+        if (ink) {
+            ++run;
+        } else {
+            if (run >= kLeastRowHeight) ++bands;
+            run = 0;
+        }
     }
     return bands;
 }

@@ -385,6 +385,9 @@ public:
         const HDC dc = CreateCompatibleDC(screen);
         const HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
         const HGDIOBJ old = SelectObject(dc, bitmap);
+        // A new bitmap holds no defined pixels: a part the control leaves
+        // unpainted must not read as ink.
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         SendMessageW(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
         const int lines = testing_support::InkBands(r.right, r.bottom, [&](int x, int y) {
             const COLORREF c = GetPixel(dc, x, y);
