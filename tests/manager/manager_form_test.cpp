@@ -449,7 +449,9 @@ TEST_F(ManagerForm, NewContestInAFolderNamedBeyondAscii) {
     }
 #ifdef _WIN32
     // A Western-European Windows (code page 1252) has no Polish "Ł" or "ź".
-    if (GetACP() == 1252) EXPECT_EQ(errors.size(), 1u);
+    if (GetACP() == 1252) {
+        EXPECT_EQ(errors.size(), 1u);
+    }
 #endif
 }
 
