@@ -14,6 +14,12 @@ constexpr auto kWorkerWait = std::chrono::seconds(10);
 // The stream drops a message whose id it has seen within this time.
 constexpr std::int64_t kDuplicateWindowNs = 3600LL * 1000 * 1000 * 1000;
 constexpr int kRetryMs = 1000;
+// The server's sign of life to an idle reading, which the client library
+// checks every two of them and remakes the reading when it is missing. With
+// the library's own 5 s a reading lost with one of a cluster's servers went
+// unnoticed for 10 to 20 s, and each remaking that failed during the
+// cluster's election waited 10 s more: its contacts came too late.
+constexpr std::int64_t kReadingHeartbeatNs = 1000LL * 1000 * 1000;
 
 std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -259,6 +265,7 @@ bool StationLink::subscribe() {
     jsSubOptions_Init(&options);
     options.Stream = stream.c_str();
     options.Ordered = true;
+    options.Config.Heartbeat = kReadingHeartbeatNs;
     if (position > 0) {
         options.Config.DeliverPolicy = js_DeliverByStartSequence;
         options.Config.OptStartSeq = position + 1;
