@@ -72,7 +72,11 @@ TEST_F(StationNetwork, AContactAtOneIsARowAtTheOthersOnceEach) {
     b->Log(Record("VK4CD", "010300", "6m", "50.313000"));
     c->Log(Record("VK5EF", "010400"));
     ASSERT_TRUE(Converged({a->Database(), b->Database(), c->Database()}, 3));
-    // A's contact arrived at B as A's, through the intake's report.
+    // A's contact arrived at B as A's, through the intake's report, which
+    // follows the row's commit.
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (b->Remote().size() < 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(50ms);
     const auto remote = b->Remote();
     ASSERT_EQ(remote.size(), 2u);
     EXPECT_EQ(remote[0].kind, ContactOutcome::Kind::Logged);
@@ -264,7 +268,10 @@ TEST_F(StationNetwork, MessagesThatAreNoContactOfThisContestAreRefusedWithAReaso
     PublishRaw(server_->Url(), subject, EncodeContactMessage(good));
     ASSERT_TRUE(Converged({a->Database(), b->Database()}, 2));
     const auto end = std::chrono::steady_clock::now() + 5s;
-    while (b->State().refusals < 5 && std::chrono::steady_clock::now() < end)
+    // The rows are committed before their outcomes reach the window: wait
+    // for both, as for the refusals.
+    while ((b->State().refusals < 5 || b->Remote().size() < 2) &&
+           std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(b->State().refusals, 5u);
     EXPECT_EQ(a->State().refusals, 5u);
