@@ -86,6 +86,18 @@ void LogStore::Close() {
     open_ = false;
 }
 
+void LogStore::beginWrite() {
+    begin();
+    Run(conn_, "begin immediate");
+    // Another program may have put another contest's file in its place.
+    const contest::TContestInfo found = contest::ContestRowOf(conn_);
+    if (!contest::SameContest(found, contest_))
+        throw contest::WrongContestError("The contest database \"" +
+                                         contest::TextOfPath(conn_.Database()) +
+                                         "\" now holds the contest " + contest::ContestText(found) +
+                                         ", not " + contest::ContestText(contest_));
+}
+
 std::vector<ContactOutcome> LogStore::Write(const std::vector<Entry>& entries,
                                             const ContestContext& contest, TStationState& station) {
     std::vector<ContactOutcome> outcomes;
@@ -96,14 +108,7 @@ std::vector<ContactOutcome> LogStore::Write(const std::vector<Entry>& entries,
     const contest::TDateTime localNow = platform_.LocalNow();
     const contest::TDateTime utcNow = platform_.UtcNow();
     try {
-        begin();
-        Run(conn_, "begin immediate");
-        const contest::TContestInfo found = contest::ContestRowOf(conn_);
-        if (!contest::SameContest(found, contest_))
-            throw contest::WrongContestError(
-                "The contest database \"" + contest::TextOfPath(conn_.Database()) +
-                "\" now holds the contest " + contest::ContestText(found) + ", not " +
-                contest::ContestText(contest_));
+        beginWrite();
         contest::SqliteStatement history = conn_.Prepare(contest::kHistorySql);
         contest::SqliteStatement lastId = conn_.Prepare("select last_insert_rowid()");
         for (const Entry& entry : entries) {

@@ -91,6 +91,9 @@ public:
 private:
     contest::DbAccess access();
     void begin();  // slot wait, fresh connection
+    // begin(), a write transaction, and the check that the file still holds
+    // this contest.
+    void beginWrite();
 
     contest::Platform& platform_;
     contest::ContestConnection conn_;

@@ -45,14 +45,7 @@ std::vector<ContactOutcome> LogStore::WriteRemote(
     std::vector<ContactOutcome> outcomes;
     long long total = total_;
     try {
-        begin();
-        Run(conn_, "begin immediate");
-        const contest::TContestInfo found = contest::ContestRowOf(conn_);
-        if (!contest::SameContest(found, contest_))
-            throw contest::WrongContestError(
-                "The contest database \"" + contest::TextOfPath(conn_.Database()) +
-                "\" now holds the contest " + contest::ContestText(found) + ", not " +
-                contest::ContestText(contest_));
+        beginWrite();
         for (const network::ContactMessage& m : messages) {
             // Our own rows come back from the stream, and a stream read anew
             // repeats others: what this file holds is passed over in silence.
